@@ -1,0 +1,98 @@
+#include "app/Arranque.h"
+
+#include <QDir>
+
+#include "app/configWin.h"
+#include "data/Sesion.h"
+#include "data/general.h"
+
+const char* const kTituloPrincipal = "Operativo Varesta de Domicilios en la Provincia de Norvana";
+
+bool CargarContribuyente(Sesion& sesion) {
+    CBaseDatos& host = sesion.conexionHost;
+    int numero = 0;
+    QString texto;
+    if (host.Abrir(sesion.RutaHost(), sesion.textoAcceso, false, true, &numero, &texto) != 0) {
+        throw ErrorBase(numero, texto);
+    }
+    // La línea de órdenes viene de afuera: va como parámetro, nunca pegada al SQL.
+    auto registros = host.AbrirConsulta(QStringLiteral("select * from contribs where cuit=?"),
+                                        CBaseDatos::Instantanea, {sesion.lineaComando});
+    if (registros->CantidadRegistros() == 0) {
+        sesion.mensajes->MostrarError(
+            QStringLiteral("Imposible localizar los datos del contribuyente ") +
+            sesion.lineaComando);
+        host.Cerrar();
+        return false;
+    }
+    registros->MoverPrimero();
+    sesion.razonSocial = registros->Valor(QStringLiteral("descrip")).toString();
+    sesion.nroContribuyente = registros->Valor(QStringLiteral("nContrib")).toInt();
+    return true;
+}
+
+namespace {
+
+bool pasosArranque(Sesion& sesion, const QString& lineaComando, const OpcionesArranque& opciones) {
+    auto estado = [&](const QString& texto) {
+        if (opciones.estado) {
+            opciones.estado(texto);
+        }
+    };
+    try {
+        if (opciones.verificarRegional) {
+            estado(QStringLiteral("Verificando configuración del sistema..."));
+            VerificarFormatoNumero(sesion.regional, *sesion.mensajes);
+            VerificarFormatoFecha(sesion.regional, *sesion.mensajes);
+        }
+        estado(QStringLiteral("Realizando mantenimiento del sistema..."));
+        estado(QStringLiteral("Cargando contribuyente...."));
+
+        sesion.lineaComando = lineaComando;
+        if (sesion.lineaComando.isEmpty()) {
+            sesion.mensajes->MostrarError(QStringLiteral(
+                "El ingreso al sistema se debe realizar por medio del módulo Tanux."));
+            return false;
+        }
+        sesion.cuitActual = SoloDigitos(sesion.lineaComando);
+        if (!CargarContribuyente(sesion)) {
+            return false;
+        }
+        if (opciones.contribuyenteCargado) {
+            opciones.contribuyenteCargado(sesion.razonSocial);
+        }
+
+        estado(QStringLiteral("Creando base de datos..."));
+        if (!ComprueboYCreoBase(sesion)) {
+            return false;
+        }
+        QDir::setCurrent(sesion.carpetaAplicacion);
+
+        estado(QStringLiteral("Inicializando base de datos..."));
+        if (!AbrirBases(sesion, false, true)) {
+            return false;
+        }
+        if (!sesion.baseNueva) {
+            MigrarColumnas(sesion);
+        }
+        estado(QStringLiteral("Cargando aplicación..."));
+        return true;
+    } catch (const ErrorBase& e) {
+        sesion.mensajes->MostrarError(e.descripcion());
+        return false;
+    }
+}
+
+}  // namespace
+
+bool EjecutarArranque(Sesion& sesion, const QString& lineaComando,
+                      const OpcionesArranque& opciones) {
+    if (pasosArranque(sesion, lineaComando, opciones)) {
+        return true;
+    }
+    // La aplicación no sigue con datos a medias: se cierra todo lo que se haya abierto.
+    sesion.conexionLocal.Cerrar();
+    sesion.conexionSistema.Cerrar();
+    sesion.conexionHost.Cerrar();
+    return false;
+}

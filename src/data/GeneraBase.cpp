@@ -1,0 +1,158 @@
+#include "data/GeneraBase.h"
+
+#include "services/CBaseDatos.h"
+
+namespace {
+
+TablaDef crearVaresta() {
+    return {QStringLiteral("Varesta"),
+            {{QStringLiteral("cuit"), TipoCampo::Doble, 0, true},
+             {QStringLiteral("numero"), TipoCampo::Entero, 0, true},
+             {QStringLiteral("genero"), TipoCampo::SiNo},
+             {QStringLiteral("par_fecha"), TipoCampo::FechaHora}},
+            {QStringLiteral("cuit"), QStringLiteral("numero")}};
+}
+
+QList<CampoDef> camposNomenclatura() {
+    return {{QStringLiteral("par_Planilla"), TipoCampo::EnteroLargo},
+            {QStringLiteral("par_Pdo"), TipoCampo::EnteroLargo},
+            {QStringLiteral("par_Pda"), TipoCampo::EnteroLargo},
+            {QStringLiteral("par_ParN"), TipoCampo::EnteroLargo},
+            {QStringLiteral("par_ParL"), TipoCampo::Texto, 4},
+            {QStringLiteral("par_SubP"), TipoCampo::Texto, 6}};
+}
+
+QList<CampoDef> camposUbicacion() {
+    return {{QStringLiteral("par_Circ"), TipoCampo::EnteroLargo},
+            {QStringLiteral("par_Secc"), TipoCampo::Texto, 2},
+            {QStringLiteral("par_ChaN"), TipoCampo::EnteroLargo},
+            {QStringLiteral("par_ChaL"), TipoCampo::Texto, 3},
+            {QStringLiteral("par_QtaN"), TipoCampo::EnteroLargo},
+            {QStringLiteral("par_QtaL"), TipoCampo::Texto, 4},
+            {QStringLiteral("par_FraN"), TipoCampo::EnteroLargo},
+            {QStringLiteral("par_FraL"), TipoCampo::Texto, 4},
+            {QStringLiteral("par_MzaN"), TipoCampo::EnteroLargo},
+            {QStringLiteral("par_MzaL"), TipoCampo::Texto, 4}};
+}
+
+TablaDef crearImportacion() {
+    TablaDef t{QStringLiteral("importacion"),
+               {{QStringLiteral("cuit"), TipoCampo::Doble, 0, true},
+                {QStringLiteral("numero"), TipoCampo::EnteroLargo, 0, true}},
+               {}};
+    t.campos << camposNomenclatura() << camposUbicacion();
+    return t;
+}
+
+TablaDef crearParcelas() {
+    TablaDef t{QStringLiteral("Parcelas"),
+               {{QStringLiteral("cuit"), TipoCampo::Doble, 0, true},
+                {QStringLiteral("numero"), TipoCampo::EnteroLargo, 0, true}},
+               {QStringLiteral("cuit"), QStringLiteral("numero"), QStringLiteral("par_Planilla"),
+                QStringLiteral("par_Pdo"), QStringLiteral("par_Pda"), QStringLiteral("par_ParN")}};
+    t.campos << camposNomenclatura();
+    t.campos << CampoDef{QStringLiteral("par_EstBa"), TipoCampo::SiNo}
+             << CampoDef{QStringLiteral("par_EstEd"), TipoCampo::SiNo}
+             << CampoDef{QStringLiteral("par_EstEC"), TipoCampo::SiNo}
+             << CampoDef{QStringLiteral("par_Actividad"), TipoCampo::SiNo}
+             << CampoDef{QStringLiteral("par_Nomen"), TipoCampo::Texto, 61};
+    t.campos << camposUbicacion();
+    t.campos << CampoDef{QStringLiteral("par_Calle"), TipoCampo::Texto, 30}
+             << CampoDef{QStringLiteral("par_Nro"), TipoCampo::EnteroLargo}
+             << CampoDef{QStringLiteral("par_Medio"), TipoCampo::SiNo}
+             << CampoDef{QStringLiteral("par_CodLoc"), TipoCampo::EnteroLargo}
+             << CampoDef{QStringLiteral("par_Localidad"), TipoCampo::Texto, 50}
+             << CampoDef{QStringLiteral("par_CodPo"), TipoCampo::EnteroLargo}
+             << CampoDef{QStringLiteral("par_Fecha"), TipoCampo::FechaHora}
+             << CampoDef{QStringLiteral("par_NoUbicada"), TipoCampo::SiNo}
+             << CampoDef{QStringLiteral("par_Cargado"), TipoCampo::SiNo}
+             << CampoDef{QStringLiteral("par_Enviado"), TipoCampo::SiNo}
+             << CampoDef{QStringLiteral("fechaImportacion"), TipoCampo::FechaHora}
+             << CampoDef{QStringLiteral("par_FecEnvio"), TipoCampo::FechaHora};
+    return t;
+}
+
+}  // namespace
+
+const QList<TablaDef>& EsquemaLocal() {
+    static const QList<TablaDef> esquema{crearVaresta(), crearImportacion(), crearParcelas()};
+    return esquema;
+}
+
+const TablaDef& TablaEsquema(const QString& nombre) {
+    for (const auto& t : EsquemaLocal()) {
+        if (t.nombre.compare(nombre, Qt::CaseInsensitive) == 0) {
+            return t;
+        }
+    }
+    throw ErrorBase(3078, QStringLiteral("No existe la tabla '%1' en el esquema.").arg(nombre));
+}
+
+QString DefinicionColumna(const CampoDef& campo, bool conDefecto, bool enClave) {
+    const QString& n = campo.nombre;
+    QString sql = n + QLatin1Char(' ');
+    // Los nombres de restricción (rango_, largo_, sino_, fecha_) dicen qué error del motor dar.
+    switch (campo.tipo) {
+        case TipoCampo::Doble:
+            sql += QStringLiteral("REAL");
+            break;
+        case TipoCampo::Entero:
+            sql += QStringLiteral("INTEGER CONSTRAINT rango_%1 CHECK (%1 BETWEEN -32768 AND 32767)")
+                       .arg(n);
+            break;
+        case TipoCampo::EnteroLargo:
+            sql += QStringLiteral(
+                       "INTEGER CONSTRAINT rango_%1 CHECK (%1 BETWEEN -2147483648 AND 2147483647)")
+                       .arg(n);
+            break;
+        case TipoCampo::SiNo:
+            sql += QStringLiteral("INTEGER CONSTRAINT sino_%1 CHECK (%1 IN (0, 1))").arg(n);
+            break;
+        case TipoCampo::FechaHora:
+            sql += QStringLiteral("TEXT CONSTRAINT fecha_%1 CHECK (datetime(%1) IS %1)").arg(n);
+            break;
+        case TipoCampo::Texto:
+            sql += QStringLiteral("TEXT CONSTRAINT largo_%1 CHECK (length(%1) <= %2)")
+                       .arg(n)
+                       .arg(campo.largo);
+            break;
+    }
+    const bool numerico = campo.tipo == TipoCampo::Doble || campo.tipo == TipoCampo::Entero ||
+                          campo.tipo == TipoCampo::EnteroLargo;
+    if (conDefecto && numerico) {
+        sql += QStringLiteral(" DEFAULT 0");
+    }
+    if (campo.requerido || enClave) {
+        sql += QStringLiteral(" NOT NULL");
+    }
+    return sql;
+}
+
+QString SentenciaCrearTabla(const TablaDef& tabla) {
+    QStringList partes;
+    for (const auto& c : tabla.campos) {
+        partes << DefinicionColumna(c, true, tabla.clave.contains(c.nombre));
+    }
+    if (!tabla.clave.isEmpty()) {
+        partes << QStringLiteral("CONSTRAINT PrimaryKey PRIMARY KEY (%1)")
+                      .arg(tabla.clave.join(QStringLiteral(", ")));
+    }
+    return QStringLiteral("CREATE TABLE %1 (\n  %2\n) STRICT")
+        .arg(tabla.nombre, partes.join(QStringLiteral(",\n  ")));
+}
+
+void CrearBaseLocal(const QString& ruta) {
+    CBaseDatos base;
+    base.Crear(ruta);
+    base.IniciarTransaccion();
+    for (const auto& t : EsquemaLocal()) {
+        base.Ejecutar(SentenciaCrearTabla(t));
+    }
+    base.ConfirmarTransaccion();
+    base.Cerrar();
+}
+
+QStringList ColumnasTardias() {
+    return {QStringLiteral("par_CodLoc"), QStringLiteral("par_Enviado"),
+            QStringLiteral("par_FecEnvio")};
+}

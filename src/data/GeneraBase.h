@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Tipos de campo del motor original, que se conservan en SQLite con restricciones.
+enum class TipoCampo { Doble, Entero, EnteroLargo, SiNo, FechaHora, Texto };
+
+struct CampoDef {
+    QString nombre;
+    TipoCampo tipo;
+    int largo = 0;  // sólo para Texto
+    bool requerido = false;
+};
+
+struct TablaDef {
+    QString nombre;
+    QList<CampoDef> campos;
+    QStringList clave;  // clave principal "PrimaryKey", vacía si no tiene
+};
+
+// Esquema de Calix.mdb: Varesta, importacion y Parcelas, con los campos en su orden.
+const QList<TablaDef>& EsquemaLocal();
+const TablaDef& TablaEsquema(const QString& nombre);
+// Definición SQL de una columna; conDefecto=false para las columnas que agrega la migración.
+QString DefinicionColumna(const CampoDef& campo, bool conDefecto, bool enClave = false);
+QString SentenciaCrearTabla(const TablaDef& tabla);
+
+// Escribe un Calix.mdb nuevo con las tres tablas y sin filas. Lanza ErrorBase si falla.
+void CrearBaseLocal(const QString& ruta);
+
+// Columnas agregadas por versiones posteriores, en el orden en que se agregan.
+QStringList ColumnasTardias();

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+#include "services/CBaseDatos.h"
+#include "services/Mensajes.h"
+#include "services/Reloj.h"
+
+// Estado de la sesión (módulo general): lo llena el arranque y lo leen todas las ventanas.
+// Las pruebas crean una sesión nueva; no queda estado escondido entre una prueba y otra.
+class Sesion {
+  public:
+    explicit Sesion(QString carpeta = {});
+
+    // Carpeta de la aplicación: allí están Calix.mdb, Sistema.mdb, ayuda/ e InconImport.txt.
+    QString carpetaAplicacion;
+    QString textoAcceso;
+
+    QString lineaComando;
+    QString cuitActual;
+    QString razonSocial;
+    qint32 nroContribuyente = 0;
+    qint32 numeroActual = 0;
+    QString condicionActual;
+    bool baseNueva = false;
+    QString nombreBaseSalida;
+
+    CBaseDatos conexionLocal;
+    CBaseDatos conexionSistema;
+    CBaseDatos conexionHost;
+
+    // Servicios de la plataforma; la aplicación, la línea de órdenes y las pruebas los eligen.
+    CMensajes* mensajes = nullptr;
+    CajaSistema* cajas = nullptr;
+    DialogosArchivo* dialogos = nullptr;
+    const Reloj* reloj = nullptr;
+    QLocale regional = QLocale::system();
+
+    QString RutaLocal() const;
+    QString RutaSistema() const;
+    QString RutaHost() const;
+    QString Ruta(const QString& nombre) const;
+    QDateTime Ahora() const;
+
+  private:
+    RelojSistema relojSistema_;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+class Sesion;
+
+// Rutinas compartidas por las ventanas de datos (módulo general).
+QString ArmarCondicion(const Sesion& sesion);
+bool BorrarPorCuitNumero(Sesion& sesion, const QString& cuit, qint32 numero);
+QString SoloDigitos(const QString& texto);
+QString RutaCorta(const QString& ruta);
+
+// Apertura y comprobación de las bases.
+bool CompruebaBase(Sesion& sesion, const QString& ruta);
+// Con manejarErrores=false el ErrorBase llega a quien llama; si no, muestra el aviso y devuelve
+// false.
+bool AbrirBases(Sesion& sesion, bool exclusiva, bool manejarErrores);
+// Agrega a Parcelas las columnas tardías que falten. Lanza ErrorBase si falla.
+void MigrarColumnas(Sesion& sesion);
+// Se asegura de que exista Calix.mdb; devuelve false si hay que terminar la aplicación.
+bool ComprueboYCreoBase(Sesion& sesion);

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QDateTime>
+
+// Única fuente de "ahora": las pruebas la reemplazan para fijar la hora.
+class Reloj {
+  public:
+    virtual ~Reloj() = default;
+    virtual QDateTime ahora() const = 0;
+};
+
+class RelojSistema : public Reloj {
+  public:
+    QDateTime ahora() const override {
+        QDateTime t = QDateTime::currentDateTime();
+        // El motor guarda segundos enteros: se descartan los milisegundos.
+        return t.addMSecs(-t.time().msec());
+    }
+};

@@ -1,0 +1,76 @@
+#include "services/ServiciosQt.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+QWidget* ventanaActiva() {
+    return QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                             : QApplication::activeWindow();
+}
+
+void caja(QMessageBox::Icon icono, const QString& titulo, const QString& texto) {
+    QMessageBox m(icono, titulo, texto, QMessageBox::Ok, ventanaActiva());
+    m.exec();
+}
+
+const QString kTitulo = QStringLiteral("Calix");
+
+}  // namespace
+
+void MensajesQt::MostrarAdvertencia(const QString& texto) {
+    caja(QMessageBox::Warning, kTitulo, texto);
+}
+
+void MensajesQt::MostrarError(const QString& texto) {
+    caja(QMessageBox::Critical, kTitulo, texto);
+}
+
+void MensajesQt::MostrarInformacion(const QString& texto) {
+    caja(QMessageBox::Information, kTitulo, texto);
+}
+
+bool MensajesQt::Confirmar(const QString& texto, const QString& titulo, bool opcion) {
+    QMessageBox m(QMessageBox::Question, titulo, texto, QMessageBox::NoButton, ventanaActiva());
+    QPushButton* si = m.addButton(QStringLiteral("&Sí"), QMessageBox::YesRole);
+    QPushButton* no = m.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+    // Para borrar se propone "No"; para sobrescribir, "Sí".
+    m.setDefaultButton(opcion ? si : no);
+    m.setEscapeButton(no);
+    m.exec();
+    return m.clickedButton() == si;
+}
+
+void CajaSistemaQt::Mostrar(const QString& texto, const QString& titulo, Icono icono) {
+    QMessageBox::Icon i = QMessageBox::NoIcon;
+    switch (icono) {
+        case Icono::Informacion:
+            i = QMessageBox::Information;
+            break;
+        case Icono::Exclamacion:
+            i = QMessageBox::Warning;
+            break;
+        case Icono::Error:
+            i = QMessageBox::Critical;
+            break;
+        case Icono::Ninguno:
+            break;
+    }
+    caja(i, titulo, texto);
+}
+
+QString DialogosArchivoQt::AbrirArchivo(const QString& titulo, const QString& filtro) {
+    return QFileDialog::getOpenFileName(ventanaActiva(), titulo, QString(), filtro, nullptr,
+                                        QFileDialog::ReadOnly);
+}
+
+QString DialogosArchivoQt::GuardarArchivo(const QString& titulo, const QString& filtro) {
+    return QFileDialog::getSaveFileName(ventanaActiva(), titulo, QString(), filtro);
+}
+
+QString DialogosArchivoQt::ElegirCarpeta(const QString& titulo, const QString& inicial) {
+    return QFileDialog::getExistingDirectory(ventanaActiva(), titulo, inicial);
+}

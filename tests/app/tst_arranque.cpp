@@ -1,0 +1,178 @@
+#include <QtTest>
+
+#include "app/Arranque.h"
+#include "app/configWin.h"
+#include "support/Entorno.h"
+
+class tst_arranque : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void cuitConGuiones();
+    void fallas_data();
+    void fallas();
+    void regional_data();
+    void regional();
+    void pasosEnOrden();
+};
+
+void tst_arranque::cuitConGuiones() {
+    Entorno e;
+    QVERIFY(e.arrancar(QString::fromLatin1(Entorno::kCuitGuiones)));
+    QCOMPARE(e.sesion().lineaComando, QStringLiteral("30-71234567-8"));
+    QCOMPARE(e.sesion().cuitActual, QStringLiteral("30712345678"));
+    QCOMPARE(e.sesion().razonSocial, QStringLiteral("Cooperativa Ostera Ltda."));
+    QCOMPARE(e.sesion().nroContribuyente, 202);
+    QVERIFY(e.sesion().conexionLocal.EstaAbierta());
+    QVERIFY(e.sesion().conexionSistema.EstaAbierta());
+    QVERIFY(e.sesion().conexionHost.EstaAbierta());
+}
+
+void tst_arranque::fallas_data() {
+    QTest::addColumn<QString>("caso");
+    QTest::addColumn<QString>("linea");
+    QTest::addColumn<QString>("mensaje");
+    const QString noSeAbre = QStringLiteral(
+        "No se pudo abrir la base de datos del sistema.\r\nLa aplicación se cerrará.");
+    QTest::newRow("sin línea de órdenes")
+        << ""
+        << ""
+        << "El ingreso al sistema se debe realizar por medio del módulo Tanux.";
+    QTest::newRow("cuit desconocido")
+        << ""
+        << "20999999999"
+        << "Imposible localizar los datos del contribuyente 20999999999";
+    QTest::newRow("cuit con comillas")
+        << ""
+        << "20123456789' OR '1'='1"
+        << "Imposible localizar los datos del contribuyente 20123456789' OR '1'='1";
+    QTest::newRow("cuit con sql")
+        << ""
+        << "x'; DROP TABLE contribs; --"
+        << "Imposible localizar los datos del contribuyente x'; DROP TABLE contribs; --";
+    QTest::newRow("falta zorv.mdb") << "sinHost"
+                                    << "20123456789"
+                                    << "*zorv.mdb";
+    QTest::newRow("zorv.mdb no es base") << "hostTexto"
+                                         << "20123456789"
+                                         << "*zorv.mdb";
+    QTest::newRow("Calix.mdb no es base") << "localTexto"
+                                          << "20123456789" << noSeAbre;
+    QTest::newRow("Calix.mdb de sólo lectura") << "localSoloLectura"
+                                               << "20123456789" << noSeAbre;
+    QTest::newRow("falta Sistema.mdb") << "sinSistema"
+                                       << "20123456789" << noSeAbre;
+}
+
+void tst_arranque::fallas() {
+    QFETCH(QString, caso);
+    QFETCH(QString, linea);
+    QFETCH(QString, mensaje);
+    Entorno e;
+    const QString host = e.anfitrion() + QStringLiteral("/zorv.mdb");
+    const QString local = e.carpeta() + QStringLiteral("/Calix.mdb");
+    auto escribir = [](const QString& ruta, const QByteArray& datos) {
+        QFile f(ruta);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(datos);
+    };
+    if (caso == QLatin1String("sinHost")) {
+        QFile::remove(host);
+    } else if (caso == QLatin1String("hostTexto")) {
+        QFile::remove(host);
+        escribir(host, QByteArray(4096, 'z'));
+    } else if (caso == QLatin1String("localTexto")) {
+        escribir(local, "no soy una base de datos, soy un documento cualquiera.");
+    } else if (caso == QLatin1String("localSoloLectura")) {
+        QVERIFY(e.arrancar());
+        e.sesion().conexionLocal.Cerrar();
+        e.sesion().conexionSistema.Cerrar();
+        e.sesion().conexionHost.Cerrar();
+        QFile::setPermissions(local, QFile::ReadOwner | QFile::ReadUser);
+    } else if (caso == QLatin1String("sinSistema")) {
+        QFile::remove(e.carpeta() + QStringLiteral("/Sistema.mdb"));
+    }
+    auto huella = [](const QString& ruta) {
+        QFile f(ruta);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("ausente");
+    };
+    const QByteArray localAntes = huella(local);
+    const QByteArray hostAntes = huella(host);
+
+    QVERIFY(!e.arrancar(linea));
+    const QStringList textos = e.mensajes.textos();
+    QCOMPARE(textos.size(), 1);
+    if (mensaje.startsWith(QLatin1Char('*'))) {
+        QVERIFY2(textos[0].contains(mensaje.mid(1)), qPrintable(textos[0]));
+    } else {
+        QCOMPARE(textos[0], mensaje);
+    }
+    QVERIFY(!e.sesion().conexionHost.EstaAbierta());
+    QVERIFY(!e.sesion().conexionLocal.EstaAbierta());
+    QCOMPARE(huella(host), hostAntes);
+    if (caso != QLatin1String("sinSistema")) {
+        QCOMPARE(huella(local), localAntes);  // lo que existía queda intacto
+    }
+    // La tabla del anfitrión sigue en pie después del intento de inyección.
+    CBaseDatos comprobar;
+    if (QFileInfo(host).size() > 4096 || caso.isEmpty()) {
+        QCOMPARE(comprobar.Abrir(host, {}, false, true), 0);
+        QCOMPARE(comprobar.Escalar(QStringLiteral("SELECT count(*) FROM contribs")).toInt(), 2);
+    }
+}
+
+void tst_arranque::regional_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("numero");
+    QTest::addColumn<bool>("fecha");
+    QTest::newRow("dd/MM/yyyy y 1.500,33") << "pt_BR" << true << true;
+    QTest::newRow("MM/dd/yy y 1,500.33") << "en_US" << false << false;
+    QTest::newRow("d/M/yy, año de dos cifras") << "es_AR" << true << false;
+    QTest::newRow("dd.MM.yyyy, sin barra") << "de_DE" << true << false;
+    QTest::newRow("miles con espacio") << "fr_FR" << false << true;
+    QTest::newRow("yyyy-MM-dd") << "sv_SE" << false << false;
+}
+
+void tst_arranque::regional() {
+    QFETCH(QString, locale);
+    QFETCH(bool, numero);
+    QFETCH(bool, fecha);
+    MensajesPrueba m;
+    const QLocale regional(locale);
+    QCOMPARE(VerificarFormatoNumero(regional, m), numero);
+    QCOMPARE(VerificarFormatoFecha(regional, m), fecha);
+    const int esperados = (numero ? 0 : 1) + (fecha ? 0 : 1);
+    QCOMPARE(m.mostrados.size(), esperados);
+    for (const auto& x : m.mostrados) {
+        QVERIFY(x.texto.startsWith(QStringLiteral("ERROR DE CONFIGURACION DE WINDOWS \r\n")));
+        QCOMPARE(x.texto.count(QStringLiteral("\r\n")), 4);
+    }
+    if (!numero) {
+        QVERIFY(m.mostrados[0].texto.contains(QStringLiteral("Separador de miles : . (punto)")));
+    }
+    if (!fecha) {
+        QVERIFY(m.mostrados.last().texto.endsWith(
+            QStringLiteral("Formato de fecha: dd/MM/aaaa\r\nSeparador: /")));
+    }
+}
+
+void tst_arranque::pasosEnOrden() {
+    Entorno e;
+    e.sesion().regional = QLocale(QStringLiteral("en_US"));
+    QStringList pasos;
+    OpcionesArranque o;
+    o.estado = [&](const QString& t) { pasos << t; };
+    o.contribuyenteCargado = [&](const QString& r) { pasos << QStringLiteral("razón: ") + r; };
+    QVERIFY(EjecutarArranque(e.sesion(), QString::fromLatin1(Entorno::kCuit), o));
+    QCOMPARE(pasos,
+             (QStringList{"Verificando configuración del sistema...",
+                          "Realizando mantenimiento del sistema...", "Cargando contribuyente....",
+                          "razón: Relevamientos del Sur S.A.", "Creando base de datos...",
+                          "Inicializando base de datos...", "Cargando aplicación..."}));
+    // Con la configuración regional equivocada avisa las dos cosas, número primero, y sigue.
+    QCOMPARE(e.mensajes.mostrados.size(), 2);
+    QVERIFY(e.mensajes.mostrados[0].texto.contains(QStringLiteral("sistema numérico")));
+    QVERIFY(e.mensajes.mostrados[1].texto.contains(QStringLiteral("Formato de fecha")));
+}
+
+QTEST_GUILESS_MAIN(tst_arranque)
+#include "tst_arranque.moc"

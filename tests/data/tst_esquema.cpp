@@ -1,0 +1,164 @@
+#include <QtTest>
+
+#include "data/GeneraBase.h"
+#include "data/general.h"
+#include "support/Entorno.h"
+
+class tst_esquema : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void creacionPrimerArranque();
+    void restricciones_data();
+    void restricciones();
+    void migracionDeVersionAnterior();
+    void baseAMediasSeBorra();
+};
+
+void tst_esquema::creacionPrimerArranque() {
+    Entorno e;
+    QVERIFY(e.arrancar());
+    QVERIFY(e.sesion().baseNueva);
+    QVERIFY(e.mensajes.mostrados.isEmpty());
+    CBaseDatos& b = e.sesion().conexionLocal;
+    const auto tablas = b.Tablas();
+    QCOMPARE(tablas.size(), 3);
+    QCOMPARE(tablas[0].nombre, QStringLiteral("Varesta"));
+    QCOMPARE(tablas[0].campos, (QStringList{"cuit", "numero", "genero", "par_fecha"}));
+    QCOMPARE(tablas[1].nombre, QStringLiteral("importacion"));
+    QCOMPARE(tablas[1].campos.size(), 18);
+    QCOMPARE(tablas[2].nombre, QStringLiteral("Parcelas"));
+    QCOMPARE(tablas[2].campos.size(), 35);
+    QCOMPARE(tablas[2].campos.mid(8, 5),
+             (QStringList{"par_EstBa", "par_EstEd", "par_EstEC", "par_Actividad", "par_Nomen"}));
+    QCOMPARE(tablas[2].campos.last(), QStringLiteral("par_FecEnvio"));
+    for (const auto& t : tablas) {
+        QCOMPARE(b.Escalar(QStringLiteral("SELECT count(*) FROM ") + t.nombre).toInt(), 0);
+    }
+    // Numéricos con 0 por defecto; lógicos, fechas y textos sin defecto.
+    b.Ejecutar(QStringLiteral("INSERT INTO Parcelas (cuit, numero) VALUES (1, 1)"));
+    auto r = b.AbrirConsulta(QStringLiteral("select * from Parcelas"));
+    r->MoverPrimero();
+    QCOMPARE(r->Valor(QStringLiteral("par_Nro")).toInt(), 0);
+    QVERIFY(!r->Valor(QStringLiteral("par_Nro")).isNull());
+    QVERIFY(r->Valor(QStringLiteral("par_Cargado")).isNull());
+    QVERIFY(r->Valor(QStringLiteral("par_Calle")).isNull());
+    QVERIFY(r->Valor(QStringLiteral("fechaImportacion")).isNull());
+}
+
+void tst_esquema::restricciones_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("error");
+    QTest::newRow("lote de 16 bits acepta 32767")
+        << "INSERT INTO Varesta (cuit, numero) VALUES (20123456789, 32767)" << 0;
+    QTest::newRow("lote de 16 bits rechaza 40000")
+        << "INSERT INTO Varesta (cuit, numero) VALUES (20123456789, 40000)" << 3349;
+    QTest::newRow("lote repetido")
+        << "INSERT INTO Varesta (cuit, numero) VALUES (20123456789, 1)" << 3022;
+    QTest::newRow("mismo número, otro cuit")
+        << "INSERT INTO Varesta (cuit, numero) VALUES (27999999990, 1)" << 0;
+    QTest::newRow("cuit requerido")
+        << "INSERT INTO Varesta (cuit, numero) VALUES (NULL, 5)" << 3314;
+    QTest::newRow("texto(4) rechaza cinco")
+        << "INSERT INTO Parcelas (cuit, numero, par_ParL) VALUES (1, 1, 'ABCDE')" << 3163;
+    QTest::newRow("texto(4) acepta cuatro")
+        << "INSERT INTO Parcelas (cuit, numero, par_ParL) VALUES (1, 1, 'ABCD')" << 0;
+    QTest::newRow("número largo fuera de 32 bits")
+        << "INSERT INTO Parcelas (cuit, numero, par_Pda) VALUES (1, 1, 2147483648)" << 3349;
+    QTest::newRow("sí/no sólo 0 o 1")
+        << "INSERT INTO Parcelas (cuit, numero, par_Cargado) VALUES (1, 1, 2)" << 3421;
+    QTest::newRow("fecha con formato ajeno")
+        << "INSERT INTO Parcelas (cuit, numero, par_Fecha) VALUES (1, 1, '14/03/2008')" << 3421;
+    QTest::newRow("texto en columna numérica")
+        << "INSERT INTO Parcelas (cuit, numero, par_Nro) VALUES (1, 1, 'doce')" << 3421;
+    QTest::newRow("parcela repetida con otra letra")
+        << "INSERT INTO Parcelas (cuit, numero, par_Planilla, par_Pdo, par_Pda, par_ParN, "
+           "par_ParL) "
+           "VALUES (20123456789, 1, 12, 55, 12345, 7, 'B')"
+        << 3022;
+    QTest::newRow("parcela repetida con otra subparcela")
+        << "INSERT INTO Parcelas (cuit, numero, par_Planilla, par_Pdo, par_Pda, par_ParN, "
+           "par_SubP) "
+           "VALUES (20123456789, 1, 12, 55, 12345, 7, '000001')"
+        << 3022;
+}
+
+void tst_esquema::restricciones() {
+    QFETCH(QString, sql);
+    QFETCH(int, error);
+    Entorno e;
+    QVERIFY(e.arrancar());
+    CBaseDatos& b = e.sesion().conexionLocal;
+    b.Ejecutar(QStringLiteral("INSERT INTO Varesta (cuit, numero) VALUES (20123456789, 1)"));
+    b.Ejecutar(QStringLiteral(
+        "INSERT INTO Parcelas (cuit, numero, par_Planilla, par_Pdo, par_Pda, par_ParN, "
+        "par_ParL) VALUES (20123456789, 1, 12, 55, 12345, 7, 'A')"));
+    int obtenido = 0;
+    try {
+        b.Ejecutar(sql);
+    } catch (const ErrorBase& err) {
+        obtenido = err.numero();
+        QVERIFY(!err.descripcion().isEmpty());
+    }
+    QCOMPARE(obtenido, error);
+}
+
+void tst_esquema::migracionDeVersionAnterior() {
+    Entorno e;
+    {
+        // Archivo de una versión anterior: Parcelas sin las tres columnas tardías.
+        CBaseDatos vieja;
+        vieja.Crear(e.carpeta() + QStringLiteral("/Calix.mdb"));
+        for (const auto& t : EsquemaLocal()) {
+            TablaDef copia = t;
+            if (t.nombre == QLatin1String("Parcelas")) {
+                copia.campos.erase(std::remove_if(copia.campos.begin(), copia.campos.end(),
+                                                  [](const CampoDef& c) {
+                                                      return ColumnasTardias().contains(c.nombre);
+                                                  }),
+                                   copia.campos.end());
+            }
+            vieja.Ejecutar(SentenciaCrearTabla(copia));
+        }
+        vieja.Ejecutar(QStringLiteral(
+            "INSERT INTO Parcelas (cuit, numero, par_Planilla) VALUES (20123456789, 3, 1)"));
+    }
+    QVERIFY(e.arrancar());
+    QVERIFY(!e.sesion().baseNueva);
+    auto campos = e.sesion().conexionLocal.Tablas()[2].campos;
+    QCOMPARE(campos.size(), 35);
+    QCOMPARE(campos.mid(32), (QStringList{"par_CodLoc", "par_Enviado", "par_FecEnvio"}));
+    // Las columnas agregadas no tienen valor por defecto; la fila vieja sigue.
+    QVERIFY(e.sesion()
+                .conexionLocal.Escalar(QStringLiteral("SELECT par_CodLoc FROM Parcelas"))
+                .isNull());
+    const QString esquema =
+        e.sesion()
+            .conexionLocal
+            .Escalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name='Parcelas'"))
+            .toString();
+
+    // Un segundo arranque no cambia nada.
+    e.sesion().conexionLocal.Cerrar();
+    e.sesion().conexionSistema.Cerrar();
+    e.sesion().conexionHost.Cerrar();
+    QVERIFY(e.arrancar());
+    QCOMPARE(e.sesion()
+                 .conexionLocal
+                 .Escalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name='Parcelas'"))
+                 .toString(),
+             esquema);
+    QVERIFY(e.mensajes.mostrados.isEmpty());
+}
+
+void tst_esquema::baseAMediasSeBorra() {
+    Entorno e;
+    // Una carpeta en lugar del diario impide crear las tablas: el archivo queda a medias.
+    QVERIFY(QDir(e.carpeta()).mkdir(QStringLiteral("Calix.mdb-journal")));
+    QVERIFY(!e.arrancar());
+    QVERIFY(!QFile::exists(e.carpeta() + QStringLiteral("/Calix.mdb")));
+    QCOMPARE(e.mensajes.textos().size(), 1);
+    QVERIFY(!e.sesion().conexionHost.EstaAbierta());
+}
+
+QTEST_GUILESS_MAIN(tst_esquema)
+#include "tst_esquema.moc"
