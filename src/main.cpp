@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QTimer>
 
 #include "app/MDI.h"
 #include "data/Sesion.h"
@@ -24,5 +25,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     principal.showMaximized();
+    // La bienvenida y los datos generales se abren sobre la ventana principal ya visible.
+    QTimer::singleShot(0, &principal, &MDI::CompletarCarga);
     return QApplication::exec();
 }

@@ -1,11 +1,26 @@
 #include "app/MDI.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
 #include <QMdiArea>
+#include <QMenuBar>
 #include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTimer>
 
 #include "app/Arranque.h"
+#include "app/CMsgIni.h"
 #include "app/frmAcercaDe.h"
+#include "app/frmAyuda.h"
+#include "app/frmCerrando.h"
+#include "app/frmDatosEmp.h"
+#include "app/frmInicioMensaje.h"
 #include "data/Sesion.h"
+#include "services/CFormulario.h"
 
 namespace {
 
@@ -34,6 +49,67 @@ MDI::MDI(Sesion& sesion, QWidget* padre) : QMainWindow(padre), sesion_(sesion) {
     area_ = new QMdiArea(this);
     area_->setBackground(QColor(100, 118, 162));
     setCentralWidget(area_);
+    terminarAplicacion = [] { QCoreApplication::exit(0); };
+    armarMenus();
+    armarEstado();
+}
+
+MDI::~MDI() = default;
+
+void MDI::armarMenus() {
+    QMenu* archivo = menuBar()->addMenu(QStringLiteral("&Archivo"));
+    mnuBienvenida_ = archivo->addAction(QStringLiteral("Pantalla de &bienvenida"));
+    mnuBienvenida_->setCheckable(true);
+    connect(mnuBienvenida_, &QAction::triggered, this, &MDI::AlternarBienvenida);
+    archivo->addSeparator();
+    mnuSalir_ = archivo->addAction(QStringLiteral("&Salir"));
+    mnuSalir_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(mnuSalir_, &QAction::triggered, this, &MDI::Salir);
+
+    QMenu* ver = menuBar()->addMenu(QStringLiteral("&Ver"));
+    mnuCalculadora_ = ver->addAction(QStringLiteral("Calcula&dora"));
+    connect(mnuCalculadora_, &QAction::triggered, this, &MDI::Calculadora);
+
+    QMenu* ayuda = menuBar()->addMenu(QStringLiteral("Ay&uda"));
+    mnuContenido_ = ayuda->addAction(QStringLiteral("&Contenido"));
+    connect(mnuContenido_, &QAction::triggered, this, &MDI::Contenido);
+    mnuAcercaDe_ = ayuda->addAction(QStringLiteral("Acerca &de..."));
+    connect(mnuAcercaDe_, &QAction::triggered, this, &MDI::AcercaDe);
+}
+
+void MDI::armarEstado() {
+    struct Panel {
+        const char* nombre;
+        const char* texto;
+        const char* ayuda;
+    };
+    const Panel definiciones[] = {{"panKana", "KANA", ""},
+                                  {"panIns", "INS", "Modo de inserción"},
+                                  {"panHora", "", "Hora actual"},
+                                  {"panFecha", "", "Fecha de hoy"}};
+    for (const Panel& d : definiciones) {
+        auto* panel = new QLabel(QString::fromUtf8(d.texto), this);
+        panel->setObjectName(QString::fromLatin1(d.nombre));
+        panel->setToolTip(QString::fromUtf8(d.ayuda));
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        panel->setAlignment(Qt::AlignCenter);
+        panel->setMinimumWidth(60);
+        statusBar()->addPermanentWidget(panel);
+        paneles_ << panel;
+    }
+    // Sin teclado japonés el modo Kana está siempre apagado.
+    paneles_[0]->setEnabled(false);
+    actualizarHora();
+    auto* reloj = new QTimer(this);
+    connect(reloj, &QTimer::timeout, this, &MDI::actualizarHora);
+    reloj->start(1000);
+}
+
+void MDI::actualizarHora() {
+    const QDateTime ahora = sesion_.Ahora();
+    paneles_[2]->setText(sesion_.regional.toString(ahora.time(), QLocale::ShortFormat));
+    paneles_[3]->setText(sesion_.regional.toString(ahora.date(), QLocale::ShortFormat));
 }
 
 void MDI::graboIcono() {
@@ -50,4 +126,92 @@ bool MDI::Cargar(const QString& lineaComando) {
     });
     inicio.exec();
     return inicio.arranqueCorrecto();
+}
+
+void MDI::CompletarCarga() {
+    bool activo = false;
+    try {
+        CMsgIni msg(sesion_);
+        activo = msg.Activo;
+    } catch (const ErrorBase& e) {
+        sesion_.mensajes->MostrarError(e.descripcion());
+    }
+    if (activo) {
+        frmInicioMensaje bienvenida(sesion_, this);
+        if (bienvenida.cargar()) {
+            bienvenida.exec();
+        }
+    }
+    QApplication::processEvents();
+    try {
+        mnuBienvenida_->setChecked(
+            CFormulario::BuscarValor(sesion_.conexionSistema, QStringLiteral("msgConfig"),
+                                     QStringLiteral("Activo"), QStringLiteral("True"), false)
+                .toBool());
+    } catch (const ErrorBase& e) {
+        sesion_.mensajes->MostrarError(e.descripcion());
+    }
+    datosEmp_ = frmDatosEmp::ejecutar(sesion_, area_, [this] {
+        if (terminarAplicacion) {
+            terminarAplicacion();
+        }
+    });
+}
+
+void MDI::AlternarBienvenida(bool marcada) {
+    // La marca ya cambió con el clic; si no se puede grabar, queda igual y se avisa.
+    try {
+        CFormulario::GrabarValor(sesion_.conexionSistema, QStringLiteral("msgConfig"),
+                                 QStringLiteral("Activo"), QStringLiteral("True"), marcada);
+    } catch (const ErrorBase& e) {
+        sesion_.mensajes->MostrarError(e.descripcion());
+    }
+}
+
+void MDI::Salir() {
+    close();
+    if (terminarAplicacion) {
+        terminarAplicacion();
+    }
+}
+
+void MDI::closeEvent(QCloseEvent* evento) {
+    // Toda salida por la ventana principal pasa por el aviso, que cierra las bases.
+    if (!cerrado_) {
+        cerrado_ = true;
+        frmCerrando aviso(sesion_, windowIcon(), this);
+        Q_EMIT cerrando(&aviso);
+        aviso.exec();
+    }
+    evento->accept();
+}
+
+void MDI::Calculadora() {
+    for (const QString& nombre : calculadoras) {
+        const QString ruta = QStandardPaths::findExecutable(nombre);
+        if (!ruta.isEmpty() && QProcess::startDetached(ruta, {})) {
+            return;
+        }
+    }
+    sesion_.mensajes->MostrarError(QStringLiteral("La calculadora de Windows no está disponible."));
+}
+
+void MDI::Contenido() {
+    if (!ayuda_) {
+        ayuda_ = new frmAyuda(sesion_, this);
+        ayuda_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    if (!ayuda_->MostrarContenido()) {
+        ayuda_->close();
+        return;
+    }
+    ayuda_->show();
+    ayuda_->raise();
+    ayuda_->activateWindow();
+}
+
+void MDI::AcercaDe() {
+    frmAcercaDe acerca(sesion_, this);
+    acerca.comienzo = false;
+    acerca.exec();
 }

@@ -1,0 +1,62 @@
+#include "app/frmAyuda.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QStyle>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "data/Sesion.h"
+
+frmAyuda::frmAyuda(Sesion& sesion, QWidget* padre) : QDialog(padre), sesion_(sesion) {
+    setObjectName(QStringLiteral("frmAyuda"));
+    setWindowTitle(QStringLiteral("Ayuda de Calix"));
+    setWindowFlags(Qt::Window | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
+
+    visor_ = new QTextBrowser(this);
+    visor_->setObjectName(QStringLiteral("visor"));
+    visor_->setOpenExternalLinks(true);
+
+    auto* inicio = new QPushButton(style()->standardIcon(QStyle::SP_DirHomeIcon),
+                                   QStringLiteral("&Contenido"), this);
+    auto* atras = new QPushButton(style()->standardIcon(QStyle::SP_ArrowBack),
+                                  QStringLiteral("&Atrás"), this);
+    auto* adelante = new QPushButton(style()->standardIcon(QStyle::SP_ArrowForward),
+                                     QStringLiteral("A&delante"), this);
+    auto* cerrar = new QPushButton(QStringLiteral("C&errar"), this);
+    for (QPushButton* b : {inicio, atras, adelante, cerrar}) {
+        b->setAutoDefault(false);
+    }
+    atras->setEnabled(false);
+    adelante->setEnabled(false);
+    connect(inicio, &QPushButton::clicked, visor_, &QTextBrowser::home);
+    connect(atras, &QPushButton::clicked, visor_, &QTextBrowser::backward);
+    connect(adelante, &QPushButton::clicked, visor_, &QTextBrowser::forward);
+    connect(visor_, &QTextBrowser::backwardAvailable, atras, &QPushButton::setEnabled);
+    connect(visor_, &QTextBrowser::forwardAvailable, adelante, &QPushButton::setEnabled);
+    connect(cerrar, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* barra = new QHBoxLayout;
+    barra->addWidget(inicio);
+    barra->addWidget(atras);
+    barra->addWidget(adelante);
+    barra->addStretch();
+    barra->addWidget(cerrar);
+    auto* todo = new QVBoxLayout(this);
+    todo->addLayout(barra);
+    todo->addWidget(visor_);
+    resize(760, 560);
+}
+
+bool frmAyuda::MostrarContenido() {
+    const QString ruta = sesion_.Ruta(QStringLiteral("ayuda/index.html"));
+    if (!QFileInfo::exists(ruta)) {
+        sesion_.mensajes->MostrarError(QStringLiteral("No se encuentra el archivo de ayuda ") +
+                                       ruta);
+        return false;
+    }
+    visor_->setSource(QUrl::fromLocalFile(ruta));
+    return true;
+}

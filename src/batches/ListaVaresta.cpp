@@ -1,0 +1,234 @@
+#include "batches/ListaVaresta.h"
+
+#include <QDateTime>
+
+#include "data/Sesion.h"
+#include "data/general.h"
+#include "services/CFormulario.h"
+
+namespace {
+
+const QString kFormatoMotor = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+qint64 contar(Sesion& sesion, const QString& sql) {
+    auto registros = sesion.conexionLocal.AbrirConsulta(sql, CBaseDatos::Instantanea);
+    if (registros->CantidadRegistros() == 0) {
+        return 0;
+    }
+    registros->MoverPrimero();
+    return registros->Valor(QStringLiteral("Cuenta")).toLongLong();
+}
+
+QString base(const Sesion& sesion) {
+    return QStringLiteral("Select count(*) As Cuenta From Parcelas Where ") +
+           sesion.condicionActual;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- ListaVaresta
+
+ListaVaresta::ListaVaresta(Sesion& sesion) : sesion_(sesion) {}
+
+void ListaVaresta::Cargar(const QString& criterio) {
+    // El orden lo arma esta clase; el C.U.I.T. entra como parámetro.
+    auto nuevos = sesion_.conexionLocal.AbrirConsulta(
+        QStringLiteral("select *,iif(genero,'Si','No') as formatoGenero from Varesta "
+                       "where cuit=? order by ") +
+            orden_,
+        CBaseDatos::Dinamico, {sesion_.cuitActual.toLongLong()});
+    nuevos->MoverPrimero();
+    registros_ = std::move(nuevos);
+    if (!criterio.isEmpty()) {
+        Buscar(criterio);
+    }
+}
+
+int ListaVaresta::FilaActual() const {
+    return HayFilaActual() ? registros_->Posicion() : -1;
+}
+
+void ListaVaresta::IrA(int fila) {
+    if (registros_) {
+        registros_->IrA(fila);
+    }
+}
+
+bool ListaVaresta::Buscar(const QString& criterio) {
+    return registros_ && registros_->BuscarPrimero(criterio);
+}
+
+qint32 ListaVaresta::NumeroActual() const {
+    return HayFilaActual() ? registros_->Valor(QStringLiteral("numero")).toInt() : 0;
+}
+
+QString ListaVaresta::CriterioActual() const {
+    if (!HayFilaActual()) {
+        return {};
+    }
+    QString texto;
+    return CFormulario::CriterioRegistro(*registros_, texto);
+}
+
+QList<ListaVaresta::Fila> ListaVaresta::Filas() const {
+    QList<Fila> filas;
+    if (!registros_) {
+        return filas;
+    }
+    const CRegistros& r = *registros_;
+    const int numero = r.Campos().indexOf(QStringLiteral("numero"));
+    const int genero = r.Campos().indexOf(QStringLiteral("formatoGenero"));
+    const int fecha = r.Campos().indexOf(QStringLiteral("par_fecha"));
+    // Se recorre una copia para no mover la fila actual.
+    CRegistros copia = r;
+    for (copia.MoverPrimero(); !copia.Fin(); copia.MoverSiguiente()) {
+        filas << Fila{copia.Valor(numero).toInt(), copia.Valor(genero).toString(),
+                      FechaVisible(copia.Valor(fecha))};
+    }
+    return filas;
+}
+
+void ListaVaresta::OrdenarPorColumna(int columna, qint16 sentido) {
+    const QString direccion = sentido > 0 ? QStringLiteral("ASC") : QStringLiteral("DESC");
+    if (columna == 0) {
+        orden_ = QStringLiteral("numero ") + direccion + QStringLiteral(",genero");
+    } else if (columna == 1) {
+        orden_ = QStringLiteral("genero ") + direccion + QStringLiteral(",numero");
+    }
+}
+
+// ---------------------------------------------------------------- alta
+
+bool AgregarVaresta(Sesion& sesion, const QString& numeroTexto, QString& criterio) {
+    try {
+        const QString texto = numeroTexto.trimmed();
+        bool ok = false;
+        const qint64 numero = texto.toLongLong(&ok);
+        if (!ok) {
+            // Sólo dígitos pero fuera de rango es un desbordamiento, como lo diría el motor.
+            if (!texto.isEmpty() && SoloDigitos(texto) == texto) {
+                throw ErrorBase(ErroresMotor::Desbordamiento,
+                                QStringLiteral("Desbordamiento del campo numérico 'numero'."));
+            }
+            throw ErrorBase(ErroresMotor::ConversionTipo,
+                            QStringLiteral("No coinciden los tipos."));
+        }
+        auto registros =
+            sesion.conexionLocal.AbrirConsulta(QStringLiteral("select * from Varesta where False"));
+        registros->AgregarNuevo();
+        registros->Fijar(QStringLiteral("cuit"), sesion.cuitActual.toLongLong());
+        registros->Fijar(QStringLiteral("numero"), numero);
+        registros->Fijar(QStringLiteral("genero"), false);
+        registros->Actualizar();
+        registros->IrAUltimoModificado();
+        CFormulario::CriterioRegistro(*registros, criterio);
+        return true;
+    } catch (const ErrorBase& e) {
+        if (e.numero() == ErroresMotor::Duplicado) {
+            sesion.mensajes->MostrarAdvertencia(QStringLiteral("El Varesta ya existe."));
+        } else {
+            sesion.mensajes->MostrarError(e.descripcion());
+        }
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- totales
+
+TotalesVaresta CalcularTotales(Sesion& sesion) {
+    TotalesVaresta t{};
+    const QString b = base(sesion);
+    t[Importadas] = contar(sesion, b);
+    t[Identificadas] = contar(sesion, b + QStringLiteral(" And par_Cargado=True And "
+                                                         "par_NoUbicada=false"));
+    t[PendientesDeCarga] = contar(sesion, b + QStringLiteral(" And par_Cargado=False"));
+    t[Informadas] = contar(sesion, b + QStringLiteral(" And par_Enviado=True"));
+    t[Partidos] =
+        sesion.conexionLocal
+            .AbrirConsulta(QStringLiteral("Select distinct(par_Pdo) From Parcelas Where ") +
+                               sesion.condicionActual,
+                           CBaseDatos::Instantanea)
+            ->CantidadRegistros();
+    t[NoUbicadas] = contar(sesion, b + QStringLiteral(" And par_NoUbicada=True"));
+    t[CargadasNoInformadas] =
+        contar(sesion, b + QStringLiteral(" And par_Enviado=False And par_Cargado=True"));
+    return t;
+}
+
+QString FormatoTotal(const QLocale& regional, qint64 valor) {
+    QLocale l = regional;
+    l.setNumberOptions(l.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return l.toString(valor);
+}
+
+qint32 PlanillaIncompleta(Sesion& sesion) {
+    auto planillas = sesion.conexionLocal.AbrirConsulta(
+        QStringLiteral("Select distinct(par_Planilla) From Parcelas Where ") +
+            sesion.condicionActual +
+            QStringLiteral(" And par_Enviado=False And par_Cargado=True Order By par_Planilla"),
+        CBaseDatos::Instantanea);
+    for (planillas->MoverPrimero(); !planillas->Fin(); planillas->MoverSiguiente()) {
+        const qint32 n = planillas->Valor(QStringLiteral("par_Planilla")).toInt();
+        if (contar(sesion, base(sesion) + QStringLiteral(" And par_Planilla=") +
+                               QString::number(n) + QStringLiteral(" And par_Cargado=False")) !=
+            0) {
+            return n;
+        }
+    }
+    return 0;
+}
+
+QString RechazoResultados(Sesion& sesion) {
+    const TotalesVaresta t = CalcularTotales(sesion);
+    if (t[CargadasNoInformadas] == 0) {
+        return QStringLiteral("No Existen Datos A Informar");
+    }
+    const qint32 n = PlanillaIncompleta(sesion);
+    if (n != 0) {
+        return QStringLiteral("Debe Completar la Información de Varesta de la Planilla ") +
+               QString::number(n);
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------- árbol
+
+QString ImagenDetalle(Sesion& sesion) {
+    const qint32 total = CFormulario::ContarRegistros(
+        sesion.conexionLocal, QStringLiteral("parcelas"), sesion.condicionActual);
+    const qint32 cargadas = CFormulario::ContarRegistros(
+        sesion.conexionLocal, QStringLiteral("parcelas"),
+        sesion.condicionActual + QStringLiteral(" And par_Cargado=True"));
+    return total != 0 && cargadas == total ? QStringLiteral("lleno") : QStringLiteral("vacio");
+}
+
+QList<GeneracionInformada> GeneracionesInformadas(Sesion& sesion) {
+    QList<GeneracionInformada> lista;
+    auto registros = sesion.conexionLocal.AbrirConsulta(
+        QStringLiteral("SELECT DISTINCT par_FecEnvio, strftime('%Y%m%d %H:%M:%S', par_FecEnvio) "
+                       "AS Clave FROM Parcelas WHERE cuit=? AND numero=? AND par_Enviado=TRUE "
+                       "ORDER BY par_FecEnvio"),
+        CBaseDatos::Instantanea, {sesion.cuitActual.toLongLong(), sesion.numeroActual});
+    for (registros->MoverPrimero(); !registros->Fin(); registros->MoverSiguiente()) {
+        lista << GeneracionInformada{
+            QStringLiteral("Cl") + registros->Valor(QStringLiteral("Clave")).toString(),
+            QStringLiteral("Informado ") +
+                FechaVisible(registros->Valor(QStringLiteral("par_FecEnvio")))};
+    }
+    return lista;
+}
+
+qint32 ParcelasSinEnviar(Sesion& sesion) {
+    return CFormulario::ContarRegistros(
+        sesion.conexionLocal, QStringLiteral("parcelas"),
+        sesion.condicionActual + QStringLiteral(" And par_Enviado=False"));
+}
+
+QString FechaVisible(const QVariant& valor) {
+    if (valor.isNull()) {
+        return {};
+    }
+    const QString texto = valor.toString();
+    const QDateTime momento = QDateTime::fromString(texto, kFormatoMotor);
+    return momento.isValid() ? momento.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : texto;
+}

@@ -1,0 +1,481 @@
+#include "batches/frmListaDDJJ.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScopeGuard>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
+
+#include "app/Ventanas.h"
+#include "app/frmBotones.h"
+#include "data/Sesion.h"
+#include "data/general.h"
+
+namespace {
+
+const QString kMarco = QStringLiteral("fmeAux");
+
+struct DefBoton {
+    int indice;
+    const char* texto;
+    const char* ayuda;
+    const char* tag;
+};
+
+const DefBoton kBotones[] = {
+    {0, "Agregar", "Agregar", ";ACC=A;ENABLED=!4;VISIBLE=!4;"},
+    {1, "Xml", "Generar Archivo de Resultados", ";ACC=X;ENABLED=6;VISIBLE=6;"},
+    {2, "Eliminar", "Eliminar", ";ACC=E;ENABLED=6;VISIBLE=6;"},
+    {4, "Acep", "Aceptar", ";ACC=O;ENABLED=8;VISIBLE=8;"},
+    {5, "Canc", "Cancelar", ";ACC=C;ENABLED=8;VISIBLE=8;"},
+    {6, "Salir", "Salir", ";ACC=S;ENABLED=!7;VISIBLE=!7;"},
+};
+
+const char* const kRotulos[] = {
+    "Parcelas Importadas:",   "Parcelas Identificadas:", "Pendientes de Carga:",
+    "Parcelas Informadas:",   "Total de Partidos:",      "Parcelas No Ubicadas:",
+    "Cargadas/No Informadas:"};
+
+}  // namespace
+
+frmListaDDJJ::frmListaDDJJ(Sesion& sesion, QWidget* padre)
+    : QDialog(padre), sesion_(sesion), lista_(sesion) {
+    setObjectName(QStringLiteral("frmListaDDJJ"));
+    tituloBase_ = QStringLiteral("Datos del Varesta de Domicilios");
+    setWindowTitle(tituloBase_);
+    // Borde fijo y sin cuadro de control: se sale sólo con "Salir".
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setProperty("HelpContextID", 17);
+
+    grdDatos_ = new QTableView(this);
+    grdDatos_->setObjectName(QStringLiteral("grdDatos"));
+    grdDatos_->setProperty("Tag", QStringLiteral(";ENABLED=6;"));
+    modelo_ = new QStandardItemModel(0, 3, this);
+    modelo_->setHorizontalHeaderLabels({QStringLiteral("Número"), QStringLiteral("Informada"),
+                                        QStringLiteral("Ultima Fecha Informada")});
+    grdDatos_->setModel(modelo_);
+    grdDatos_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdDatos_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdDatos_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdDatos_->verticalHeader()->hide();
+    grdDatos_->horizontalHeader()->setSectionsClickable(true);
+    grdDatos_->setColumnWidth(0, 62);
+    grdDatos_->setColumnWidth(1, 80);
+    grdDatos_->setColumnWidth(2, 140);
+    grdDatos_->setMinimumWidth(62 + 80 + 140 + 24);
+    connect(grdDatos_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &frmListaDDJJ::OrdenarColumna);
+    connect(grdDatos_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& actual) { alCambiarFila(actual.row()); });
+
+    tvwDatos_ = new QTreeWidget(this);
+    tvwDatos_->setObjectName(QStringLiteral("tvwDatos"));
+    tvwDatos_->setProperty("Tag", QStringLiteral(";ENABLED=6;VISIBLE=6;"));
+    tvwDatos_->setHeaderHidden(true);
+    tvwDatos_->setIconSize(QSize(20, 20));
+    tvwDatos_->installEventFilter(this);
+    connect(tvwDatos_, &QTreeWidget::itemDoubleClicked, this, [this] { AbrirNodo(); });
+    auto imagenMain = [this](QTreeWidgetItem* nodo, bool abierta) {
+        if (nodo->data(0, kRolClave).toString() == QLatin1String("main")) {
+            ponerImagen(nodo, abierta ? QStringLiteral("abierta") : QStringLiteral("cerrada"));
+        }
+    };
+    connect(tvwDatos_, &QTreeWidget::itemExpanded, this,
+            [imagenMain](QTreeWidgetItem* n) { imagenMain(n, true); });
+    connect(tvwDatos_, &QTreeWidget::itemCollapsed, this,
+            [imagenMain](QTreeWidgetItem* n) { imagenMain(n, false); });
+
+    // Marco del lote elegido: número (editable sólo en el alta) y totales.
+    auto* marco = new QGroupBox(QStringLiteral("Varesta Seleccionado"), this);
+    auto* fmeAux = new QWidget(marco);
+    fmeAux->setObjectName(kMarco);
+    fmeAux->setProperty("Tag", QStringLiteral(";ENABLED=8;"));
+    txtNro_ = new QLineEdit(fmeAux);
+    txtNro_->setObjectName(QStringLiteral("txtNro"));
+    txtNro_->setAccessibleName(QStringLiteral("Número de Varesta"));
+    txtNro_->setProperty(
+        "Tag",
+        QStringLiteral("ENABLED=%0%1%2%4%6%8%;VISIBLE=%0%1%2%4%6%8%;REQ=SI;DEF=;DTA=dtaDatos;"));
+    txtNro_->setProperty("DataField", QStringLiteral("numero"));
+    // Sólo dígitos; cinco alcanzan para que el motor rechace lo que excede su campo.
+    txtNro_->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,5}")), txtNro_));
+    txtNro_->setMaximumWidth(90);
+    txtNro_->setAlignment(Qt::AlignRight);
+    txtNro_->installEventFilter(this);
+    auto* filaNro = new QHBoxLayout(fmeAux);
+    filaNro->setContentsMargins(0, 0, 0, 0);
+    auto* lblNro = new QLabel(QStringLiteral("Número de Varesta:"), fmeAux);
+    lblNro->setBuddy(txtNro_);
+    filaNro->addWidget(lblNro);
+    filaNro->addWidget(txtNro_);
+    filaNro->addStretch();
+
+    auto* totales = new QGridLayout;
+    for (int i = 0; i < CantidadTotales; ++i) {
+        auto* caja = new QLineEdit(marco);
+        caja->setObjectName(QStringLiteral("txtInfo"));
+        caja->setProperty("Index", i);
+        caja->setReadOnly(true);
+        caja->setFocusPolicy(Qt::NoFocus);
+        caja->setAlignment(Qt::AlignRight);
+        caja->setMaximumWidth(110);
+        totales->addWidget(new QLabel(QString::fromUtf8(kRotulos[i]), marco), i, 0);
+        totales->addWidget(caja, i, 1);
+        txtInfo_ << caja;
+    }
+    auto* columnaMarco = new QVBoxLayout(marco);
+    columnaMarco->addWidget(fmeAux);
+    columnaMarco->addLayout(totales);
+    columnaMarco->addStretch();
+
+    // Botonera.
+    auto* picMant = new QWidget(this);
+    picMant->setObjectName(QStringLiteral("picMant"));
+    auto* columnaBotones = new QVBoxLayout(picMant);
+    columnaBotones->setContentsMargins(0, 0, 0, 0);
+    for (const DefBoton& d : kBotones) {
+        auto* b = new QPushButton(QString::fromUtf8(d.texto), picMant);
+        b->setObjectName(QStringLiteral("cmdMant"));
+        b->setProperty("Index", d.indice);
+        b->setProperty("Tag", QString::fromUtf8(d.tag));
+        b->setToolTip(QString::fromUtf8(d.ayuda));
+        b->setAutoDefault(false);
+        b->setMinimumWidth(86);
+        connect(b, &QPushButton::clicked, this, [this, b] { Accion(b); });
+        columnaBotones->addWidget(b);
+        botones_ << b;
+    }
+    columnaBotones->addStretch();
+
+    auto* stbDDJJ = new QStatusBar(this);
+    stbDDJJ->setObjectName(QStringLiteral("stbDDJJ"));
+    stbDDJJ->setSizeGripEnabled(false);
+
+    auto* izquierda = new QVBoxLayout;
+    izquierda->addWidget(grdDatos_, 3);
+    izquierda->addWidget(tvwDatos_, 2);
+    auto* cuerpo = new QHBoxLayout;
+    cuerpo->addLayout(izquierda, 1);
+    cuerpo->addWidget(marco);
+    cuerpo->addWidget(picMant);
+    auto* todo = new QVBoxLayout(this);
+    todo->addLayout(cuerpo);
+    todo->addWidget(stbDDJJ);
+    resize(760, 440);
+
+    CFormularioVentanas::InicializarFormulario(this, datosFormulario_, sesion_.mensajes);
+    CFormularioVentanas::AsignarImagenes(botones_);
+    connect(txtNro_, &QLineEdit::returnPressed, this, [this] {
+        if (QAbstractButton* aceptar = cmdMant(4)) {
+            aceptar->setFocus();
+        }
+    });
+}
+
+QAbstractButton* frmListaDDJJ::cmdMant(int indice) const {
+    for (QAbstractButton* b : botones_) {
+        if (b->property("Index").toInt() == indice) {
+            return b;
+        }
+    }
+    return nullptr;
+}
+
+bool frmListaDDJJ::preparar() {
+    try {
+        setWindowTitle(tituloBase_ + QStringLiteral(" C.U.I.T. ") + sesion_.cuitActual);
+        sentidoOrden_ = 1;
+        lista_.FijarOrden(QStringLiteral("numero,genero"));
+        estado_ = 4;
+        CargarLista(QString());
+        return true;
+    } catch (const ErrorBase& e) {
+        sesion_.mensajes->MostrarError(e.descripcion());
+        return false;
+    }
+}
+
+void frmListaDDJJ::ejecutar() {
+    if (!preparar()) {
+        return;
+    }
+    QApplication::processEvents();
+    CentrarFormulario(this, 2, 2);
+    exec();
+    QApplication::processEvents();
+}
+
+void frmListaDDJJ::reject() {
+    // Esc no cierra la lista: sólo "Salir".
+}
+
+void frmListaDDJJ::salir() {
+    hide();
+    done(QDialog::Accepted);
+}
+
+void frmListaDDJJ::CargarLista(const QString& criterio) {
+    lista_.Cargar(criterio);
+    llenarGrilla();
+    FijarEstado(lista_.HayFilas() ? 6 : 5);
+}
+
+void frmListaDDJJ::llenarGrilla() {
+    const QSignalBlocker bloqueo(grdDatos_->selectionModel());
+    sincronizando_ = true;
+    modelo_->removeRows(0, modelo_->rowCount());
+    for (const ListaVaresta::Fila& f : lista_.Filas()) {
+        QList<QStandardItem*> celdas{new QStandardItem(QString::number(f.numero)),
+                                     new QStandardItem(f.informada),
+                                     new QStandardItem(f.ultimaFecha)};
+        for (QStandardItem* c : celdas) {
+            c->setTextAlignment(Qt::AlignCenter);
+        }
+        modelo_->appendRow(celdas);
+    }
+    const int fila = lista_.FilaActual();
+    if (fila >= 0) {
+        grdDatos_->selectionModel()->setCurrentIndex(
+            modelo_->index(fila, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        grdDatos_->scrollTo(modelo_->index(fila, 0));
+    }
+    sincronizando_ = false;
+}
+
+void frmListaDDJJ::alCambiarFila(int fila) {
+    if (sincronizando_ || fila < 0 || fila == lista_.FilaActual()) {
+        return;
+    }
+    try {
+        lista_.IrA(fila);
+        MostrarSeleccion();
+    } catch (const ErrorBase& e) {
+        sesion_.mensajes->MostrarError(e.descripcion());
+    }
+}
+
+void frmListaDDJJ::FijarEstado(int nuevoEstado) {
+    estado_ = nuevoEstado;
+    CFormularioVentanas::AplicarEstado(this, QString::number(estado_), true, true);
+    for (QLineEdit* caja : txtInfo_) {
+        caja->clear();
+    }
+    MostrarSeleccion();
+}
+
+void frmListaDDJJ::MostrarSeleccion() {
+    if ((estado_ & 4) != 0 && lista_.HayFilaActual()) {
+        CFormularioVentanas::MostrarRegistro(this, QString(), *lista_.Registros(), kMarco, true);
+        sesion_.numeroActual = lista_.NumeroActual();
+        sesion_.condicionActual = ArmarCondicion(sesion_);
+        ArmarArbol();
+        const TotalesVaresta t = CalcularTotales(sesion_);
+        for (int i = 0; i < CantidadTotales; ++i) {
+            txtInfo_[i]->setText(FormatoTotal(sesion_.regional, t[i]));
+        }
+        CFormularioVentanas::AplicarEstado(this, QString::number(estado_), true, true);
+    } else {
+        tvwDatos_->clear();
+        sesion_.numeroActual = 0;
+        CFormularioVentanas::LimpiarControles(this, kMarco, false);
+    }
+    txtNro_->setText(sesion_.numeroActual != 0 ? QString::number(sesion_.numeroActual) : QString());
+}
+
+void frmListaDDJJ::ponerImagen(QTreeWidgetItem* nodo, const QString& imagen) {
+    nodo->setData(0, kRolImagen, imagen);
+    nodo->setIcon(0, frmBotones::imgTree(imagen));
+}
+
+void frmListaDDJJ::MarcarNodo(QTreeWidgetItem* nodo) {
+    if (!nodo) {
+        return;
+    }
+    const QString clave = nodo->data(0, kRolClave).toString();
+    if (clave == QLatin1String("recu") || clave == QLatin1String("pend")) {
+        ponerImagen(nodo, ImagenDetalle(sesion_));
+    } else if (clave.startsWith(QLatin1String("Cl"))) {
+        ponerImagen(nodo, QStringLiteral("lleno"));
+    }
+}
+
+void frmListaDDJJ::ArmarArbol() {
+    // Como en el original, un paso que falla no impide los siguientes.
+    auto nodo = [this](QTreeWidgetItem* padre, const QString& clave, const QString& texto) {
+        auto* n = padre ? new QTreeWidgetItem(padre) : new QTreeWidgetItem(tvwDatos_);
+        n->setText(0, texto);
+        n->setData(0, kRolClave, clave);
+        return n;
+    };
+    tvwDatos_->hide();
+    tvwDatos_->clear();
+    QTreeWidgetItem* main =
+        nodo(nullptr, QStringLiteral("main"), QStringLiteral("Varesta seleccionado"));
+    ponerImagen(main, QStringLiteral("cerrada"));
+    QTreeWidgetItem* recu =
+        nodo(main, QStringLiteral("recu"), QStringLiteral("Detalle de Planillas de Varesta"));
+    QTreeWidgetItem* pend =
+        nodo(recu, QStringLiteral("pend"), QStringLiteral("Parcelas Pendientes de Carga"));
+    try {
+        MarcarNodo(recu);
+        MarcarNodo(pend);
+    } catch (const ErrorBase&) {
+    }
+    main->setExpanded(true);
+    recu->setExpanded(true);
+    try {
+        for (const GeneracionInformada& g : GeneracionesInformadas(sesion_)) {
+            MarcarNodo(nodo(recu, g.clave, g.texto));
+        }
+    } catch (const ErrorBase&) {
+    }
+    if (QAbstractButton* xml = cmdMant(1)) {
+        xml->setProperty("Tag", QStringLiteral("ACC=X;ENABLED=6;VISIBLE=6;"));
+        xml->setVisible(true);
+    }
+    tvwDatos_->show();
+}
+
+void frmListaDDJJ::AbrirNodo() {
+    if (ocupado_) {
+        return;
+    }
+    ocupado_ = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto fin = qScopeGuard([this] {
+        ocupado_ = false;
+        QApplication::restoreOverrideCursor();
+    });
+    QTreeWidgetItem* nodo = tvwDatos_->currentItem();
+    if (!nodo || nodo->childCount() > 0) {
+        return;
+    }
+    try {
+        const QString condicion = sesion_.condicionActual;
+        const QString clave = nodo->data(0, kRolClave).toString();
+        if (clave == QLatin1String("pend")) {
+            if (nodo->data(0, kRolImagen).toString() == QLatin1String("lleno") &&
+                ParcelasSinEnviar(sesion_) == 0) {
+                sesion_.cajas->Mostrar(QStringLiteral("No Quedan Parcelas Pendientes de Carga"),
+                                       QStringLiteral("Atención !!!"),
+                                       CajaSistema::Icono::Exclamacion);
+                return;
+            }
+            if (abrirControl) {
+                abrirControl(QStringLiteral("Detalle de Planillas de Varesta "), QString());
+            }
+        } else if (clave.startsWith(QLatin1String("Cl"))) {
+            if (abrirControl) {
+                abrirControl(QStringLiteral("Varesta ") + nodo->text(0), nodo->text(0).mid(10));
+            }
+        } else {
+            return;
+        }
+        // Al volver de la carga se relee el mismo lote, con su árbol y sus totales.
+        if (lista_.Buscar(condicion)) {
+            llenarGrilla();
+            MostrarSeleccion();
+        }
+        for (QTreeWidgetItemIterator i(tvwDatos_); *i; ++i) {
+            if ((*i)->data(0, kRolClave).toString() == clave) {
+                MarcarNodo(*i);
+                tvwDatos_->setCurrentItem(*i);
+            }
+        }
+    } catch (const ErrorBase& e) {
+        sesion_.mensajes->MostrarError(e.descripcion());
+    }
+}
+
+void frmListaDDJJ::OrdenarColumna(int columna) {
+    try {
+        // La fecha no ordena: no se marca su encabezado para no mostrar un orden que no hay.
+        CFormularioVentanas::MarcarOrden(columna == 2 ? nullptr : grdDatos_->horizontalHeader(),
+                                         columna + 1, sentidoOrden_, 0);
+        lista_.OrdenarPorColumna(columna, sentidoOrden_);
+        CargarLista(lista_.CriterioActual());
+    } catch (const ErrorBase& e) {
+        sesion_.mensajes->MostrarError(e.descripcion());
+    }
+}
+
+void frmListaDDJJ::Accion(QAbstractButton* boton) {
+    QString acc;
+    CFormularioVentanas::LeerTag(CFormularioVentanas::Etiqueta(boton), QStringLiteral("ACC"), acc);
+    try {
+        if (acc == QLatin1String("A")) {
+            FijarEstado(8);
+            MostrarSeleccion();
+        } else if (acc == QLatin1String("O")) {
+            if (!CFormularioVentanas::ValidarDatos(this, datosFormulario_, kMarco, true)) {
+                return;
+            }
+            if (!AgregarVaresta(sesion_, txtNro_->text(), criterioNuevo_)) {
+                return;
+            }
+            estado_ = 4;
+            FijarEstado(4);
+            CargarLista(criterioNuevo_);
+        } else if (acc == QLatin1String("E")) {
+            if (sesion_.mensajes->Confirmar(
+                    QStringLiteral("Está seguro de eliminar el Varesta actual?"),
+                    QStringLiteral("ATENCION !!!"), false)) {
+                if (BorrarPorCuitNumero(sesion_, sesion_.cuitActual, lista_.NumeroActual())) {
+                    CargarLista(QString());
+                    estado_ = lista_.HayFilas() ? 6 : 5;
+                }
+            }
+        } else if (acc == QLatin1String("C")) {
+            estado_ = lista_.HayFilas() ? 6 : 5;
+            FijarEstado(estado_);
+            MostrarSeleccion();
+        } else if (acc == QLatin1String("S")) {
+            salir();
+            return;
+        } else if (acc == QLatin1String("X")) {
+            const QString rechazo = RechazoResultados(sesion_);
+            if (!rechazo.isEmpty()) {
+                sesion_.cajas->Mostrar(rechazo, QStringLiteral("Atención !!!"),
+                                       CajaSistema::Icono::Error);
+                return;
+            }
+            if (generarResultados) {
+                generarResultados();
+            }
+            CargarLista(QString());
+        } else {
+            return;
+        }
+        FijarEstado(estado_);
+    } catch (const ErrorBase& e) {
+        sesion_.mensajes->MostrarError(e.descripcion());
+    }
+}
+
+bool frmListaDDJJ::eventFilter(QObject* objeto, QEvent* evento) {
+    if (objeto == txtNro_ && evento->type() == QEvent::FocusIn) {
+        QTimer::singleShot(0, txtNro_, &QLineEdit::selectAll);
+    } else if (objeto == tvwDatos_ && evento->type() == QEvent::KeyPress) {
+        const int tecla = static_cast<QKeyEvent*>(evento)->key();
+        if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
+            AbrirNodo();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(objeto, evento);
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <functional>
+
+#include "batches/ListaVaresta.h"
+#include "services/CFormularioVentanas.h"
+
+class QAbstractButton;
+class QLineEdit;
+class QStandardItemModel;
+class QTableView;
+class QTreeWidget;
+class QTreeWidgetItem;
+class Sesion;
+
+// Lista de lotes Varesta de la entidad: alta, baja, totales y árbol del lote elegido.
+class frmListaDDJJ : public QDialog {
+    Q_OBJECT
+  public:
+    explicit frmListaDDJJ(Sesion& sesion, QWidget* padre = nullptr);
+
+    // Abre la lista en forma modal; vuelve cuando el usuario sale.
+    void ejecutar();
+    // Pasos previos a mostrarla (título, columnas, primera lectura). false si falló.
+    bool preparar();
+
+    // Apertura de la carga de parcelas desde el árbol: título y fecha de envío (vacía para las
+    // pendientes). Vuelve cuando la carga termina.
+    std::function<void(const QString& titulo, const QString& fecha)> abrirControl;
+    // Generación de resultados del lote actual, una vez superados los controles.
+    std::function<void()> generarResultados;
+
+    int estado() const { return estado_; }
+    QAbstractButton* cmdMant(int indice) const;
+    QTableView* grdDatos() const { return grdDatos_; }
+    QTreeWidget* tvwDatos() const { return tvwDatos_; }
+    QLineEdit* txtNro() const { return txtNro_; }
+    QLineEdit* txtInfo(int indice) const { return txtInfo_.value(indice); }
+    const ListaVaresta& lista() const { return lista_; }
+
+    // Lo que hacen el clic en un botón, en un encabezado de la grilla y el doble clic del árbol.
+    void Accion(QAbstractButton* boton);
+    void OrdenarColumna(int columna);
+    void AbrirNodo();
+
+    // Rol de datos de los nodos del árbol: clave e imagen.
+    static constexpr int kRolClave = Qt::UserRole;
+    static constexpr int kRolImagen = Qt::UserRole + 1;
+
+  public Q_SLOTS:
+    void reject() override;
+
+  protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+
+  private:
+    void CargarLista(const QString& criterio);
+    void FijarEstado(int nuevoEstado);
+    void MostrarSeleccion();
+    void ArmarArbol();
+    void MarcarNodo(QTreeWidgetItem* nodo);
+    void ponerImagen(QTreeWidgetItem* nodo, const QString& imagen);
+    void llenarGrilla();
+    void alCambiarFila(int fila);
+    void salir();
+
+    Sesion& sesion_;
+    ListaVaresta lista_;
+    int estado_ = 4;
+    qint16 sentidoOrden_ = 1;
+    QString criterioNuevo_;
+    bool ocupado_ = false;
+    bool sincronizando_ = false;
+    DatosFormulario datosFormulario_;
+    QString tituloBase_;
+
+    QTableView* grdDatos_;
+    QStandardItemModel* modelo_;
+    QTreeWidget* tvwDatos_;
+    QLineEdit* txtNro_;
+    QList<QLineEdit*> txtInfo_;
+    QList<QAbstractButton*> botones_;
+};

@@ -1,0 +1,517 @@
+#include <QAbstractButton>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QtTest>
+
+#include "batches/frmListaDDJJ.h"
+#include "support/Entorno.h"
+
+// La lista de lotes manejada como la usaría una persona: clics, teclas y respuestas.
+class tst_frmListaDDJJ : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void estados_data();
+    void estados();
+    void agregarAceptar();
+    void agregarCancelarVuelveAlAnterior();
+    void agregarRechazado_data();
+    void agregarRechazado();
+    void numeroSoloDigitos();
+    void ordenConservaSeleccion();
+    void eliminar_data();
+    void eliminar();
+    void totalesConSeparador();
+    void xmlRechazos_data();
+    void xmlRechazos();
+    void arbolImagenes_data();
+    void arbolImagenes();
+    void arbolGeneraciones();
+    void dobleClic_data();
+    void dobleClic();
+    void dobleClicNoSeRepite();
+};
+
+namespace {
+
+struct Ventana {
+    explicit Ventana(Entorno& e) : lista(e.sesion()) {
+        lista.preparar();
+        lista.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&lista));
+    }
+    void pulsar(int indice) { QTest::mouseClick(lista.cmdMant(indice), Qt::LeftButton); }
+    QList<qint32> numeros() const {
+        QList<qint32> r;
+        for (const auto& f : lista.lista().Filas()) {
+            r << f.numero;
+        }
+        return r;
+    }
+    int filaGrilla() const { return lista.grdDatos()->currentIndex().row(); }
+    QTreeWidgetItem* nodo(const QString& clave) const {
+        for (QTreeWidgetItemIterator i(lista.tvwDatos()); *i; ++i) {
+            if ((*i)->data(0, frmListaDDJJ::kRolClave).toString() == clave) {
+                return *i;
+            }
+        }
+        return nullptr;
+    }
+    QString imagen(const QString& clave) const {
+        QTreeWidgetItem* n = nodo(clave);
+        return n ? n->data(0, frmListaDDJJ::kRolImagen).toString() : QStringLiteral("(falta)");
+    }
+    void elegirFila(int fila) {
+        lista.grdDatos()->setCurrentIndex(lista.grdDatos()->model()->index(fila, 0));
+    }
+    frmListaDDJJ lista;
+};
+
+}  // namespace
+
+void tst_frmListaDDJJ::estados_data() {
+    QTest::addColumn<int>("lotes");
+    QTest::addColumn<bool>("agregando");
+    QTest::addColumn<int>("estado");
+    QTest::addColumn<QList<int>>("botones");  // visibles y habilitados; los demás ocultos
+    QTest::addColumn<bool>("grilla");
+    QTest::addColumn<bool>("arbol");
+    QTest::addColumn<bool>("marco");
+    QTest::newRow("sin lotes") << 0 << false << 5 << QList<int>{0, 6} << false << false << false;
+    QTest::newRow("con lotes") << 2 << false << 6 << QList<int>{0, 1, 2, 6} << true << true
+                               << false;
+    QTest::newRow("agregando") << 2 << true << 8 << QList<int>{0, 4, 5, 6} << false << false
+                               << true;
+    QTest::newRow("agregando el primero")
+        << 0 << true << 8 << QList<int>{0, 4, 5, 6} << false << false << true;
+}
+
+void tst_frmListaDDJJ::estados() {
+    QFETCH(int, lotes);
+    QFETCH(bool, agregando);
+    QFETCH(int, estado);
+    QFETCH(QList<int>, botones);
+    QFETCH(bool, grilla);
+    QFETCH(bool, arbol);
+    QFETCH(bool, marco);
+    Entorno e;
+    QVERIFY(e.arrancar());
+    for (int n = 1; n <= lotes; ++n) {
+        e.agregarLote(n);
+    }
+    Ventana v(e);
+    QCOMPARE(v.lista.windowTitle(),
+             QStringLiteral("Datos del Varesta de Domicilios C.U.I.T. 20123456789"));
+    if (agregando) {
+        v.pulsar(0);
+    }
+    QCOMPARE(v.lista.estado(), estado);
+    for (int i : {0, 1, 2, 4, 5, 6}) {
+        QAbstractButton* b = v.lista.cmdMant(i);
+        QVERIFY2(b->isVisible() == botones.contains(i), qPrintable(b->text()));
+        if (botones.contains(i)) {
+            QVERIFY2(b->isEnabled(), qPrintable(b->text()));
+        }
+    }
+    QCOMPARE(v.lista.grdDatos()->isEnabled(), grilla);
+    QCOMPARE(v.lista.tvwDatos()->isVisible(), arbol);
+    QCOMPARE(v.lista.txtNro()->parentWidget()->isEnabled(), marco);
+    QCOMPARE(v.lista.txtNro()->isVisible(), estado != 5);
+    if (estado != 6) {
+        QCOMPARE(v.lista.txtNro()->text(), QString());
+        QCOMPARE(v.lista.txtInfo(0)->text(), QString());
+        QCOMPARE(e.sesion().numeroActual, 0);
+    } else {
+        QCOMPARE(v.lista.txtNro()->text(), QStringLiteral("1"));
+        QCOMPARE(v.lista.txtInfo(0)->text(), QStringLiteral("0"));
+    }
+}
+
+void tst_frmListaDDJJ::agregarAceptar() {
+    Entorno e;
+    QVERIFY(e.arrancar());
+    e.agregarLote(5);
+    e.agregarLote(9);
+    Ventana v(e);
+    v.elegirFila(1);
+    QCOMPARE(e.sesion().numeroActual, 9);
+    v.pulsar(0);
+    QTest::keyClicks(v.lista.txtNro(), QStringLiteral("7"));
+    QTest::keyClick(v.lista.txtNro(), Qt::Key_Return);
+    QCOMPARE(v.lista.focusWidget(), v.lista.cmdMant(4));
+    v.pulsar(4);
+    QCOMPARE(v.lista.estado(), 6);
+    QCOMPARE(v.numeros(), (QList<qint32>{5, 7, 9}));
+    QCOMPARE(e.sesion().numeroActual, 7);
+    QCOMPARE(e.sesion().condicionActual, QStringLiteral("cuit=20123456789 and numero=7"));
+    QCOMPARE(v.filaGrilla(), 1);
+    QCOMPARE(v.lista.txtNro()->text(), QStringLiteral("7"));
+    QVERIFY(v.nodo(QStringLiteral("pend")));
+    QVERIFY(e.mensajes.mostrados.isEmpty());
+}
+
+void tst_frmListaDDJJ::agregarCancelarVuelveAlAnterior() {
+    Entorno e;
+    QVERIFY(e.arrancar());
+    e.agregarLote(5);
+    e.agregarLote(9);
+    e.agregarParcela(9, 1, 1, true);
+    e.agregarParcela(9, 1, 2, false);
+    Ventana v(e);
+    v.elegirFila(1);
+    QCOMPARE(v.lista.txtInfo(0)->text(), QStringLiteral("2"));
+    v.pulsar(0);
+    QVERIFY(v.lista.tvwDatos()->topLevelItemCount() == 0);
+    QTest::keyClicks(v.lista.txtNro(), QStringLiteral("12"));
+    v.pulsar(5);
+    QCOMPARE(v.lista.estado(), 6);
+    QCOMPARE(v.numeros(), (QList<qint32>{5, 9}));
+    QCOMPARE(e.sesion().numeroActual, 9);
+    QCOMPARE(v.lista.txtNro()->text(), QStringLiteral("9"));
+    QCOMPARE(v.filaGrilla(), 1);
+    QCOMPARE(v.lista.txtInfo(0)->text(), QStringLiteral("2"));
+    QCOMPARE(v.lista.txtInfo(2)->text(), QStringLiteral("1"));
+    QCOMPARE(v.imagen(QStringLiteral("pend")), QStringLiteral("vacio"));
+}
+
+void tst_frmListaDDJJ::agregarRechazado_data() {
+    QTest::addColumn<QString>("teclas");
+    QTest::addColumn<QString>("tipo");
+    QTest::addColumn<QString>("mensaje");
+    QTest::newRow("repetido") << "3"
+                              << "advertencia"
+                              << "El Varesta ya existe.";
+    QTest::newRow("sobre 32767") << "40000"
+                                 << "error"
+                                 << "Desbordamiento del campo numérico 'numero'.";
+    QTest::newRow("vacío") << ""
+                           << "advertencia"
+                           << "Debe ingresar un valor en el campo \"Número de Varesta\".";
+}
+
+void tst_frmListaDDJJ::agregarRechazado() {
+    QFETCH(QString, teclas);
+    QFETCH(QString, tipo);
+    QFETCH(QString, mensaje);
+    Entorno e;
+    QVERIFY(e.arrancar());
+    e.agregarLote(3);
+    Ventana v(e);
+    v.pulsar(0);
+    QTest::keyClicks(v.lista.txtNro(), teclas);
+    v.pulsar(4);
+    QCOMPARE(e.mensajes.textos(tipo), QStringList{mensaje});
+    QCOMPARE(v.lista.estado(), 8);
+    QCOMPARE(v.lista.txtNro()->text(), teclas);
+    QVERIFY(v.lista.cmdMant(4)->isVisible());
+    QCOMPARE(e.sesion().conexionLocal.Escalar(QStringLiteral("SELECT count(*) FROM Varesta")),
+             QVariant(1));
+}
+
+void tst_frmListaDDJJ::numeroSoloDigitos() {
+    Entorno e;
+    QVERIFY(e.arrancar());
+    Ventana v(e);
+    v.pulsar(0);
+    QTest::keyClicks(v.lista.txtNro(), QStringLiteral("1a2-3' 4.56789"));
+    QCOMPARE(v.lista.txtNro()->text(), QStringLiteral("12345"));
+}
+
+void tst_frmListaDDJJ::ordenConservaSeleccion() {
+    Entorno e;
+    QVERIFY(e.arrancar());
+    for (int n : {3, 1, 2}) {
+        e.agregarLote(n);
+    }
+    Ventana v(e);
+    v.elegirFila(1);  // lote 2
+    QHeaderView* encabezado = v.lista.grdDatos()->horizontalHeader();
+    auto clic = [&](int columna) {
+        QTest::mouseClick(encabezado->viewport(), Qt::LeftButton, {},
+                          QPoint(encabezado->sectionViewportPosition(columna) + 5, 5));
+    };
+    clic(0);  // la misma columna del orden inicial: descendente
+    QCOMPARE(v.numeros(), (QList<qint32>{3, 2, 1}));
+    QCOMPARE(e.sesion().numeroActual, 2);
+    QCOMPARE(v.filaGrilla(), 1);
+    v.elegirFila(0);  // lote 3
+    clic(0);
+    QCOMPARE(v.numeros(), (QList<qint32>{1, 2, 3}));
+    QCOMPARE(e.sesion().numeroActual, 3);
+    QCOMPARE(v.filaGrilla(), 2);
+    clic(2);
+    QCOMPARE(v.numeros(), (QList<qint32>{1, 2, 3}));
+    QCOMPARE(v.filaGrilla(), 2);
+    QCOMPARE(v.lista.grdDatos()->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(v.lista.estado(), 6);
+}
+
+void tst_frmListaDDJJ::eliminar_data() {
+    QTest::addColumn<bool>("respuesta");
+    QTest::addColumn<int>("lotes");
+    QTest::newRow("no") << false << 2;
+    QTest::newRow("sí") << true << 2;
+    QTest::newRow("sí, el último") << true << 1;
+}
+
+void tst_frmListaDDJJ::eliminar() {
+    QFETCH(bool, respuesta);
+    QFETCH(int, lotes);
+    Entorno e;
+    QVERIFY(e.arrancar());
+    for (int n = 1; n <= lotes; ++n) {
+        e.agregarLote(n);
+        e.agregarParcela(n, 1, 1, true);
+        e.agregarParcela(n, 1, 2);
+    }
+    Ventana v(e);
+    v.elegirFila(lotes - 1);
+    e.mensajes.respuestas.enqueue(respuesta);
+    v.pulsar(2);
+    QCOMPARE(e.mensajes.textos(QStringLiteral("confirmar")),
+             QStringList{QStringLiteral("Está seguro de eliminar el Varesta actual?")});
+    QCOMPARE(e.mensajes.titulosConfirmar, QStringList{QStringLiteral("ATENCION !!!")});
+    auto contar = [&](const char* tabla) {
+        return e.sesion()
+            .conexionLocal
+            .Escalar(
+                QStringLiteral("SELECT count(*) FROM %1 WHERE numero=?").arg(QLatin1String(tabla)),
+                {lotes})
+            .toInt();
+    };
+    QCOMPARE(contar("Varesta"), respuesta ? 0 : 1);
+    QCOMPARE(contar("Parcelas"), respuesta ? 0 : 2);
+    QCOMPARE(v.numeros().size(), respuesta ? lotes - 1 : lotes);
+    QCOMPARE(v.lista.estado(), v.numeros().isEmpty() ? 5 : 6);
+    if (!respuesta) {
+        QCOMPARE(e.sesion().numeroActual, lotes);
+    }
+}
+
+void tst_frmListaDDJJ::totalesConSeparador() {
+    Entorno e;
+    QVERIFY(e.arrancar());
+    e.agregarLote(1);
+    e.sesion().conexionLocal.Ejecutar(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<1234) "
+        "INSERT INTO Parcelas (cuit, numero, par_Planilla, par_Pdo, par_Pda, par_ParN, "
+        "par_Cargado, par_NoUbicada, par_Enviado) SELECT 20123456789, 1, 1, 1 + i % 3, i, 0, "
+        "i <= 1000, 0, 0 FROM n"));
+    Ventana v(e);
+    QStringList textos;
+    for (int i = 0; i < 7; ++i) {
+        textos << v.lista.txtInfo(i)->text();
+    }
+    QCOMPARE(textos, (QStringList{"1.234", "1.000", "234", "0", "3", "0", "1.000"}));
+}
+
+void tst_frmListaDDJJ::xmlRechazos_data() {
+    QTest::addColumn<QString>("parcelas");  // planilla:estado, c=cargada, p=pendiente, e=enviada
+    QTest::addColumn<QString>("mensaje");
+    QTest::newRow("todo enviado") << "12:e 12:e"
+                                  << "No Existen Datos A Informar";
+    QTest::newRow("planilla incompleta")
+        << "12:c 12:p"
+        << "Debe Completar la Información de Varesta de la Planilla 12";
+    QTest::newRow("listo") << "12:c 12:c 14:e"
+                           << "";
+}
+
+void tst_frmListaDDJJ::xmlRechazos() {
+    QFETCH(QString, parcelas);
+    QFETCH(QString, mensaje);
+    Entorno e;
+    QVERIFY(e.arrancar());
+    e.agregarLote(1);
+    e.agregarLote(2);
+    int partida = 0;
+    for (const QString& p : parcelas.split(QLatin1Char(' '))) {
+        const QString estado = p.section(QLatin1Char(':'), 1);
+        e.agregarParcela(2, p.section(QLatin1Char(':'), 0, 0).toInt(), ++partida,
+                         estado != QLatin1String("p"), false, estado == QLatin1String("e"));
+    }
+    Ventana v(e);
+    v.elegirFila(1);
+    int generados = 0;
+    qint32 loteGenerado = 0;
+    v.lista.generarResultados = [&] {
+        ++generados;
+        loteGenerado = e.sesion().numeroActual;
+    };
+    v.pulsar(1);
+    if (mensaje.isEmpty()) {
+        QVERIFY(e.cajas.mostradas.isEmpty());
+        QCOMPARE(generados, 1);
+        QCOMPARE(loteGenerado, 2);
+        QCOMPARE(v.filaGrilla(), 0);  // la lista se relee desde el principio
+    } else {
+        QCOMPARE(e.cajas.textos(), QStringList{mensaje});
+        QCOMPARE(e.cajas.mostradas[0].titulo, QStringLiteral("Atención !!!"));
+        QCOMPARE(e.cajas.mostradas[0].icono, CajaSistema::Icono::Error);
+        QCOMPARE(generados, 0);
+        QCOMPARE(v.filaGrilla(), 1);
+    }
+    QCOMPARE(v.lista.estado(), 6);
+}
+
+void tst_frmListaDDJJ::arbolImagenes_data() {
+    QTest::addColumn<int>("cargadas");
+    QTest::addColumn<int>("pendientes");
+    QTest::addColumn<QString>("imagen");
+    QTest::newRow("vacío") << 0 << 0 << "vacio";
+    QTest::newRow("todo cargado") << 2 << 0 << "lleno";
+    QTest::newRow("cargado en parte") << 1 << 1 << "vacio";
+}
+
+void tst_frmListaDDJJ::arbolImagenes() {
+    QFETCH(int, cargadas);
+    QFETCH(int, pendientes);
+    QFETCH(QString, imagen);
+    Entorno e;
+    QVERIFY(e.arrancar());
+    e.agregarLote(1);
+    int partida = 0;
+    for (int i = 0; i < cargadas + pendientes; ++i) {
+        e.agregarParcela(1, 1, ++partida, i < cargadas);
+    }
+    Ventana v(e);
+    QTreeWidget* arbol = v.lista.tvwDatos();
+    QCOMPARE(arbol->topLevelItemCount(), 1);
+    QTreeWidgetItem* main = arbol->topLevelItem(0);
+    QCOMPARE(main->text(0), QStringLiteral("Varesta seleccionado"));
+    QCOMPARE(v.nodo(QStringLiteral("recu"))->text(0),
+             QStringLiteral("Detalle de Planillas de Varesta"));
+    QCOMPARE(v.nodo(QStringLiteral("pend"))->text(0),
+             QStringLiteral("Parcelas Pendientes de Carga"));
+    QVERIFY(main->isExpanded() && v.nodo(QStringLiteral("recu"))->isExpanded());
+    QCOMPARE(v.imagen(QStringLiteral("main")), QStringLiteral("abierta"));
+    QCOMPARE(v.imagen(QStringLiteral("recu")), imagen);
+    QCOMPARE(v.imagen(QStringLiteral("pend")), imagen);
+    main->setExpanded(false);
+    QCOMPARE(v.imagen(QStringLiteral("main")), QStringLiteral("cerrada"));
+}
+
+void tst_frmListaDDJJ::arbolGeneraciones() {
+    Entorno e;
+    QVERIFY(e.arrancar());
+    e.agregarLote(1);
+    e.agregarParcela(1, 1, 1, true, false, true);
+    e.agregarParcela(1, 1, 2, true, false, true);
+    e.agregarParcela(1, 1, 3);
+    // La segunda generación, un segundo después de la primera.
+    e.sesion().conexionLocal.Ejecutar(
+        QStringLiteral("UPDATE Parcelas SET par_FecEnvio='2008-03-14 10:22:34' WHERE par_Pda=1"));
+    Ventana v(e);
+    QTreeWidgetItem* recu = v.nodo(QStringLiteral("recu"));
+    QStringList hijos;
+    for (int i = 0; i < recu->childCount(); ++i) {
+        hijos << recu->child(i)->data(0, frmListaDDJJ::kRolClave).toString() + QLatin1Char('|') +
+                     recu->child(i)->text(0) + QLatin1Char('|') +
+                     recu->child(i)->data(0, frmListaDDJJ::kRolImagen).toString();
+    }
+    QCOMPARE(hijos, (QStringList{"pend|Parcelas Pendientes de Carga|vacio",
+                                 "Cl20080314 10:22:33|Informado 14/03/2008 10:22:33|lleno",
+                                 "Cl20080314 10:22:34|Informado 14/03/2008 10:22:34|lleno"}));
+    QCOMPARE(v.lista.txtInfo(3)->text(), QStringLiteral("2"));
+}
+
+void tst_frmListaDDJJ::dobleClic_data() {
+    QTest::addColumn<QString>("parcelas");  // c=cargada, p=pendiente, e=enviada
+    QTest::addColumn<QString>("clave");
+    QTest::addColumn<QString>("llamada");  // título|fecha, vacía si no abre la carga
+    QTest::addColumn<QString>("caja");
+    QTest::newRow("lote vacío") << ""
+                                << "pend"
+                                << "Detalle de Planillas de Varesta |"
+                                << "";
+    QTest::newRow("pendientes") << "c p"
+                                << "pend"
+                                << "Detalle de Planillas de Varesta |"
+                                << "";
+    QTest::newRow("todo cargado sin enviar") << "c e"
+                                             << "pend"
+                                             << "Detalle de Planillas de Varesta |"
+                                             << "";
+    QTest::newRow("todo cargado y enviado") << "e e"
+                                            << "pend"
+                                            << ""
+                                            << "No Quedan Parcelas Pendientes de Carga";
+    QTest::newRow("generación") << "e c"
+                                << "Cl20080314 10:22:33"
+                                << "Varesta Informado 14/03/2008 10:22:33|14/03/2008 10:22:33"
+                                << "";
+    QTest::newRow("raíz") << "c"
+                          << "main"
+                          << ""
+                          << "";
+    QTest::newRow("detalle") << "c"
+                             << "recu"
+                             << ""
+                             << "";
+}
+
+void tst_frmListaDDJJ::dobleClic() {
+    QFETCH(QString, parcelas);
+    QFETCH(QString, clave);
+    QFETCH(QString, llamada);
+    QFETCH(QString, caja);
+    Entorno e;
+    QVERIFY(e.arrancar());
+    e.agregarLote(1);
+    e.agregarLote(2);
+    int partida = 0;
+    for (const QString& p : parcelas.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        e.agregarParcela(2, 1, ++partida, p != QLatin1String("p"), false, p == QLatin1String("e"));
+    }
+    Ventana v(e);
+    v.elegirFila(1);
+    QStringList llamadas;
+    v.lista.abrirControl = [&](const QString& titulo, const QString& fecha) {
+        llamadas << titulo + QLatin1Char('|') + fecha;
+        // La carga marca una parcela: al volver, el árbol y los totales se releen.
+        e.sesion().conexionLocal.Ejecutar(
+            QStringLiteral("UPDATE Parcelas SET par_Cargado=1 WHERE numero=2"));
+    };
+    QTreeWidgetItem* nodo = v.nodo(clave);
+    QVERIFY(nodo);
+    v.lista.tvwDatos()->setCurrentItem(nodo);
+    QTest::keyClick(v.lista.tvwDatos(), Qt::Key_Return);
+    QCOMPARE(llamadas, llamada.isEmpty() ? QStringList{} : QStringList{llamada});
+    QCOMPARE(e.cajas.textos(), caja.isEmpty() ? QStringList{} : QStringList{caja});
+    if (!caja.isEmpty()) {
+        QCOMPARE(e.cajas.mostradas[0].titulo, QStringLiteral("Atención !!!"));
+        QCOMPARE(e.cajas.mostradas[0].icono, CajaSistema::Icono::Exclamacion);
+    }
+    QCOMPARE(e.sesion().numeroActual, 2);
+    QCOMPARE(v.filaGrilla(), 1);
+    if (!llamada.isEmpty() && !parcelas.isEmpty()) {
+        QCOMPARE(v.imagen(QStringLiteral("pend")), QStringLiteral("lleno"));
+        QCOMPARE(v.lista.txtInfo(2)->text(), QStringLiteral("0"));
+    }
+}
+
+void tst_frmListaDDJJ::dobleClicNoSeRepite() {
+    Entorno e;
+    QVERIFY(e.arrancar());
+    e.agregarLote(1);
+    Ventana v(e);
+    int llamadas = 0;
+    v.lista.abrirControl = [&](const QString&, const QString&) {
+        ++llamadas;
+        v.lista.AbrirNodo();  // un segundo doble clic mientras la carga está abierta
+    };
+    QTreeWidgetItem* pend = v.nodo(QStringLiteral("pend"));
+    const QPoint punto = v.lista.tvwDatos()->visualItemRect(pend).center();
+    QTest::mouseClick(v.lista.tvwDatos()->viewport(), Qt::LeftButton, {}, punto);
+    QTest::mouseDClick(v.lista.tvwDatos()->viewport(), Qt::LeftButton, {}, punto);
+    QCOMPARE(llamadas, 1);
+    // Terminada la carga, otro doble clic vuelve a abrirla.
+    v.lista.tvwDatos()->setCurrentItem(v.nodo(QStringLiteral("pend")));
+    v.lista.AbrirNodo();
+    QCOMPARE(llamadas, 2);
+}
+
+QTEST_MAIN(tst_frmListaDDJJ)
+#include "tst_frmListaDDJJ.moc"
