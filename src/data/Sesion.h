@@ -25,6 +25,9 @@ class Sesion {
     QString condicionActual;
     bool baseNueva = false;
     QString nombreBaseSalida;
+    // Si los datos de la última importación se pudieron usar; vale para toda la ejecución,
+    // aunque la ventana de importación se cierre y se vuelva a abrir.
+    bool importacionValida = false;
 
     CBaseDatos conexionLocal;
     CBaseDatos conexionSistema;

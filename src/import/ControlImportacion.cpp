@@ -1,0 +1,152 @@
+#include "import/ControlImportacion.h"
+
+#include "data/Sesion.h"
+#include "import/Importacion.h"
+#include "services/ErrorBase.h"
+
+namespace {
+const QString kSalto = QStringLiteral("\r\n");
+}
+
+ControlImportacion::ControlImportacion(Sesion& s) : sesion(s) {}
+
+void ControlImportacion::agregarResultado(const QString& mensaje) {
+    resultados_ += mensaje;
+    resultados_ += kSalto;
+    resultadosCambiados();
+}
+
+void ControlImportacion::vaciarResultados() {
+    resultados_.clear();
+    resultadosCambiados();
+}
+
+void ControlImportacion::estadoImportacion(const QString& texto) {
+    mostrarEstado(texto.trimmed());
+}
+
+void ControlImportacion::capturaTeclado(bool activo) {
+    capturando_ = activo;
+    capturarTeclas(activo);
+}
+
+void ControlImportacion::progresoMinimo(qint64 valor) {
+    minimo_ = valor;
+}
+
+void ControlImportacion::progresoMaximo(qint64 valor) {
+    maximo_ = valor;
+}
+
+void ControlImportacion::progresoValor(qint64 valor) {
+    valor_ = valor;
+}
+
+void ControlImportacion::caja(const QString& texto, const QString& titulo,
+                              CajaSistema::Icono icono) {
+    if (sesion.cajas) {
+        sesion.cajas->Mostrar(texto, titulo, icono);
+    }
+}
+
+void ControlImportacion::permitirEventos(bool forzar) {
+    // Los eventos corren cada pocos milisegundos, no en cada línea: un archivo grande no se
+    // demora por atender la ventana.
+    if (!forzar && reloj_.isValid() && reloj_.elapsed() < intervaloEventos) {
+        return;
+    }
+    mostrarProgreso(minimo_, maximo_, valor_);
+    procesarEventos();
+    reloj_.start();
+}
+
+void ControlImportacion::ImportarF(bool exito) {
+    try {
+        estadoImportacion(QStringLiteral("Cerrando..."));
+        progresoMinimo(0);
+        progresoMaximo(100);
+        cantidadInformada = exito ? filasAgregadas : 0;
+        for (int i = 1; i <= 100; ++i) {
+            progresoValor(i);
+        }
+        mostrarProgreso(minimo_, maximo_, valor_);
+        if (exito) {
+            exito_ = true;
+            mostrarResultado(true);
+        }
+        punteroEspera(false);
+    } catch (const ErrorBase& e) {
+        agregarResultado(QStringLiteral("Error interno en funcion ImportarF: ") + e.descripcion());
+        mostrarResultado(false);
+        punteroEspera(false);
+    } catch (const std::exception& e) {
+        agregarResultado(QStringLiteral("Error interno en funcion ImportarF: ") +
+                         QString::fromUtf8(e.what()));
+        mostrarResultado(false);
+        punteroEspera(false);
+    }
+}
+
+void ControlImportacion::mostrarResultado(bool exito) {
+    const QDateTime ahora = sesion.Ahora();
+    QString bloque = QStringLiteral("- Día: ") + ahora.toString(QStringLiteral("dd/MM/yyyy")) +
+                     QStringLiteral(" - - - - - - - - Hora:") +
+                     ahora.toString(QStringLiteral("HH:mm")) + kSalto + kSalto;
+    const QString inicio = QStringLiteral(" - RESULTADO: La importación del archivo ") + archivo;
+    if (exito && !cancelar) {
+        bloque += inicio + QStringLiteral(" ha sido exitosa.") + kSalto +
+                  QStringLiteral(" -                      Se han importado ") +
+                  QString::number(cantidadInformada) + QStringLiteral(" de ") +
+                  QString::number(lineasLeidas) + QStringLiteral(" registro(s).") + kSalto + kSalto;
+    } else if (cancelar) {
+        bloque += inicio + QStringLiteral(" ha sido cancelada por el usuario.") + kSalto + kSalto;
+    } else if (!sesion.importacionValida) {
+        bloque += inicio + QStringLiteral(" ha fracasado, ningun registro se ha importado.") +
+                  kSalto + QStringLiteral("El archivo posee N° de planillas duplicados.") + kSalto +
+                  kSalto;
+    } else {
+        bloque += inicio + QStringLiteral(" ha fracasado, ningun registro se ha importado.") +
+                  kSalto + kSalto;
+    }
+    resultados_ = bloque + resultados_ +
+                  QStringLiteral("- - - - - - - - - - - - -   FIN   - - - - - - - - - - - - -");
+    resultadosCambiados();
+    vistaResultados();
+    punteroEspera(false);
+}
+
+void ControlImportacion::cancelarImportacion() {
+    capturaTeclado(false);
+    mostrarPanel(QStringLiteral("Cancelando importación..."));
+    ImportarF(false);
+    mostrarResultado(false);
+    punteroEspera(false);
+    habilitarSalir(true);
+    mostrarEstado(QString());
+    mostrarPanel(QStringLiteral("Ultima importación cancelada"));
+}
+
+void ControlImportacion::teclaEscape() {
+    if (!enCorrida_ || !capturando_) {
+        return;
+    }
+    cancelar = true;
+    cancelarImportacion();
+}
+
+bool ControlImportacion::Importar(const QString& ruta) {
+    archivo = ruta;
+    enCorrida_ = true;
+    exito_ = false;
+    punteroEspera(true);
+    capturaTeclado(true);
+    cancelar = false;
+    mostrarPanel(QStringLiteral("Presione ESC para cancelar el proceso"));
+    habilitarSalir(false);
+    reloj_.invalidate();
+    verificarCarga(*this, ruta);
+    capturaTeclado(false);
+    habilitarSalir(true);
+    enCorrida_ = false;
+    return exito_ && !cancelar;
+}

@@ -1,0 +1,119 @@
+#include "import/LectorLineas.h"
+
+#include <QFileInfo>
+#include <cstring>
+
+namespace {
+constexpr qsizetype kBloque = 1 << 20;
+}
+
+LectorLineas::LectorLineas(qsizetype maximo) : maximo_(qMax<qsizetype>(maximo, 1)) {}
+
+bool LectorLineas::Abrir(const QString& ruta, QString& error) {
+    Cerrar();
+    ruta_ = ruta;
+    const QFileInfo info(ruta);
+    if (info.isDir()) {
+        error = QStringLiteral("Error de acceso a la ruta o al archivo: '%1' es una carpeta.")
+                    .arg(ruta);
+        return false;
+    }
+    if (!info.exists()) {
+        error = QStringLiteral("No se encontró el archivo '%1'.").arg(ruta);
+        return false;
+    }
+    archivo_.setFileName(ruta);
+    if (!archivo_.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Permiso denegado: no se pudo abrir el archivo '%1' (%2).")
+                    .arg(ruta, archivo_.errorString());
+        return false;
+    }
+    tamano_ = archivo_.size();
+    bufer_.resize(kBloque);
+    return true;
+}
+
+void LectorLineas::Cerrar() {
+    if (archivo_.isOpen()) {
+        archivo_.close();
+    }
+    pos_ = fin_ = 0;
+    eof_ = false;
+    fallo_.clear();
+    texto_.clear();
+    crudo_.clear();
+    largo_ = 0;
+    controles_ = 0;
+}
+
+bool LectorLineas::llenar() {
+    if (eof_ || !archivo_.isOpen()) {
+        return false;
+    }
+    const qint64 n = archivo_.read(bufer_.data(), bufer_.size());
+    if (n < 0) {
+        fallo_ = QStringLiteral("Error de entrada/salida al leer el archivo '%1' (%2).")
+                     .arg(ruta_, archivo_.errorString());
+        eof_ = true;
+        return false;
+    }
+    if (n == 0) {
+        eof_ = true;
+        return false;
+    }
+    pos_ = 0;
+    fin_ = static_cast<qsizetype>(n);
+    return true;
+}
+
+bool LectorLineas::Leer() {
+    crudo_.clear();
+    largo_ = 0;
+    controles_ = 0;
+    bool hayLinea = false;
+    char ultimo = 0;
+    for (;;) {
+        if (pos_ >= fin_ && !llenar()) {
+            if (Fallo() || !hayLinea) {
+                texto_.clear();
+                return false;
+            }
+            break;  // última línea sin salto
+        }
+        const char* base = bufer_.constData();
+        const char* p = base + pos_;
+        const char* e = base + fin_;
+        const auto* salto = static_cast<const char*>(std::memchr(p, '\n', e - p));
+        const char* hasta = salto ? salto : e;
+        const qsizetype n = hasta - p;
+        if (n > 0) {
+            hayLinea = true;
+            for (const char* q = p; q < hasta; ++q) {
+                const auto c = static_cast<unsigned char>(*q);
+                if (c < 0x20 && c != '\t') {
+                    ++controles_;
+                }
+            }
+            // Se guarda un byte de más por si el último es el CR del salto.
+            const qsizetype cabe = qMin(n, maximo_ + 1 - crudo_.size());
+            if (cabe > 0) {
+                crudo_.append(p, cabe);
+            }
+            largo_ += n;
+            ultimo = hasta[-1];
+        }
+        if (salto) {
+            pos_ = salto - base + 1;
+            hayLinea = true;
+            break;
+        }
+        pos_ = fin_;
+    }
+    if (ultimo == '\r') {
+        --largo_;
+        --controles_;
+    }
+    const qsizetype guardar = static_cast<qsizetype>(qMin<qint64>(largo_, maximo_));
+    texto_ = QString::fromLatin1(crudo_.constData(), qMin(guardar, crudo_.size()));
+    return true;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+// Lee un archivo de texto de Windows línea por línea, un carácter por byte (ISO-8859-1).
+// Acepta CR LF, LF solo y una última línea sin salto. De cada línea guarda a lo sumo
+// `maximo` caracteres pero mide el largo completo, así una línea enorme no ocupa memoria.
+class LectorLineas {
+  public:
+    explicit LectorLineas(qsizetype maximo = 65536);
+
+    // false si no se pudo abrir; en error queda la descripción para el usuario.
+    bool Abrir(const QString& ruta, QString& error);
+    // Lee la línea siguiente; false al final del archivo o si falló la lectura (ver Fallo()).
+    bool Leer();
+    void Cerrar();
+
+    const QString& Texto() const { return texto_; }
+    qint64 Largo() const { return largo_; }
+    // La línea tiene bytes de control (NUL, CR suelto...) que un archivo de texto no lleva.
+    bool TieneControl() const { return controles_ > 0; }
+    qint64 Tamano() const { return tamano_; }
+    bool Fallo() const { return !fallo_.isEmpty(); }
+    const QString& DescripcionFallo() const { return fallo_; }
+
+  private:
+    bool llenar();
+
+    QFile archivo_;
+    QByteArray bufer_;
+    qsizetype pos_ = 0;
+    qsizetype fin_ = 0;
+    bool eof_ = false;
+    qsizetype maximo_;
+    QByteArray crudo_;
+    QString texto_;
+    qint64 largo_ = 0;
+    qint64 controles_ = 0;
+    qint64 tamano_ = 0;
+    QString ruta_;
+    QString fallo_;
+};

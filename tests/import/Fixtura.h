@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QByteArray>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+
+#include "import/ControlImportacion.h"
+#include "support/Entorno.h"
+
+// Control de corrida de prueba: anota estados y paneles y deja intervenir al correr eventos.
+class ControlPrueba : public ControlImportacion {
+  public:
+    using ControlImportacion::ControlImportacion;
+    QStringList estados;
+    QStringList paneles;
+    int eventos = 0;
+    bool salirHabilitado = true;
+    std::function<void(ControlPrueba&)> alCorrerEventos;
+
+    void mostrarEstado(const QString& texto) override { estados << texto; }
+    void mostrarPanel(const QString& texto) override { paneles << texto; }
+    void resultadosCambiados() override {}
+    void mostrarProgreso(qint64, qint64, qint64) override {}
+    void procesarEventos() override {
+        ++eventos;
+        if (alCorrerEventos) {
+            alCorrerEventos(*this);
+        }
+    }
+    void habilitarSalir(bool h) override { salirHabilitado = h; }
+};
+
+// Una fila del formato de importación de Sistema.mdb.
+struct FilaFormato {
+    int orden;
+    int desde;
+    int hasta;
+    int longitud;
+    QString tipo;
+    QString concepto;
+    QVariant esindice = {};
+    QVariant valorMi = {};
+    QVariant valorMa = {};
+};
+
+namespace fixtura {
+
+// Entorno arrancado con el lote 1 elegido.
+void prepararLote(Entorno& e, qint32 numero = 1);
+// Reemplaza el formato de Sistema.mdb de la prueba.
+void usarFormato(Entorno& e, const QList<FilaFormato>& filas);
+// El formato que se entrega, más filas agregadas al final.
+QList<FilaFormato> formatoEntregado();
+void agregarIndice(Entorno& e, int lista, const QVariant& valor, const QString& descripcion);
+
+// Una línea de 56 caracteres con el formato entregado.
+struct Parcela {
+    int planilla = 1, pdo = 55, pda = 12345, parN = 7;
+    QString parL = QStringLiteral("A"), subP;
+    int circ = 2;
+    QString secc = QStringLiteral("B");
+    int chaN = 0;
+    QString chaL;
+    int qtaN = 12;
+    QString qtaL;
+    int fraN = 0;
+    QString fraL;
+    int mzaN = 34;
+    QString mzaL = QStringLiteral("C");
+};
+QByteArray linea(const Parcela& p);
+// n líneas distintas (planillas y partidas que cambian).
+QByteArray lineas(int n, const QByteArray& fin = "\r\n");
+
+QString escribir(const Entorno& e, const QString& nombre, const QByteArray& contenido);
+qint64 contar(Entorno& e, const QString& sql);
+// true si la base local no tiene ninguna transacción abierta.
+bool sinTransaccion(Entorno& e);
+
+}  // namespace fixtura
