@@ -189,7 +189,7 @@ void MDI::closeEvent(QCloseEvent* evento) {
 void MDI::Calculadora() {
     for (const QString& nombre : calculadoras) {
         const QString ruta = QStandardPaths::findExecutable(nombre);
-        if (!ruta.isEmpty() && QProcess::startDetached(ruta, {})) {
+        if (!ruta.isEmpty() && QProcess::startDetached(ruta, {}, sesion_.carpetaAplicacion)) {
             return;
         }
     }

@@ -1,0 +1,326 @@
+#include <QAction>
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QtTest>
+
+#include "app/MDI.h"
+#include "app/frmAcercaDe.h"
+#include "app/frmCerrando.h"
+#include "app/frmDatosEmp.h"
+#include "app/frmInicioMensaje.h"
+#include "batches/frmListaDDJJ.h"
+#include "services/CFormulario.h"
+#include "support/Entorno.h"
+
+// Ventana principal, bienvenida, datos generales y cierre, manejados sin pantalla.
+class tst_ventanaPrincipal : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void bienvenidaEnDosArranques();
+    void casillaApagaBienvenida();
+    void cierre_data();
+    void cierre();
+    void datosGeneralesYSalir();
+    void ingresarAbreLaLista();
+    void calculadora_data();
+    void calculadora();
+    void ayuda_data();
+    void ayuda();
+    void acercaDeDesdeElMenu();
+    void panelesDeEstado();
+};
+
+namespace {
+
+// Lo que se vio durante una carga: la bienvenida, si apareció, y cómo se contestó.
+struct Bienvenida {
+    bool vista = false;
+    QString titulo;
+    QString mensaje;
+};
+
+// Espera a que la ventana modal del tipo pedido esté en su ciclo y la maneja.
+template <typename T>
+std::unique_ptr<QTimer> cuandoAparezca(std::function<void(T*)> hacer) {
+    auto t = std::make_unique<QTimer>();
+    t->setInterval(10);
+    QTimer* crudo = t.get();
+    QObject::connect(crudo, &QTimer::timeout, crudo, [crudo, hacer] {
+        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            crudo->stop();
+            hacer(w);
+        }
+    });
+    t->start();
+    return t;
+}
+
+// Contesta la bienvenida (si aparece) con el botón de inicio.
+std::unique_ptr<QTimer> contestarBienvenida(Bienvenida& b, bool noMostrar) {
+    return cuandoAparezca<frmInicioMensaje>([&b, noMostrar](frmInicioMensaje* v) {
+        b.vista = true;
+        b.titulo = v->titulo();
+        b.mensaje = v->mensaje();
+        v->chkNoMostrar()->setChecked(noMostrar);
+        QTest::mouseClick(v->btnInicio(), Qt::LeftButton);
+    });
+}
+
+bool activoGuardado(Sesion& s) {
+    return CFormulario::BuscarValor(s.conexionSistema, QStringLiteral("MsgConfig"),
+                                    QStringLiteral("Activo"), QStringLiteral("1=1"), false)
+        .toBool();
+}
+
+void copiarAyuda(const QString& destino) {
+    QDir origen(QStringLiteral(CALIX_AYUDA));
+    QDirIterator it(origen.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString archivo = it.next();
+        const QString copia =
+            destino + QStringLiteral("/ayuda/") + origen.relativeFilePath(archivo);
+        QDir().mkpath(QFileInfo(copia).path());
+        QFile::copy(archivo, copia);
+    }
+}
+
+}  // namespace
+
+void tst_ventanaPrincipal::bienvenidaEnDosArranques() {
+    Entorno e;
+    {
+        MDI principal(e.sesion());
+        principal.terminarAplicacion = [] {};
+        QVERIFY(principal.Cargar(QString::fromLatin1(Entorno::kCuit)));
+        Bienvenida b;
+        auto espera = contestarBienvenida(b, false);
+        principal.CompletarCarga();
+        QVERIFY(b.vista);
+        QCOMPARE(b.titulo, QStringLiteral("Calix - Operativo Varesta de Domicilios"));
+        QVERIFY(b.mensaje.startsWith(QStringLiteral("Bienvenido a Calix")));
+        // Cerrar sin marcar la casilla deja la bienvenida encendida.
+        QVERIFY(principal.mnuBienvenida()->isChecked());
+        QVERIFY(activoGuardado(e.sesion()));
+        principal.mnuBienvenida()->trigger();
+        QVERIFY(!principal.mnuBienvenida()->isChecked());
+        QVERIFY(!activoGuardado(e.sesion()));
+        principal.close();
+    }
+    {
+        MDI principal(e.sesion());
+        principal.terminarAplicacion = [] {};
+        QVERIFY(principal.Cargar(QString::fromLatin1(Entorno::kCuit)));
+        Bienvenida b;
+        auto espera = contestarBienvenida(b, false);
+        principal.CompletarCarga();
+        QVERIFY(!b.vista);
+        QVERIFY(!principal.mnuBienvenida()->isChecked());
+        QVERIFY(principal.datosEmp());
+        principal.mnuBienvenida()->trigger();
+        QVERIFY(activoGuardado(e.sesion()));
+        principal.close();
+    }
+    QVERIFY(e.mensajes.mostrados.isEmpty());
+}
+
+void tst_ventanaPrincipal::casillaApagaBienvenida() {
+    Entorno e;
+    MDI principal(e.sesion());
+    principal.terminarAplicacion = [] {};
+    QVERIFY(principal.Cargar(QString::fromLatin1(Entorno::kCuit)));
+    Bienvenida b;
+    auto espera = contestarBienvenida(b, true);
+    principal.CompletarCarga();
+    QVERIFY(b.vista);
+    QVERIFY(!principal.mnuBienvenida()->isChecked());
+    QVERIFY(!activoGuardado(e.sesion()));
+    principal.close();
+}
+
+void tst_ventanaPrincipal::cierre_data() {
+    QTest::addColumn<bool>("porMenu");
+    QTest::newRow("cuadro de cierre") << false;
+    QTest::newRow("Archivo, Salir") << true;
+}
+
+void tst_ventanaPrincipal::cierre() {
+    QFETCH(bool, porMenu);
+    Entorno e;
+    QVERIFY(e.arrancar());
+    MDI principal(e.sesion());
+    int terminada = 0;
+    principal.terminarAplicacion = [&] { ++terminada; };
+    principal.show();
+    QStringList avisos;
+    connect(&principal, &MDI::cerrando, this, [&](frmCerrando* aviso) {
+        avisos << aviso->textos();
+        QVERIFY(e.sesion().conexionLocal.EstaAbierta());
+    });
+    QCOMPARE(principal.mnuSalir()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+    if (porMenu) {
+        principal.mnuSalir()->trigger();
+    } else {
+        principal.close();
+    }
+    QCOMPARE(avisos, (QStringList{"Recuerde realizar diariamente un respaldo de la información.",
+                                  "Espere mientras se cierra el sistema..."}));
+    QVERIFY(!e.sesion().conexionLocal.EstaAbierta());
+    QVERIFY(!e.sesion().conexionSistema.EstaAbierta());
+    QVERIFY(!e.sesion().conexionHost.EstaAbierta());
+    QVERIFY(!principal.isVisible());
+    QCOMPARE(terminada, porMenu ? 1 : 0);
+}
+
+void tst_ventanaPrincipal::datosGeneralesYSalir() {
+    Entorno e;
+    MDI principal(e.sesion());
+    int terminada = 0;
+    principal.terminarAplicacion = [&] { ++terminada; };
+    QVERIFY(principal.Cargar(QString::fromLatin1(Entorno::kCuitGuiones)));
+    e.sesion().conexionSistema.Ejecutar(QStringLiteral("UPDATE MsgConfig SET Activo=0"));
+    principal.show();
+    principal.CompletarCarga();
+    frmDatosEmp* datos = principal.datosEmp();
+    QVERIFY(datos);
+    QCOMPARE(datos->subVentana()->windowTitle(), QStringLiteral("Datos generales"));
+    QVERIFY(datos->subVentana()->isVisible());
+    QCOMPARE(datos->txtRazonSoc()->text(), QStringLiteral("Cooperativa Ostera Ltda."));
+    QCOMPARE(datos->txtCuitFor()->text(), QStringLiteral("30-71234567-8"));
+    QVERIFY(!datos->txtCuitFor()->isEnabled());
+    bool avisoCierre = false;
+    connect(&principal, &MDI::cerrando, this, [&] { avisoCierre = true; });
+    QTest::mouseClick(datos->cmdSalir(), Qt::LeftButton);
+    QCOMPARE(terminada, 1);
+    QVERIFY(!avisoCierre);
+    QVERIFY(e.sesion().conexionLocal.EstaAbierta());
+    QVERIFY(e.mensajes.mostrados.isEmpty());
+}
+
+void tst_ventanaPrincipal::ingresarAbreLaLista() {
+    Entorno e;
+    MDI principal(e.sesion());
+    principal.terminarAplicacion = [] {};
+    QVERIFY(principal.Cargar(QString::fromLatin1(Entorno::kCuit)));
+    e.sesion().conexionSistema.Ejecutar(QStringLiteral("UPDATE MsgConfig SET Activo=0"));
+    e.agregarLote(4);
+    principal.show();
+    principal.CompletarCarga();
+    frmDatosEmp* datos = principal.datosEmp();
+    QVERIFY(datos);
+    QStringList vistos;
+    for (int vez = 0; vez < 2; ++vez) {
+        auto espera = cuandoAparezca<frmListaDDJJ>([&](frmListaDDJJ* lista) {
+            vistos << QStringLiteral("%1 %2 %3")
+                          .arg(datos->cmdDeposito()->isEnabled())
+                          .arg(lista->estado())
+                          .arg(e.sesion().numeroActual);
+            QTest::mouseClick(lista->cmdMant(6), Qt::LeftButton);
+        });
+        QTest::mouseClick(datos->cmdDeposito(), Qt::LeftButton);
+        QVERIFY(datos->cmdDeposito()->isEnabled());
+    }
+    QCOMPARE(vistos, (QStringList{"0 6 4", "0 6 4"}));
+    principal.close();
+}
+
+void tst_ventanaPrincipal::calculadora_data() {
+    QTest::addColumn<bool>("hay");
+    QTest::newRow("ninguna en PATH") << false;
+    QTest::newRow("la primera que hay") << true;
+}
+
+void tst_ventanaPrincipal::calculadora() {
+    QFETCH(bool, hay);
+    Entorno e;
+    QTemporaryDir bin;
+    const QString marca = bin.filePath(QStringLiteral("iniciada"));
+    if (hay) {
+        QFile guion(bin.filePath(QStringLiteral("calc-prueba")));
+        QVERIFY(guion.open(QIODevice::WriteOnly));
+        guion.write(QStringLiteral("#!/bin/sh\necho > '%1'\n").arg(marca).toUtf8());
+        guion.close();
+        guion.setPermissions(guion.permissions() | QFile::ExeOwner | QFile::ExeUser);
+    }
+    const QByteArray pathAnterior = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8());
+    MDI principal(e.sesion());
+    principal.calculadoras = {QStringLiteral("no-existe-calc"), QStringLiteral("calc-prueba")};
+    principal.mnuCalculadora()->trigger();
+    qputenv("PATH", pathAnterior);
+    if (hay) {
+        QTRY_VERIFY(QFile::exists(marca));
+        QVERIFY(e.mensajes.mostrados.isEmpty());
+    } else {
+        QCOMPARE(e.mensajes.textos(QStringLiteral("error")),
+                 QStringList{QStringLiteral("La calculadora de Windows no está disponible.")});
+    }
+}
+
+void tst_ventanaPrincipal::ayuda_data() {
+    QTest::addColumn<bool>("instalada");
+    QTest::newRow("instalada") << true;
+    QTest::newRow("falta") << false;
+}
+
+void tst_ventanaPrincipal::ayuda() {
+    QFETCH(bool, instalada);
+    Entorno e;
+    if (instalada) {
+        copiarAyuda(e.carpeta());
+    }
+    MDI principal(e.sesion());
+    principal.mnuContenido()->trigger();
+    if (instalada) {
+        QVERIFY(principal.ayuda());
+        QVERIFY(principal.ayuda()->isVisible());
+        QCOMPARE(principal.ayuda()->visor()->source(),
+                 QUrl::fromLocalFile(e.carpeta() + QStringLiteral("/ayuda/index.html")));
+        QCOMPARE(principal.ayuda()->visor()->documentTitle(), QStringLiteral("Ayuda de Calix"));
+        QVERIFY(e.mensajes.mostrados.isEmpty());
+    } else {
+        QCOMPARE(e.mensajes.textos(QStringLiteral("error")),
+                 QStringList{QStringLiteral("No se encuentra el archivo de ayuda ") + e.carpeta() +
+                             QStringLiteral("/ayuda/index.html")});
+    }
+}
+
+void tst_ventanaPrincipal::acercaDeDesdeElMenu() {
+    Entorno e;
+    MDI principal(e.sesion());
+    bool derechos = false;
+    auto espera = cuandoAparezca<frmAcercaDe>([&](frmAcercaDe* acerca) {
+        derechos = acerca->findChild<QLabel*>(QStringLiteral("lblDerechos"))->isVisible();
+        QTest::keyClick(acerca, Qt::Key_Escape);
+    });
+    QTimer guardia;
+    guardia.setSingleShot(true);
+    connect(&guardia, &QTimer::timeout, this, [] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            w->close();
+        }
+    });
+    guardia.start(3000);
+    principal.mnuAcercaDe()->trigger();
+    QVERIFY(guardia.isActive());
+    QVERIFY(derechos);
+}
+
+void tst_ventanaPrincipal::panelesDeEstado() {
+    Entorno e;
+    MDI principal(e.sesion());
+    QStringList paneles;
+    for (QLabel* p : principal.paneles()) {
+        paneles << p->text() + QLatin1Char('|') + p->toolTip();
+    }
+    QCOMPARE(paneles, (QStringList{"KANA|", "INS|Modo de inserción", "10:22|Hora actual",
+                                   "14/03/2008|Fecha de hoy"}));
+}
+
+QTEST_MAIN(tst_ventanaPrincipal)
+#include "tst_ventanaPrincipal.moc"
