@@ -93,9 +93,44 @@ QPixmap lista() {
     return px;
 }
 
+QPixmap ayuda() {
+    QPixmap px = lienzo();
+    QPainter p(&px);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(30, 60, 130), 1.5));
+    p.setBrush(QColor(70, 110, 190));
+    p.drawEllipse(QRectF(2, 2, 28, 28));
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPixelSize(20);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(2, 2, 28, 28), Qt::AlignCenter, QStringLiteral("?"));
+    return px;
+}
+
+QPixmap inicio() {
+    QPixmap px = lienzo();
+    QPainter p(&px);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(30, 100, 40), 1.5));
+    p.setBrush(QColor(70, 170, 80));
+    p.drawPolygon(QPolygonF({QPointF(4, 11), QPointF(17, 11), QPointF(17, 4), QPointF(29, 16),
+                             QPointF(17, 28), QPointF(17, 21), QPointF(4, 21)}));
+    return px;
+}
+
 }  // namespace
 
 namespace frmBotones {
+
+QIcon imgAyuda() {
+    return QIcon(ayuda());
+}
+
+QIcon imgInicio() {
+    return QIcon(inicio());
+}
 
 QIcon imgTree(const QString& nombre) {
     if (nombre == QLatin1String("cerrada"))

@@ -10,5 +10,8 @@ namespace frmBotones {
 QIcon imgTree(const QString& nombre);
 // Ícono de la ventana de datos generales.
 QIcon imgLista();
+// Botones de la bienvenida: ver la ayuda y seguir con el sistema.
+QIcon imgAyuda();
+QIcon imgInicio();
 
 }  // namespace frmBotones

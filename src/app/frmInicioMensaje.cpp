@@ -6,13 +6,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
+#include <QTextEdit>
 #include <QVBoxLayout>
 #include <tuple>
 
 #include "app/CMsgIni.h"
 #include "app/Ventanas.h"
 #include "app/frmAyuda.h"
+#include "app/frmBotones.h"
 #include "data/Sesion.h"
 
 namespace {
@@ -35,7 +36,8 @@ frmInicioMensaje::frmInicioMensaje(Sesion& sesion, QWidget* padre)
     setObjectName(QStringLiteral("frmInicioMensaje"));
     setWindowTitle(QStringLiteral("Calix"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFixedSize(461, 202);
+    // Algo más grande que el original: la letra de este sistema es más ancha.
+    setFixedSize(540, 250);
 
     // Título con sombra: el gris, corrido a la derecha y abajo, queda detrás del azul.
     auto* cabecera = new QWidget(this);
@@ -54,28 +56,27 @@ frmInicioMensaje::frmInicioMensaje(Sesion& sesion, QWidget* padre)
         QPalette p = etiqueta->palette();
         p.setColor(QPalette::WindowText, color);
         etiqueta->setPalette(p);
-        etiqueta->setGeometry(dx, dy, 445, 26);
+        etiqueta->setGeometry(dx, dy, 524, 26);
         QFrame* raya = linea(cabecera, color);
-        raya->setGeometry(20 + dx, 28 + dy, 405, 2);
+        raya->setGeometry(20 + dx, 28 + dy, 484, 2);
     }
     lblTitulo_->raise();
 
-    lblMensaje_ = new QLabel(this);
+    // Caja con borde; si el mensaje no entra, se desplaza en lugar de cortarse.
+    lblMensaje_ = new QTextEdit(this);
     lblMensaje_->setObjectName(QStringLiteral("lblMensaje"));
-    lblMensaje_->setWordWrap(true);
+    lblMensaje_->setReadOnly(true);
+    lblMensaje_->setFocusPolicy(Qt::NoFocus);
     lblMensaje_->setFrameShape(QFrame::Box);
-    lblMensaje_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    lblMensaje_->setMargin(6);
 
     chkNoMostrar_ = new QCheckBox(
         QStringLiteral("No mostrar esta ventana cada vez que inicia el sistema"), this);
     chkNoMostrar_->setObjectName(QStringLiteral("chkNoMostrar"));
 
-    btnAyuda_ =
-        new QPushButton(style()->standardIcon(QStyle::SP_DialogHelpButton), QString(), this);
+    btnAyuda_ = new QPushButton(frmBotones::imgAyuda(), QString(), this);
     btnAyuda_->setObjectName(QStringLiteral("btnAyuda"));
     btnAyuda_->setToolTip(QStringLiteral("Ver ayuda"));
-    btnInicio_ = new QPushButton(style()->standardIcon(QStyle::SP_MediaPlay), QString(), this);
+    btnInicio_ = new QPushButton(frmBotones::imgInicio(), QString(), this);
     btnInicio_->setObjectName(QStringLiteral("btnInicio"));
     btnInicio_->setToolTip(QStringLiteral("Salir y ejecutar el sistema"));
     for (QPushButton* b : {btnAyuda_, btnInicio_}) {
@@ -110,7 +111,7 @@ bool frmInicioMensaje::cargar() {
         sesion_.mensajes->MostrarError(e.descripcion());
         return false;
     }
-    lblMensaje_->setText(msg_->Mensaje);
+    lblMensaje_->setPlainText(msg_->Mensaje);
     lblTitulo_->setText(msg_->NombreAplicativo);
     lblSombra_->setText(msg_->NombreAplicativo);
     CentrarFormulario(this, 2, 2);
@@ -122,7 +123,7 @@ QString frmInicioMensaje::titulo() const {
 }
 
 QString frmInicioMensaje::mensaje() const {
-    return lblMensaje_->text();
+    return lblMensaje_->toPlainText();
 }
 
 void frmInicioMensaje::reject() {

@@ -7,6 +7,7 @@ class CMsgIni;
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QTextEdit;
 class Sesion;
 
 // Ventana de bienvenida: título y mensaje de MsgConfig; se puede apagar desde aquí.
@@ -36,7 +37,7 @@ class frmInicioMensaje : public QDialog {
     std::unique_ptr<CMsgIni> msg_;
     QLabel* lblTitulo_;
     QLabel* lblSombra_;
-    QLabel* lblMensaje_;
+    QTextEdit* lblMensaje_;
     QCheckBox* chkNoMostrar_;
     QPushButton* btnAyuda_;
     QPushButton* btnInicio_;

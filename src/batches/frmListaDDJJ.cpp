@@ -74,8 +74,9 @@ frmListaDDJJ::frmListaDDJJ(Sesion& sesion, QWidget* padre)
     grdDatos_->horizontalHeader()->setSectionsClickable(true);
     grdDatos_->setColumnWidth(0, 62);
     grdDatos_->setColumnWidth(1, 80);
-    grdDatos_->setColumnWidth(2, 140);
-    grdDatos_->setMinimumWidth(62 + 80 + 140 + 24);
+    grdDatos_->setColumnWidth(2, 170);
+    grdDatos_->setMinimumWidth(62 + 80 + 170 + 24);
+    grdDatos_->verticalHeader()->setDefaultSectionSize(grdDatos_->fontMetrics().height() + 8);
     connect(grdDatos_->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &frmListaDDJJ::OrdenarColumna);
     connect(grdDatos_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,

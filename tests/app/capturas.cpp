@@ -1,0 +1,137 @@
+// Dibuja cada ventana con datos de muestra y la guarda como PNG en la carpeta indicada.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QTableView>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+#include <cstdio>
+
+#include "app/MDI.h"
+#include "app/frmAcercaDe.h"
+#include "app/frmAyuda.h"
+#include "app/frmCerrando.h"
+#include "app/frmDatosEmp.h"
+#include "app/frmInicioMensaje.h"
+#include "batches/frmListaDDJJ.h"
+#include "support/Entorno.h"
+
+namespace {
+
+QString destino;
+
+void guardar(QWidget* w, const QString& nombre) {
+    w->show();
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+    }
+    const QString ruta = QDir(destino).filePath(nombre + QStringLiteral(".png"));
+    // Con paleta de 256 colores las imágenes de ventanas pesan mucho menos y se ven igual.
+    QImage imagen = w->grab().toImage().convertToFormat(QImage::Format_Indexed8,
+                                                        Qt::ThresholdDither | Qt::AvoidDither);
+    if (!imagen.save(ruta, "PNG", 9)) {
+        std::fprintf(stderr, "No se pudo guardar %s\n", qPrintable(ruta));
+        std::exit(1);
+    }
+    std::printf("%s  %lld bytes\n", qPrintable(ruta), QFileInfo(ruta).size());
+}
+
+void copiarAyuda(const QString& carpeta) {
+    QDir origen(QStringLiteral(CALIX_AYUDA));
+    QDirIterator it(origen.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString archivo = it.next();
+        const QString copia =
+            carpeta + QStringLiteral("/ayuda/") + origen.relativeFilePath(archivo);
+        QDir().mkpath(QFileInfo(copia).path());
+        QFile::copy(archivo, copia);
+    }
+}
+
+// Tres lotes; el 2 con parcelas cargadas, pendientes, no ubicadas y dos generaciones.
+void datosDeMuestra(Entorno& e) {
+    for (int n : {1, 2, 3}) {
+        e.agregarLote(n);
+    }
+    CBaseDatos& base = e.sesion().conexionLocal;
+    base.Ejecutar(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<1480) "
+        "INSERT INTO Parcelas (cuit, numero, par_Planilla, par_Pdo, par_Pda, par_ParN, "
+        "par_Cargado, par_NoUbicada, par_Enviado, par_FecEnvio) "
+        "SELECT 20123456789, 2, 100 + i / 100, 55 + i % 4, i, 0, i <= 1300, i % 97 = 0, "
+        "i <= 900, CASE WHEN i <= 500 THEN '2008-03-10 09:15:02' "
+        "WHEN i <= 900 THEN '2008-03-14 10:22:33' END FROM n"));
+    base.Ejecutar(QStringLiteral(
+        "UPDATE Varesta SET genero=1, par_fecha='2008-03-14 10:22:33' WHERE numero=2"));
+    base.Ejecutar(QStringLiteral(
+        "INSERT INTO Parcelas (cuit, numero, par_Planilla, par_Pdo, par_Pda, par_ParN, "
+        "par_Cargado) VALUES (20123456789, 1, 7, 55, 1, 0, 1), (20123456789, 1, 7, 55, 2, 0, 1)"));
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication aplicacion(argc, argv);
+    destino = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs");
+    QDir().mkpath(destino);
+
+    Entorno e;
+    copiarAyuda(e.carpeta());
+    if (!e.arrancar()) {
+        std::fprintf(stderr, "El arranque de muestra falló: %s\n",
+                     qPrintable(e.mensajes.textos().join(QLatin1Char(' '))));
+        return 1;
+    }
+    Sesion& s = e.sesion();
+    datosDeMuestra(e);
+
+    {
+        frmAcercaDe acerca(s);
+        acerca.comienzo = false;
+        guardar(&acerca, QStringLiteral("acerca"));
+    }
+    {
+        frmInicioMensaje bienvenida(s);
+        bienvenida.cargar();
+        guardar(&bienvenida, QStringLiteral("bienvenida"));
+    }
+    {
+        MDI principal(s);
+        principal.setWindowTitle(principal.windowTitle() + QStringLiteral(" - ") + s.razonSocial);
+        principal.resize(820, 520);
+        principal.show();
+        frmDatosEmp* datos = frmDatosEmp::ejecutar(s, principal.area(), [] {});
+        if (datos) {
+            datos->subVentana()->move(90, 60);
+        }
+        guardar(&principal, QStringLiteral("principal"));
+    }
+    {
+        frmListaDDJJ lista(s);
+        lista.preparar();
+        lista.grdDatos()->setCurrentIndex(lista.grdDatos()->model()->index(1, 0));
+        guardar(&lista, QStringLiteral("lista"));
+        QTest::mouseClick(lista.cmdMant(0), Qt::LeftButton);
+        lista.txtNro()->setText(QStringLiteral("4"));
+        guardar(&lista, QStringLiteral("lista-agregar"));
+        lista.hide();
+    }
+    {
+        frmAyuda ayuda(s);
+        ayuda.MostrarContenido();
+        ayuda.resize(700, 520);
+        guardar(&ayuda, QStringLiteral("ayuda"));
+    }
+    {
+        // Al mostrarse cierra las bases: va al final.
+        frmCerrando cierre(s, QApplication::windowIcon());
+        QTimer::singleShot(0, &cierre, [&] { guardar(&cierre, QStringLiteral("cierre")); });
+        cierre.exec();
+    }
+    return 0;
+}
