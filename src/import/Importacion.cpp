@@ -5,9 +5,10 @@
 #include <QDate>
 #include <QFile>
 #include <QHash>
+#include <QVarLengthArray>
 #include <array>
-#include <cfenv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -48,16 +49,19 @@ QStringView recortar(QStringView t) {
 }
 
 // Mayúsculas de un carácter por byte (como en Windows): no cambia el largo del texto.
-QString mayusculas(QStringView t) {
-    QString r(t.size(), Qt::Uninitialized);
+void mayusculas(QStringView t, QString& r) {
+    r.resize(t.size());
+    QChar* d = r.data();
     for (qsizetype i = 0; i < t.size(); ++i) {
         const char16_t c = t[i].unicode();
-        if ((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) {
-            r[i] = QChar(c - 0x20);
-        } else {
-            r[i] = t[i];
-        }
+        const bool minuscula = (c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7);
+        d[i] = minuscula ? QChar(c - 0x20) : t[i];
     }
+}
+
+QString mayusculas(QStringView t) {
+    QString r;
+    mayusculas(t, r);
     return r;
 }
 
@@ -65,68 +69,138 @@ bool esDigito(QChar c) {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-// Número con coma decimal y punto de miles; en limpio queda el texto para strtod.
-bool analizarNumero(QStringView t, std::string* limpio) {
+// Potencias de diez exactas en un double.
+constexpr double kPotencias[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Arma el valor de las cifras leídas sin pedir memoria. Con pocas cifras la cuenta es exacta;
+// si no, lo resuelve strtod con las primeras cifras y la potencia de diez que corresponde.
+struct Cifras {
+    static constexpr int kGuardadas = 40;
+    bool negativo = false;
+    int digitos = 0;         // todas las cifras leídas
+    int significativas = 0;  // sin los ceros de la izquierda
+    quint64 mantisa = 0;
+    int escala = 0;     // valor = cifras guardadas x 10^(escala + exponente)
+    int exponente = 0;  // el de la notación científica
+    char guardadas[kGuardadas];
+
+    void agregar(char c, bool decimal) {
+        ++digitos;
+        if (significativas == 0 && c == '0') {
+            escala -= decimal ? 1 : 0;
+            return;
+        }
+        if (significativas < kGuardadas) {
+            guardadas[significativas] = c;
+            if (significativas < 19) {
+                mantisa = mantisa * 10 + static_cast<quint64>(c - '0');
+            }
+            escala -= decimal ? 1 : 0;
+        } else if (!decimal) {
+            ++escala;
+        }
+        ++significativas;
+    }
+    double valor() const {
+        if (significativas == 0) {
+            return 0.0;
+        }
+        if (significativas <= 15 && exponente == 0 && escala <= 0 && escala >= -22) {
+            const double v = static_cast<double>(mantisa) / kPotencias[-escala];
+            return negativo ? -v : v;
+        }
+        char s[kGuardadas + 16];
+        int k = 0;
+        if (negativo) {
+            s[k++] = '-';
+        }
+        for (int i = 0; i < qMin(significativas, kGuardadas); ++i) {
+            s[k++] = guardadas[i];
+        }
+        std::snprintf(s + k, sizeof(s) - static_cast<size_t>(k), "e%d", escala + exponente);
+        return std::strtod(s, nullptr);
+    }
+};
+
+// Número con coma decimal y punto de miles (la configuración regional que exige el sistema).
+bool analizarNumero(QStringView t, double* valor) {
     t = recortar(t);
     qsizetype i = 0;
     const qsizetype n = t.size();
-    std::string s;
+    Cifras c;
     if (i < n && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) {
-        s += static_cast<char>(t[i].toLatin1());
+        c.negativo = t[i] == QLatin1Char('-');
         ++i;
     }
-    int digitos = 0;
     while (i < n) {
         if (esDigito(t[i])) {
-            s += static_cast<char>(t[i].toLatin1());
-            ++digitos;
+            c.agregar(static_cast<char>(t[i].unicode()), false);
             ++i;
-        } else if (t[i] == QLatin1Char('.') && digitos > 0 && i + 1 < n && esDigito(t[i + 1])) {
+        } else if (t[i] == QLatin1Char('.') && c.digitos > 0 && i + 1 < n && esDigito(t[i + 1])) {
             ++i;  // separador de miles entre cifras
         } else {
             break;
         }
     }
     if (i < n && t[i] == QLatin1Char(',')) {
-        s += '.';
         ++i;
         while (i < n && esDigito(t[i])) {
-            s += static_cast<char>(t[i].toLatin1());
-            ++digitos;
+            c.agregar(static_cast<char>(t[i].unicode()), true);
             ++i;
         }
     }
-    if (digitos == 0) {
+    if (c.digitos == 0) {
         return false;
     }
     if (i < n && (t[i] == QLatin1Char('E') || t[i] == QLatin1Char('e') ||
                   t[i] == QLatin1Char('D') || t[i] == QLatin1Char('d'))) {
-        std::string exp = "e";
         qsizetype j = i + 1;
+        bool menos = false;
         if (j < n && (t[j] == QLatin1Char('+') || t[j] == QLatin1Char('-'))) {
-            exp += static_cast<char>(t[j].toLatin1());
+            menos = t[j] == QLatin1Char('-');
             ++j;
         }
         int cifras = 0;
+        int exp = 0;
         while (j < n && esDigito(t[j])) {
-            exp += static_cast<char>(t[j].toLatin1());
+            exp = qMin(exp * 10 + (t[j].unicode() - '0'), 100000);
             ++cifras;
             ++j;
         }
         if (cifras == 0) {
             return false;
         }
-        s += exp;
+        c.exponente = menos ? -exp : exp;
         i = j;
     }
     if (i != n) {
         return false;
     }
-    if (limpio) {
-        *limpio = std::move(s);
+    if (valor) {
+        *valor = c.valor();
     }
     return true;
 }
+
+// normalizarDecimal sin pedir memoria: el primer punto pasa a coma si no hay coma.
+class Normalizado {
+  public:
+    explicit Normalizado(QStringView t) : vista_(t) {
+        if (t.contains(QLatin1Char(',')) || !t.contains(QLatin1Char('.'))) {
+            return;
+        }
+        copia_.append(t.data(), t.size());
+        copia_[t.indexOf(QLatin1Char('.'))] = QLatin1Char(',');
+        vista_ = QStringView(copia_.constData(), copia_.size());
+    }
+    QStringView vista() const { return vista_; }
+
+  private:
+    QStringView vista_;
+    QVarLengthArray<QChar, 64> copia_;
+};
 
 // CLng: redondeo al par y desbordamiento fuera de 32 bits.
 qint32 convertirLargo(QStringView texto) {
@@ -134,7 +208,7 @@ qint32 convertirLargo(QStringView texto) {
     if (!LeerNumero(texto, v)) {
         throw ErrorBase(13, QStringLiteral("No coinciden los tipos."));
     }
-    std::fesetround(FE_TONEAREST);
+    // Redondeo al par, el modo de redondeo del proceso.
     const double r = std::nearbyint(v);
     if (!(r >= -2147483648.0 && r <= 2147483647.0)) {
         throw ErrorBase(6, QStringLiteral("Desbordamiento"));
@@ -219,9 +293,11 @@ class Sentencia {
     Sentencia& operator=(const Sentencia&) = delete;
 
     void entero(int i, qint64 v) { sqlite3_bind_int64(st_, i, v); }
-    void texto(int i, const QString& v) {
-        const QByteArray u = v.toUtf8();
-        sqlite3_bind_text(st_, i, u.constData(), static_cast<int>(u.size()), SQLITE_TRANSIENT);
+    // El texto debe vivir hasta ejecutar(); un texto vacío se guarda vacío, no nulo.
+    void texto(int i, QStringView v) {
+        static const char16_t vacio[] = u"";
+        sqlite3_bind_text16(st_, i, v.isEmpty() ? vacio : v.utf16(), static_cast<int>(v.size() * 2),
+                            SQLITE_STATIC);
     }
     void ejecutar() {
         const int rc = sqlite3_step(st_);
@@ -240,14 +316,6 @@ class Sentencia {
     CBaseDatos& base_;
     sqlite3_stmt* st_ = nullptr;
 };
-
-// Format(columna, "000..."): al menos n cifras, con el signo delante.
-QString formatoCeros(const QString& columna, int cifras) {
-    const QString patron = QStringLiteral("'%0") + QString::number(cifras) + QStringLiteral("d'");
-    return QStringLiteral("iif(") + columna + QStringLiteral("<0,'-'||printf(") + patron +
-           QStringLiteral(",-") + columna + QStringLiteral("),printf(") + patron +
-           QLatin1Char(',') + columna + QStringLiteral("))");
-}
 
 // IIf(letra = '', ' ', letra)
 QString letraOBlanco(const QString& columna) {
@@ -268,66 +336,57 @@ bool EsNumerico(QStringView texto) {
 }
 
 bool LeerNumero(QStringView texto, double& valor) {
-    std::string s;
-    if (!analizarNumero(texto, &s)) {
-        return false;
-    }
-    valor = std::strtod(s.c_str(), nullptr);
-    return true;
+    return analizarNumero(texto, &valor);
 }
 
 double NumeroInicial(QStringView texto) {
-    std::string s;
     qsizetype i = 0;
     const qsizetype n = texto.size();
-    auto saltarBlancos = [&] {
-        while (i < n && (texto[i] == QLatin1Char(' ') || texto[i] == QLatin1Char('\t'))) {
-            ++i;
-        }
+    auto blanco = [&](qsizetype k) {
+        return texto[k] == QLatin1Char(' ') || texto[k] == QLatin1Char('\t');
     };
-    saltarBlancos();
+    while (i < n && blanco(i)) {
+        ++i;
+    }
+    Cifras c;
     if (i < n && (texto[i] == QLatin1Char('+') || texto[i] == QLatin1Char('-'))) {
-        s += static_cast<char>(texto[i].toLatin1());
+        c.negativo = texto[i] == QLatin1Char('-');
         ++i;
     }
     bool punto = false;
-    int digitos = 0;
     for (; i < n; ++i) {
-        const QChar c = texto[i];
-        if (esDigito(c)) {
-            s += static_cast<char>(c.toLatin1());
-            ++digitos;
-        } else if (c == QLatin1Char('.') && !punto) {
-            s += '.';
+        const QChar ch = texto[i];
+        if (esDigito(ch)) {
+            c.agregar(static_cast<char>(ch.unicode()), punto);
+        } else if (ch == QLatin1Char('.') && !punto) {
             punto = true;
-        } else if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
-            continue;
-        } else {
+        } else if (!blanco(i)) {
             break;
         }
     }
-    if (digitos == 0) {
+    if (c.digitos == 0) {
         return 0;
     }
     if (i < n && (texto[i] == QLatin1Char('E') || texto[i] == QLatin1Char('e') ||
                   texto[i] == QLatin1Char('D') || texto[i] == QLatin1Char('d'))) {
-        std::string exp = "e";
         qsizetype j = i + 1;
+        bool menos = false;
         if (j < n && (texto[j] == QLatin1Char('+') || texto[j] == QLatin1Char('-'))) {
-            exp += static_cast<char>(texto[j].toLatin1());
+            menos = texto[j] == QLatin1Char('-');
             ++j;
         }
+        int exp = 0;
         bool cifras = false;
         while (j < n && esDigito(texto[j])) {
-            exp += static_cast<char>(texto[j].toLatin1());
+            exp = qMin(exp * 10 + (texto[j].unicode() - '0'), 100000);
             cifras = true;
             ++j;
         }
         if (cifras) {
-            s += exp;
+            c.exponente = menos ? -exp : exp;
         }
     }
-    return std::strtod(s.c_str(), nullptr);
+    return c.valor();
 }
 
 bool EsFecha(QStringView texto) {
@@ -399,26 +458,25 @@ QString normalizarDecimal(const QString& texto) {
 }
 
 QString ExpresionNomenclatura() {
-    // El número de la subparcela se rellena con ceros; un texto que no es número queda igual.
+    // Format(n, "000") deja al menos tantas cifras y el signo delante: con "%0*d" el ancho
+    // crece en uno para los negativos. Un solo printf por fila es lo que menos cuesta.
+    auto numero = [](const char* columna, int cifras) {
+        return QStringLiteral("%1+(%2<0),%2").arg(cifras).arg(QLatin1String(columna));
+    };
     const QString subparcela = QStringLiteral(
         "iif(ifnull(par_SubP,'')='','000000',"
         "iif(par_SubP NOT GLOB '*[^0-9]*',printf('%06d',CAST(par_SubP AS INTEGER)),"
         "iif(substr(par_SubP,1,1)='-' AND length(par_SubP)>1 AND substr(par_SubP,2) NOT GLOB "
         "'*[^0-9]*','-'||printf('%06d',CAST(substr(par_SubP,2) AS INTEGER)),par_SubP)))");
-    const QString guion = QStringLiteral("||'-'||");
-    return formatoCeros(QStringLiteral("par_Pdo"), 3) + guion +
-           formatoCeros(QStringLiteral("par_Pda"), 6) + guion +
-           formatoCeros(QStringLiteral("par_ParN"), 4) + QStringLiteral("||") +
-           letraOBlanco(QStringLiteral("par_ParL")) + guion + subparcela + guion +
-           formatoCeros(QStringLiteral("par_Circ"), 2) + guion +
-           QStringLiteral("ifnull(par_Secc,'')") + guion +
-           formatoCeros(QStringLiteral("par_ChaN"), 4) + QStringLiteral("||") +
-           letraOBlanco(QStringLiteral("par_ChaL")) + guion +
-           formatoCeros(QStringLiteral("par_QtaN"), 4) + QStringLiteral("||") +
-           letraOBlanco(QStringLiteral("par_QtaL")) + guion +
-           formatoCeros(QStringLiteral("par_FraN"), 4) + QStringLiteral("||") +
-           letraOBlanco(QStringLiteral("par_FraL")) + guion +
-           formatoCeros(QStringLiteral("par_MzaN"), 4) + QStringLiteral("||ifnull(par_MzaL,'')");
+    return QStringLiteral("printf('%0*d-%0*d-%0*d%s-%s-%0*d-%s-%0*d%s-%0*d%s-%0*d%s-%0*d%s',") +
+           numero("par_Pdo", 3) + QLatin1Char(',') + numero("par_Pda", 6) + QLatin1Char(',') +
+           numero("par_ParN", 4) + QLatin1Char(',') + letraOBlanco(QStringLiteral("par_ParL")) +
+           QLatin1Char(',') + subparcela + QLatin1Char(',') + numero("par_Circ", 2) +
+           QStringLiteral(",ifnull(par_Secc,''),") + numero("par_ChaN", 4) + QLatin1Char(',') +
+           letraOBlanco(QStringLiteral("par_ChaL")) + QLatin1Char(',') + numero("par_QtaN", 4) +
+           QLatin1Char(',') + letraOBlanco(QStringLiteral("par_QtaL")) + QLatin1Char(',') +
+           numero("par_FraN", 4) + QLatin1Char(',') + letraOBlanco(QStringLiteral("par_FraL")) +
+           QLatin1Char(',') + numero("par_MzaN", 4) + QStringLiteral(",ifnull(par_MzaL,''))");
 }
 
 // ------------------------------------------------------------------ pasada de carga
@@ -537,6 +595,50 @@ void verificarFormato(ControlImportacion& c, const QString& ruta) {
 
 namespace {
 
+enum class Tipo { EnteroLargo, Entero, Doble, Texto, Numero, Booleano, Fecha, Cuit, Otro };
+
+Tipo tipoDe(const QString& tipo) {
+    static const QHash<QString, Tipo> tipos{
+        {QStringLiteral("Numerico(Entero Largo)"), Tipo::EnteroLargo},
+        {QStringLiteral("Numerico(Entero)"), Tipo::Entero},
+        {QStringLiteral("Numerico(Doble)"), Tipo::Doble},
+        {QStringLiteral("Texto"), Tipo::Texto},
+        {QStringLiteral("Número"), Tipo::Numero},
+        {QStringLiteral("Booleano"), Tipo::Booleano},
+        {QStringLiteral("Fecha"), Tipo::Fecha},
+        {QStringLiteral("CUIT"), Tipo::Cuit}};
+    return tipos.value(tipo, Tipo::Otro);
+}
+
+// Lo que la pasada de tipos necesita de una fila del formato, calculado una vez por pasada.
+struct ReglaCampo {
+    explicit ReglaCampo(const CampoFormato& c)
+        : campo(c),
+          concepto(c.conCepto.trimmed()),
+          nombreTipo(c.tipo.trimmed()),
+          tipo(tipoDe(nombreTipo)),
+          hayMi(!c.valorMi.isNull()),
+          hayMa(!c.valorMa.isNull()),
+          mi(c.valorMi.toDouble()),
+          ma(c.valorMa.toDouble()) {}
+    CampoFormato campo;
+    QString concepto;
+    QString nombreTipo;
+    Tipo tipo;
+    bool hayMi;
+    bool hayMa;
+    double mi;
+    double ma;
+};
+
+bool enRango(QStringView v, double minimo, double maximo) {
+    if (!EsNumerico(v)) {
+        return false;
+    }
+    const double numero = NumeroInicial(v);
+    return numero >= minimo && numero <= maximo;
+}
+
 struct PruebaTipos {
     ControlImportacion& c;
     QHash<int, QList<ValorIndice>> indices;
@@ -547,12 +649,19 @@ struct PruebaTipos {
         hayError = true;
     }
 
-    void probarCampo(const CampoFormato& campo, QStringView valor, qint64 n) {
-        const QString concepto = campo.conCepto.trimmed();
-        auto prefijo = [&] { return prefijoTipos(n); };
+    void probarCampo(const ReglaCampo& r, QStringView valor, qint64 n) {
+        const CampoFormato& campo = r.campo;
+        // Los textos de los mensajes se arman sólo cuando hay un error.
+        auto datos = [&] {
+            return prefijoTipos(n) + QStringLiteral("los datos del concepto '") + r.concepto;
+        };
         auto posiciones = [&] {
             return QStringLiteral("y no coincide con (") + QString::number(campo.desde) +
                    QStringLiteral("..") + QString::number(campo.hasta) + QStringLiteral(").");
+        };
+        auto mensajeTexto = [&] {
+            return datos() + QStringLiteral("' deben tener una longitud de ") +
+                   QString::number(campo.longitud) + QStringLiteral(" caracteres, ") + posiciones();
         };
 
         if (campo.esindice > 0) {
@@ -574,98 +683,95 @@ struct PruebaTipos {
                     lista += QStringLiteral(" - (") + textoValorPosible(v.valorposible) +
                              QStringLiteral(" = '") + v.descripcion + QStringLiteral("')") + kSalto;
                 }
-                error(prefijo() + QStringLiteral("los datos del concepto '") + concepto +
-                      QStringLiteral("' debe ser uno de los siguientes indices: ") + kSalto +
-                      lista + kSalto);
+                error(datos() + QStringLiteral("' debe ser uno de los siguientes indices: ") +
+                      kSalto + lista + kSalto);
             }
         }
 
-        const bool hayMi = !campo.valorMi.isNull();
-        const bool hayMa = !campo.valorMa.isNull();
-        if (hayMi || hayMa) {
+        if (r.hayMi || r.hayMa) {
             const double numero = NumeroInicial(valor);
-            const QString inicio = prefijo() + QStringLiteral("el concepto '") + concepto +
-                                   QStringLiteral("' vale ") + valor.toString();
-            if (hayMi && hayMa) {
-                if (numero < campo.valorMi.toDouble() || numero > campo.valorMa.toDouble()) {
-                    error(inicio + QStringLiteral(", y debe estar en el rango (") +
+            auto inicio = [&] {
+                return prefijoTipos(n) + QStringLiteral("el concepto '") + r.concepto +
+                       QStringLiteral("' vale ") + valor.toString();
+            };
+            if (r.hayMi && r.hayMa) {
+                if (numero < r.mi || numero > r.ma) {
+                    error(inicio() + QStringLiteral(", y debe estar en el rango (") +
                           textoNumero(campo.valorMi) + QStringLiteral("..") +
                           textoNumero(campo.valorMa) + QStringLiteral(")"));
                 }
-            } else if (hayMi) {
-                if (numero < campo.valorMi.toDouble()) {
-                    error(inicio + QStringLiteral(", y debe ser mayor que ") +
+            } else if (r.hayMi) {
+                if (numero < r.mi) {
+                    error(inicio() + QStringLiteral(", y debe ser mayor que ") +
                           textoNumero(campo.valorMi));
                 }
-            } else if (numero > campo.valorMa.toDouble()) {
-                error(inicio + QStringLiteral(", y debe ser menor que ") +
+            } else if (numero > r.ma) {
+                error(inicio() + QStringLiteral(", y debe ser menor que ") +
                       textoNumero(campo.valorMa));
             }
         }
 
-        const QString tipo = campo.tipo.trimmed();
-        const QString datos = QStringLiteral("los datos del concepto '") + concepto;
-        auto mensajeTexto = [&] {
-            return prefijo() + datos + QStringLiteral("' deben tener una longitud de ") +
-                   QString::number(campo.longitud) + QStringLiteral(" caracteres, ") + posiciones();
-        };
-        if (tipo == QStringLiteral("Numerico(Entero Largo)") ||
-            tipo == QStringLiteral("Numerico(Entero)")) {
-            const bool largo = tipo == QStringLiteral("Numerico(Entero Largo)");
-            const QString v = largo ? normalizarDecimal(valor.toString()) : valor.toString();
-            const double minimo = largo ? -2147483648.0 : -32768.0;
-            const double maximo = largo ? 2147483647.0 : 32767.0;
-            bool pasa = EsNumerico(v);
-            if (pasa) {
-                const double numero = NumeroInicial(v);
-                pasa = numero >= minimo && numero <= maximo;
+        switch (r.tipo) {
+            case Tipo::EnteroLargo:
+                if (!enRango(Normalizado(valor).vista(), -2147483648.0, 2147483647.0)) {
+                    error(datos() + QStringLiteral("' debe ser de tipo Numerico(Entero Largo) ") +
+                          posiciones());
+                }
+                break;
+            case Tipo::Entero:
+                if (!enRango(valor, -32768.0, 32767.0)) {
+                    error(datos() + QStringLiteral("' debe ser de tipo Numerico(Entero) ") +
+                          posiciones());
+                }
+                break;
+            case Tipo::Doble: {
+                double numero = 0;
+                if (!LeerNumero(Normalizado(valor).vista(), numero)) {
+                    error(datos() + QStringLiteral("' debe ser de tipo Numerico(Doble) ") +
+                          posiciones());
+                } else if (numero > kMaximoDoble) {
+                    error(datos() + QStringLiteral("' superan el valor máximo permitido."));
+                }
+                break;
             }
-            if (!pasa) {
-                error(prefijo() + datos + QStringLiteral("' debe ser de tipo ") + tipo +
-                      QStringLiteral(" ") + posiciones());
+            case Tipo::Texto:
+                if (valor.size() < campo.longitud) {
+                    error(mensajeTexto());
+                }
+                break;
+            case Tipo::Numero: {
+                const Normalizado v(valor);
+                if (v.vista().size() < campo.longitud) {
+                    error(mensajeTexto());
+                } else if (!EsNumerico(v.vista())) {
+                    error(datos() + QStringLiteral("' debe ser un número de longitud ") +
+                          QString::number(campo.longitud) + QStringLiteral(" ") + posiciones());
+                }
+                break;
             }
-        } else if (tipo == QStringLiteral("Numerico(Doble)")) {
-            const QString v = normalizarDecimal(valor.toString());
-            double numero = 0;
-            if (!LeerNumero(v, numero)) {
-                error(prefijo() + datos + QStringLiteral("' debe ser de tipo Numerico(Doble) ") +
-                      posiciones());
-            } else if (numero > kMaximoDoble) {
-                error(prefijo() + datos + QStringLiteral("' superan el valor máximo permitido."));
-            }
-        } else if (tipo == QStringLiteral("Texto")) {
-            if (valor.size() < campo.longitud) {
-                error(mensajeTexto());
-            }
-        } else if (tipo == QStringLiteral("Número")) {
-            const QString v = normalizarDecimal(valor.toString());
-            if (v.size() < campo.longitud) {
-                error(mensajeTexto());
-            } else if (!EsNumerico(v)) {
-                error(prefijo() + datos + QStringLiteral("' debe ser un número de longitud ") +
-                      QString::number(campo.longitud) + QStringLiteral(" ") + posiciones());
-            }
-        } else if (tipo == QStringLiteral("Booleano")) {
-            if (!esBooleano(valor)) {
-                error(prefijo() + datos + QStringLiteral("' deben ser booleano ('0' ó '1')"));
-            }
-        } else if (tipo == QStringLiteral("Fecha")) {
-            if (!EsFecha(valor)) {
-                error(prefijo() + datos +
-                      QStringLiteral("' deben ser fecha ('dd/mm/aaaa' ó 'dd/mm/aa' ó "
-                                     "'dd-mm-aaaa' ó 'dd-mm-aa')"));
-            }
-        } else if (tipo == QStringLiteral("CUIT")) {
-            if (!esCuit(valor)) {
-                error(prefijo() + datos +
-                      QStringLiteral("' deben ser CUIT ('99-99999999-9' ó '99 99999999 9' ó "
-                                     "'99999999999')"));
-            }
-        } else {
-            c.caja(QStringLiteral("SE DEBE ACTUALIZAR EL CODIGO FUENTE PARA QUE ACEPTE EL TIPO "
-                                  "DE DATOS ") +
-                       tipo,
-                   QString(), CajaSistema::Icono::Ninguno);
+            case Tipo::Booleano:
+                if (!esBooleano(valor)) {
+                    error(datos() + QStringLiteral("' deben ser booleano ('0' ó '1')"));
+                }
+                break;
+            case Tipo::Fecha:
+                if (!EsFecha(valor)) {
+                    error(datos() + QStringLiteral("' deben ser fecha ('dd/mm/aaaa' ó 'dd/mm/aa' "
+                                                   "ó 'dd-mm-aaaa' ó 'dd-mm-aa')"));
+                }
+                break;
+            case Tipo::Cuit:
+                if (!esCuit(valor)) {
+                    error(datos() + QStringLiteral("' deben ser CUIT ('99-99999999-9' ó '99 "
+                                                   "99999999 9' ó '99999999999')"));
+                }
+                break;
+            case Tipo::Otro:
+                c.caja(QStringLiteral("SE DEBE ACTUALIZAR EL CODIGO FUENTE PARA QUE ACEPTE EL "
+                                      "TIPO DE DATOS ") +
+                           r.nombreTipo,
+                       QString(), CajaSistema::Icono::Ninguno);
+                break;
         }
     }
 };
@@ -676,9 +782,10 @@ void verificarTipos(ControlImportacion& c, const QString& ruta) {
     try {
         // El formato se lee una vez por pasada; los mensajes son los mismos que leyéndolo
         // en cada línea.
-        const QList<CampoFormato> formato = LeerFormato(c.sesion.conexionSistema, true);
+        QList<ReglaCampo> reglas;
         qsizetype maximo = 1024;
-        for (const CampoFormato& campo : formato) {
+        for (const CampoFormato& campo : LeerFormato(c.sesion.conexionSistema, true)) {
+            reglas << ReglaCampo(campo);
             maximo = qMax<qsizetype>(maximo, campo.hasta);
         }
         LectorLineas lector(maximo);
@@ -696,14 +803,17 @@ void verificarTipos(ControlImportacion& c, const QString& ruta) {
             ++n;
             c.progresoValor(n);
             const QString& linea = lector.Texto();
-            for (const CampoFormato& campo : formato) {
+            for (const ReglaCampo& regla : reglas) {
+                const CampoFormato& campo = regla.campo;
                 if (campo.desde < 1 || campo.hasta < campo.desde - 1) {
                     throw errorArgumento();
                 }
-                const QStringView valor =
-                    QStringView(linea).mid(campo.desde - 1).left(campo.hasta - campo.desde + 1);
-                prueba.probarCampo(campo, campo.desde - 1 < linea.size() ? valor : QStringView(),
-                                   n);
+                const QStringView valor = campo.desde - 1 < linea.size()
+                                              ? QStringView(linea)
+                                                    .mid(campo.desde - 1)
+                                                    .left(campo.hasta - campo.desde + 1)
+                                              : QStringView();
+                prueba.probarCampo(regla, valor, n);
             }
             c.permitirEventos();
         }
@@ -847,7 +957,9 @@ void importarParcelas(ControlImportacion& c, const QString& ruta) {
         registro.close();
     };
 
-    std::array<QString, 16> campos;
+    // Los campos son vistas sobre la línea leída; un campo sin fila en el formato queda vacío.
+    std::array<QStringView, 16> campos;
+    std::array<QString, 16> mayus;
     std::array<qint32, 16> numeros{};
     const qint64 cuit = s.cuitActual.toLongLong();
     {
@@ -857,6 +969,15 @@ void importarParcelas(ControlImportacion& c, const QString& ruta) {
                                       "par_Secc, par_ChaN, par_ChaL, par_QtaN, par_QtaL, "
                                       "par_FraN, par_FraL, par_MzaN, par_MzaL) VALUES "
                                       "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+        // Cada bloque es un punto de guardado dentro de la transacción exterior; se preparan
+        // una vez porque hay uno cada 100 líneas.
+        Sentencia abrirBloque(local, QStringLiteral("SAVEPOINT bloque_importacion"));
+        Sentencia confirmarBloque(local, QStringLiteral("RELEASE bloque_importacion"));
+        Sentencia deshacerBloque(local, QStringLiteral("ROLLBACK TO bloque_importacion"));
+        auto deshacer = [&] {
+            deshacerBloque.ejecutar();
+            confirmarBloque.ejecutar();
+        };
         // 2. Lectura y paso a la tabla intermedia.
         while (!c.cancelar && lector.Leer()) {
             leidos += lector.Largo();
@@ -877,15 +998,20 @@ void importarParcelas(ControlImportacion& c, const QString& ruta) {
                     if (campo.desde < 1 || campo.hasta < campo.desde - 1) {
                         throw errorArgumento();
                     }
+                    const size_t i = static_cast<size_t>(campo.orden - 1);
                     const QStringView corte =
                         QStringView(texto).mid(qMin<qsizetype>(campo.desde - 1, texto.size()),
                                                campo.hasta - campo.desde + 1);
                     const QStringView limpio = recortar(corte);
-                    campos[campo.orden - 1] =
-                        campo.orden >= 9 ? mayusculas(limpio) : limpio.toString();
+                    if (campo.orden >= 9) {
+                        mayusculas(limpio, mayus[i]);
+                        campos[i] = mayus[i];
+                    } else {
+                        campos[i] = limpio;
+                    }
                 }
                 bool conPunto = false;
-                for (const QString& t : campos) {
+                for (const QStringView t : campos) {
                     conPunto = conPunto || t.contains(QLatin1Char('.'));
                 }
                 if (conPunto) {
@@ -910,7 +1036,7 @@ void importarParcelas(ControlImportacion& c, const QString& ruta) {
                     }
                 }
                 if (nuevoBloque) {
-                    local.IniciarTransaccion();
+                    abrirBloque.ejecutar();
                     nuevoBloque = false;
                     bloqueAbierto = true;
                 }
@@ -926,13 +1052,13 @@ void importarParcelas(ControlImportacion& c, const QString& ruta) {
                 alta.ejecutar();
                 ++c.filasAgregadas;
                 if (linea % kLineasPorBloque == 0) {
-                    local.ConfirmarTransaccion();
+                    confirmarBloque.ejecutar();
                     nuevoBloque = true;
                     bloqueAbierto = false;
                 }
             } catch (const ErrorBase&) {
                 if (bloqueAbierto) {
-                    local.DeshacerTransaccion();
+                    deshacer();
                     bloqueAbierto = false;
                 }
                 anotar(QStringLiteral("- No se puede repetir la planilla para el Trimestre"));
@@ -941,7 +1067,7 @@ void importarParcelas(ControlImportacion& c, const QString& ruta) {
             }
             if (c.cancelar) {
                 if (bloqueAbierto) {
-                    local.DeshacerTransaccion();
+                    deshacer();
                 }
                 // Los bloques ya confirmados quedan hasta la próxima corrida.
                 local.ConfirmarTransaccion();
@@ -952,6 +1078,15 @@ void importarParcelas(ControlImportacion& c, const QString& ruta) {
                 return;
             }
         }
+        // El bloque que quedó abierto se confirma con el resto, salvo que haya errores.
+        if (bloqueAbierto && !lector.Fallo()) {
+            if (errorLinea) {
+                deshacer();
+            } else {
+                confirmarBloque.ejecutar();
+            }
+            bloqueAbierto = false;
+        }
     }
     // Un error de lectura a mitad del archivo no se toma por un final: la corrida falla.
     if (lector.Fallo()) {
@@ -961,10 +1096,6 @@ void importarParcelas(ControlImportacion& c, const QString& ruta) {
     // 3. Fin de la lectura.
     lector.Cerrar();
     if (!errorLinea) {
-        if (bloqueAbierto) {
-            local.ConfirmarTransaccion();
-            bloqueAbierto = false;
-        }
         local.ConfirmarTransaccion();
         const qint64 distintas =
             local
@@ -983,10 +1114,6 @@ void importarParcelas(ControlImportacion& c, const QString& ruta) {
             return;
         }
     } else {
-        if (bloqueAbierto) {
-            local.DeshacerTransaccion();
-            bloqueAbierto = false;
-        }
         local.ConfirmarTransaccion();
         s.importacionValida = false;
     }

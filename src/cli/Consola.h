@@ -1,0 +1,40 @@
+#pragma once
+
+#include <csignal>
+
+#include "import/ControlImportacion.h"
+#include "services/Mensajes.h"
+
+// Servicios de mensajes de la línea de órdenes: lo que la ventana muestra en una caja va a
+// la salida de errores.
+class MensajesConsola : public CMensajes {
+  public:
+    void MostrarAdvertencia(const QString& texto) override;
+    void MostrarError(const QString& texto) override;
+    void MostrarInformacion(const QString& texto) override;
+    // Sin nadie que conteste, la respuesta es siempre "No".
+    bool Confirmar(const QString& texto, const QString& titulo, bool opcion) override;
+};
+
+class CajaConsola : public CajaSistema {
+  public:
+    void Mostrar(const QString& texto, const QString& titulo, Icono icono) override;
+};
+
+// Escribe un texto en la salida de errores con los saltos de línea de la consola.
+void EscribirError(const QString& texto);
+
+// Desde aquí Ctrl+C ya no termina el proceso: queda anotado para la corrida de importación.
+void AtenderInterrupcion();
+
+// Corrida de importación sin ventana: Ctrl+C hace de ESC.
+class ControlConsola : public ControlImportacion {
+  public:
+    using ControlImportacion::ControlImportacion;
+
+    void mostrarEstado(const QString&) override {}
+    void mostrarPanel(const QString&) override {}
+    void resultadosCambiados() override {}
+    void mostrarProgreso(qint64, qint64, qint64) override {}
+    void procesarEventos() override;
+};
