@@ -290,12 +290,14 @@ void frmListaDDJJ::MostrarSeleccion() {
             txtInfo_[i]->setText(FormatoTotal(sesion_.regional, t[i]));
         }
         CFormularioVentanas::AplicarEstado(this, QString::number(estado_), true, true);
+        // Un lote guardado con el número 0 también se muestra: vacío es "ningún lote".
+        txtNro_->setText(QString::number(sesion_.numeroActual));
     } else {
         tvwDatos_->clear();
         sesion_.numeroActual = 0;
         CFormularioVentanas::LimpiarControles(this, kMarco, false);
+        txtNro_->clear();
     }
-    txtNro_->setText(sesion_.numeroActual != 0 ? QString::number(sesion_.numeroActual) : QString());
 }
 
 void frmListaDDJJ::ponerImagen(QTreeWidgetItem* nodo, const QString& imagen) {

@@ -11,6 +11,7 @@
 
 #include "app/MDI.h"
 #include "app/frmAcercaDe.h"
+#include "app/frmAyuda.h"
 #include "app/frmCerrando.h"
 #include "app/frmDatosEmp.h"
 #include "app/frmInicioMensaje.h"
@@ -24,6 +25,7 @@ class tst_ventanaPrincipal : public QObject {
   private Q_SLOTS:
     void bienvenidaEnDosArranques();
     void casillaApagaBienvenida();
+    void ayudaDesdeBienvenida();
     void cierre_data();
     void cierre();
     void datosGeneralesYSalir();
@@ -140,6 +142,30 @@ void tst_ventanaPrincipal::casillaApagaBienvenida() {
     QVERIFY(b.vista);
     QVERIFY(!principal.mnuBienvenida()->isChecked());
     QVERIFY(!activoGuardado(e.sesion()));
+    principal.close();
+}
+
+void tst_ventanaPrincipal::ayudaDesdeBienvenida() {
+    Entorno e;
+    copiarAyuda(e.carpeta());
+    MDI principal(e.sesion());
+    principal.terminarAplicacion = [] {};
+    QVERIFY(principal.Cargar(QString::fromLatin1(Entorno::kCuit)));
+    QUrl vista;
+    std::unique_ptr<QTimer> esperaAyuda;
+    auto espera = cuandoAparezca<frmInicioMensaje>([&](frmInicioMensaje* bienvenida) {
+        QCOMPARE(bienvenida->btnAyuda()->toolTip(), QStringLiteral("Ver ayuda"));
+        QCOMPARE(bienvenida->btnInicio()->toolTip(), QStringLiteral("Salir y ejecutar el sistema"));
+        esperaAyuda = cuandoAparezca<frmAyuda>([&](frmAyuda* ayuda) {
+            vista = ayuda->visor()->source();
+            ayuda->accept();
+        });
+        QTest::mouseClick(bienvenida->btnAyuda(), Qt::LeftButton);
+        QTest::mouseClick(bienvenida->btnInicio(), Qt::LeftButton);
+    });
+    principal.CompletarCarga();
+    QCOMPARE(vista, QUrl::fromLocalFile(e.carpeta() + QStringLiteral("/ayuda/index.html")));
+    QVERIFY(principal.mnuBienvenida()->isChecked());
     principal.close();
 }
 

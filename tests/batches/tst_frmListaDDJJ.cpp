@@ -20,6 +20,7 @@ class tst_frmListaDDJJ : public QObject {
     void agregarRechazado_data();
     void agregarRechazado();
     void numeroSoloDigitos();
+    void loteCeroSeMuestra();
     void ordenConservaSeleccion();
     void eliminar_data();
     void eliminar();
@@ -217,6 +218,19 @@ void tst_frmListaDDJJ::numeroSoloDigitos() {
     v.pulsar(0);
     QTest::keyClicks(v.lista.txtNro(), QStringLiteral("1a2-3' 4.56789"));
     QCOMPARE(v.lista.txtNro()->text(), QStringLiteral("12345"));
+}
+
+void tst_frmListaDDJJ::loteCeroSeMuestra() {
+    Entorno e;
+    QVERIFY(e.arrancar());
+    Ventana v(e);
+    v.pulsar(0);
+    QTest::keyClicks(v.lista.txtNro(), QStringLiteral("0"));
+    v.pulsar(4);
+    QCOMPARE(v.lista.estado(), 6);
+    QCOMPARE(v.lista.txtNro()->text(), QStringLiteral("0"));
+    QCOMPARE(e.sesion().condicionActual, QStringLiteral("cuit=20123456789 and numero=0"));
+    QVERIFY(v.nodo(QStringLiteral("pend")));
 }
 
 void tst_frmListaDDJJ::ordenConservaSeleccion() {
