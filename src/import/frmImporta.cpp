@@ -1,0 +1,372 @@
+#include "import/frmImporta.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStringEncoder>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "app/Ventanas.h"
+#include "data/Sesion.h"
+#include "import/FormatoImportacion.h"
+#include "services/CFormularioVentanas.h"
+
+namespace {
+
+// Medidas de la ventana original en twips (15 por píxel a 96 ppp).
+constexpr int twips(int t) {
+    return t / 15;
+}
+
+QGroupBox* marco(const QString& titulo, QWidget* padre) {
+    auto* m = new QGroupBox(titulo, padre);
+    QFont letra = m->font();
+    letra.setBold(true);
+    m->setFont(letra);
+    m->setStyleSheet(QStringLiteral("QGroupBox { color: #000080; }"));
+    return m;
+}
+
+}  // namespace
+
+frmImporta::frmImporta(Sesion& s, QWidget* padre) : QDialog(padre), ControlImportacion(s) {
+    setObjectName(QStringLiteral("frmImporta"));
+    // Sin menú de control ni botones de minimizar o maximizar.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(twips(8805), twips(7140));
+
+    fmeSelec_ = marco(QStringLiteral("Tipo de registro"), this);
+    fmeSelec_->setObjectName(QStringLiteral("fmeSelec"));
+    auto* Label2 = new QLabel(QStringLiteral("Varesta de Domicilios"), fmeSelec_);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setFrameShape(QFrame::Box);
+    Label2->setFont(QApplication::font());
+    cmdConfigurar_ = new QPushButton(QStringLiteral("&Configurar tipo de registro"), fmeSelec_);
+    cmdConfigurar_->setObjectName(QStringLiteral("cmdConfigurar"));
+    cmdConfigurar_->setEnabled(false);
+    cmdConfigurar_->setFont(QApplication::font());
+    auto* filaSelec = new QHBoxLayout(fmeSelec_);
+    filaSelec->addWidget(Label2, 1);
+    filaSelec->addWidget(cmdConfigurar_);
+
+    fmeFormato_ = marco(QStringLiteral("Formato del archivo de texto origen"), this);
+    fmeFormato_->setObjectName(QStringLiteral("fmeFormato"));
+    grdDatos_ = new QTableWidget(fmeFormato_);
+    grdDatos_->setObjectName(QStringLiteral("grdDatos"));
+    grdDatos_->setFont(QApplication::font());
+    grdDatos_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdDatos_->verticalHeader()->hide();
+    cmdImportar_ = new QPushButton(
+        QStringLiteral("&Seleccionar archivo de origen para la importación ........."),
+        fmeFormato_);
+    cmdImportar_->setObjectName(QStringLiteral("cmdImportar"));
+    cmdImportar_->setFont(QApplication::font());
+    auto* columnaFormato = new QVBoxLayout(fmeFormato_);
+    columnaFormato->addWidget(grdDatos_, 1);
+    columnaFormato->addWidget(cmdImportar_);
+
+    fmeResultados_ = marco(QStringLiteral("Resultado de la importación"), this);
+    fmeResultados_->setObjectName(QStringLiteral("fmeResultados"));
+    rchTB_ = new QPlainTextEdit(fmeResultados_);
+    rchTB_->setObjectName(QStringLiteral("rchTB"));
+    rchTB_->setReadOnly(true);
+    rchTB_->setFont(QApplication::font());
+    rchTB_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    cmdResulGra_ = new QPushButton(QStringLiteral("&Guardar resultados"), fmeResultados_);
+    cmdResulGra_->setObjectName(QStringLiteral("cmdResulGra"));
+    cmdResulGra_->setFont(QApplication::font());
+    lblEstado_ = new QLabel(QStringLiteral("Importando:"), fmeResultados_);
+    lblEstado_->setObjectName(QStringLiteral("lblEstado"));
+    lblEstado_->setFont(QApplication::font());
+    auto* columnaResultados = new QVBoxLayout(fmeResultados_);
+    columnaResultados->addWidget(rchTB_, 1);
+    auto* pie = new QHBoxLayout;
+    pie->addWidget(lblEstado_, 1);
+    pie->addWidget(cmdResulGra_);
+    columnaResultados->addLayout(pie);
+
+    cmdSalir_ = new QPushButton(QStringLiteral("Salir"), this);
+    cmdSalir_->setObjectName(QStringLiteral("cmdSalir"));
+    cmdSalir_->setProperty("Tag", QStringLiteral("S"));
+    picMant_ = new QLabel(this);
+    picMant_->setObjectName(QStringLiteral("picMant"));
+    picMant_->setFixedWidth(twips(1000));
+    picMant_->setAutoFillBackground(true);
+    QPalette fondo = picMant_->palette();
+    fondo.setColor(QPalette::Window, QColor(100, 118, 162));
+    picMant_->setPalette(fondo);
+    auto* barraLateral = new QVBoxLayout(picMant_);
+    barraLateral->addWidget(cmdSalir_);
+    barraLateral->addStretch();
+
+    barraProg_ = new QProgressBar(this);
+    barraProg_->setObjectName(QStringLiteral("barraProg"));
+    barraProg_->setTextVisible(false);
+    StatusBar1_ = new QStatusBar(this);
+    StatusBar1_->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1_->setSizeGripEnabled(false);
+    panel_ = new QLabel(StatusBar1_);
+    StatusBar1_->addWidget(panel_, 1);
+
+    auto* izquierda = new QVBoxLayout;
+    izquierda->addWidget(fmeSelec_);
+    izquierda->addWidget(fmeFormato_, 1);
+    izquierda->addWidget(fmeResultados_, 1);
+    auto* cuerpo = new QHBoxLayout;
+    cuerpo->addLayout(izquierda, 1);
+    cuerpo->addWidget(picMant_);
+    auto* todo = new QVBoxLayout(this);
+    todo->setContentsMargins(0, 0, 0, 0);
+    todo->setSpacing(2);
+    auto* margen = new QVBoxLayout;
+    margen->setContentsMargins(6, 6, 0, 0);
+    margen->addLayout(cuerpo, 1);
+    todo->addLayout(margen, 1);
+    todo->addWidget(barraProg_);
+    todo->addWidget(StatusBar1_);
+
+    connect(cmdImportar_, &QPushButton::clicked, this, &frmImporta::cmdImportar_Click);
+    connect(cmdResulGra_, &QPushButton::clicked, this, &frmImporta::cmdResulGra_Click);
+    connect(cmdSalir_, &QPushButton::clicked, this, &frmImporta::cmdSalir_Click);
+
+    // Carga: centrada, sin la vista de resultados, en su estado normal.
+    CentrarFormulario(this, 2, 2);
+    fmeResultados_->hide();
+    lblEstado_->hide();
+    barraProg_->hide();
+    modoSeleccion(true);
+}
+
+frmImporta::~frmImporta() {
+    capturarTeclas(false);
+    punteroEspera(false);
+}
+
+QString frmImporta::panelEstado() const {
+    return panel_->text();
+}
+
+void frmImporta::showEvent(QShowEvent* evento) {
+    QDialog::showEvent(evento);
+    activar();
+}
+
+void frmImporta::activar() {
+    try {
+        cargarFormato();
+    } catch (const ErrorBase& e) {
+        sesion.mensajes->MostrarError(e.descripcion());
+    }
+    modoSeleccion(true);
+    setWindowTitle(QStringLiteral("Importación           C.U.I.T. ") + sesion.cuitActual);
+    // "Salir" pasa a ser el texto de ayuda y el botón muestra su imagen.
+    cmdSalir_->setToolTip(QStringLiteral("Salir"));
+    cmdSalir_->setText(QString());
+    CFormularioVentanas::AsignarImagenes({cmdSalir_});
+}
+
+void frmImporta::cargarFormato() {
+    const QStringList encabezado = EncabezadoFormato();
+    grdDatos_->hide();
+    grdDatos_->clear();
+    grdDatos_->setColumnCount(encabezado.size());
+    grdDatos_->setHorizontalHeaderLabels(encabezado);
+    // Rubro y SubRubro quedan prácticamente ocultas, como en el diseño.
+    const int anchos[] = {1, 1, 3600, 1600, 650, 650};
+    for (int c = 0; c < encabezado.size(); ++c) {
+        grdDatos_->setColumnWidth(c, qMax(1, twips(anchos[c])));
+    }
+    grdDatos_->horizontalHeader()->setFixedHeight(twips(300));
+    const QList<QStringList> filas = ::cargarFormato(sesion.conexionSistema);
+    grdDatos_->setRowCount(static_cast<int>(filas.size()));
+    for (int f = 0; f < filas.size(); ++f) {
+        for (int c = 0; c < filas[f].size(); ++c) {
+            grdDatos_->setItem(f, c, new QTableWidgetItem(filas[f][c]));
+        }
+    }
+    grdDatos_->show();
+}
+
+void frmImporta::modoSeleccion(bool normal) {
+    if (!normal) {
+        return;
+    }
+    fmeSelec_->show();
+    cmdSalir_->show();
+    cmdImportar_->show();
+    grdDatos_->setEnabled(false);
+    cmdSalir_->setDefault(true);
+    vaciarResultados();
+}
+
+void frmImporta::cmdImportar_Click() {
+    QString ruta;
+    try {
+        QApplication::processEvents();
+        ruta = sesion.dialogos->AbrirArchivo(QStringLiteral("Abrir"),
+                                             QStringLiteral("Todos los archivos (*.*)"));
+        QApplication::processEvents();
+    } catch (const ErrorBase& e) {
+        sesion.mensajes->MostrarError(e.descripcion());
+    }
+    if (ruta.isEmpty()) {
+        return;
+    }
+    // Una carpeta no es un archivo que se pueda importar.
+    if (!QFileInfo(ruta).isFile()) {
+        sesion.mensajes->MostrarAdvertencia(
+            QStringLiteral("No se pudo localizar el archivo especificado."));
+        return;
+    }
+    fmeSelec_->hide();
+    cmdImportar_->hide();
+    fmeResultados_->show();
+    fmeFormato_->hide();
+    cmdResulGra_->hide();
+    lblEstado_->show();
+    barraProg_->show();
+    repaint();
+    QApplication::processEvents();
+    Importar(ruta);
+    sincronizarResultados();
+}
+
+void frmImporta::cmdResulGra_Click() {
+    const QString ruta = sesion.dialogos->GuardarArchivo(
+        QStringLiteral("Guardar resultados"), QStringLiteral("Archivos de texto (*.txt)"));
+    if (ruta.isEmpty()) {
+        return;
+    }
+    QFile archivo(ruta);
+    if (!archivo.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return;
+    }
+    // Texto simple de Windows: un byte por carácter y CR LF, como los archivos de parcelas.
+    QStringEncoder latin1(QStringEncoder::Latin1);
+    archivo.write(latin1.encode(Resultados()));
+}
+
+void frmImporta::cmdSalir_Click() {
+    if (!cmdSalir_->isEnabled()) {
+        return;
+    }
+    if (fmeResultados_->isVisible()) {
+        fmeResultados_->hide();
+        fmeFormato_->show();
+        vaciarResultados();
+        modoSeleccion(true);
+        return;
+    }
+    hide();
+    QApplication::processEvents();
+    done(QDialog::Accepted);
+}
+
+void frmImporta::reject() {
+    // ESC fuera de una corrida es "Salir"; durante una corrida lo atiende la captura de teclas.
+    if (!EnCorrida()) {
+        cmdSalir_Click();
+    }
+}
+
+void frmImporta::closeEvent(QCloseEvent* evento) {
+    if (EnCorrida()) {
+        evento->ignore();
+        return;
+    }
+    QDialog::closeEvent(evento);
+}
+
+bool frmImporta::eventFilter(QObject* objeto, QEvent* evento) {
+    if (evento->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(evento)->key() == Qt::Key_Escape) {
+        teclaEscape();
+        return true;
+    }
+    return QDialog::eventFilter(objeto, evento);
+}
+
+void frmImporta::mostrarEstado(const QString& texto) {
+    lblEstado_->setText(texto);
+    lblEstado_->repaint();
+}
+
+void frmImporta::mostrarPanel(const QString& texto) {
+    panel_->setText(texto);
+}
+
+void frmImporta::resultadosCambiados() {
+    // Durante una corrida el texto se pasa a la vista cuando corren los eventos.
+    resultadosPendientes_ = true;
+    if (!EnCorrida()) {
+        sincronizarResultados();
+    }
+}
+
+void frmImporta::sincronizarResultados() {
+    if (!resultadosPendientes_) {
+        return;
+    }
+    resultadosPendientes_ = false;
+    QString texto = Resultados();
+    texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    rchTB_->setPlainText(texto);
+}
+
+void frmImporta::mostrarProgreso(qint64 minimo, qint64 maximo, qint64 valor) {
+    // La barra es de 32 bits: un archivo más grande se muestra a escala.
+    qint64 escala = 1;
+    while (maximo / escala > std::numeric_limits<int>::max()) {
+        escala *= 2;
+    }
+    barraProg_->setRange(static_cast<int>(minimo / escala), static_cast<int>(maximo / escala));
+    barraProg_->setValue(static_cast<int>(qBound(minimo, valor, qMax(minimo, maximo)) / escala));
+}
+
+void frmImporta::procesarEventos() {
+    sincronizarResultados();
+    QApplication::processEvents();
+}
+
+void frmImporta::capturarTeclas(bool activo) {
+    if (activo) {
+        qApp->installEventFilter(this);
+    } else {
+        qApp->removeEventFilter(this);
+    }
+}
+
+void frmImporta::habilitarSalir(bool habilitado) {
+    cmdSalir_->setEnabled(habilitado);
+}
+
+void frmImporta::punteroEspera(bool espera) {
+    if (espera == esperando_) {
+        return;
+    }
+    esperando_ = espera;
+    if (espera) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void frmImporta::vistaResultados() {
+    sincronizarResultados();
+    cmdResulGra_->show();
+    punteroEspera(false);
+    lblEstado_->hide();
+    barraProg_->hide();
+}

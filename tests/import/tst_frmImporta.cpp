@@ -1,0 +1,190 @@
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+
+#include "Fixtura.h"
+#include "import/frmImporta.h"
+
+using namespace fixtura;
+
+namespace {
+
+const QString kFin = QStringLiteral("- - - - - - - - - - - - -   FIN   - - - - - - - - - - - - -");
+
+// Ventana abierta como la abre la carga de parcelas, con el lote 1 elegido.
+struct Ventana {
+    Entorno e;
+    std::unique_ptr<frmImporta> f;
+    Ventana() {
+        prepararLote(e);
+        f = std::make_unique<frmImporta>(e.sesion());
+        f->intervaloEventos = 0;
+        f->show();
+    }
+    QString texto() const { return f->rchTB()->toPlainText(); }
+};
+
+}  // namespace
+
+class tst_frmImporta : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void activacion();
+    void dialogoCancelado();
+    void archivoQueNoEsta_data();
+    void archivoQueNoEsta();
+    void corridaExitosaYSalir();
+    void corridaFallida();
+    void escCancela();
+    void guardarResultados();
+    void salirCierra();
+};
+
+void tst_frmImporta::activacion() {
+    Ventana v;
+    QCOMPARE(v.f->windowTitle(), QStringLiteral("Importación           C.U.I.T. 20123456789"));
+    QVERIFY(v.f->fmeSelec()->isVisible());
+    QVERIFY(v.f->fmeFormato()->isVisible());
+    QVERIFY(!v.f->fmeResultados()->isVisible());
+    QVERIFY(!v.f->grdDatos()->isEnabled());
+    QCOMPARE(v.f->grdDatos()->rowCount(), 16);
+    QCOMPARE(v.f->grdDatos()->columnCount(), 6);
+    QCOMPARE(v.f->grdDatos()->horizontalHeaderItem(3)->text(), QStringLiteral("Tipo de dato"));
+    QCOMPARE(v.f->grdDatos()->item(5, 2)->text(), QStringLiteral("Subparcela"));
+    QCOMPARE(v.f->grdDatos()->item(5, 3)->text(), QStringLiteral("Texto (3)"));
+    QCOMPARE(v.f->grdDatos()->item(15, 5)->text(), QStringLiteral("56"));
+    QCOMPARE(v.f->cmdSalir()->toolTip(), QStringLiteral("Salir"));
+    QCOMPARE(v.f->cmdSalir()->text(), QString());
+    QVERIFY(v.f->cmdSalir()->isEnabled());
+    QVERIFY(!v.f->findChild<QPushButton*>(QStringLiteral("cmdConfigurar"))->isEnabled());
+}
+
+void tst_frmImporta::dialogoCancelado() {
+    Ventana v;
+    v.f->cmdImportar_Click();
+    QCOMPARE(v.e.dialogos.pedidos, QStringList{"abrir:Abrir|Todos los archivos (*.*)"});
+    QVERIFY(v.f->fmeFormato()->isVisible());
+    QVERIFY(!v.f->fmeResultados()->isVisible());
+    QVERIFY(v.e.mensajes.mostrados.isEmpty());
+}
+
+void tst_frmImporta::archivoQueNoEsta_data() {
+    QTest::addColumn<QString>("nombre");
+    QTest::newRow("no existe") << "nada.txt";
+    QTest::newRow("carpeta") << ".";
+}
+
+void tst_frmImporta::archivoQueNoEsta() {
+    QFETCH(QString, nombre);
+    Ventana v;
+    v.e.dialogos.respuestas << v.e.anfitrion() + QLatin1Char('/') + nombre;
+    v.f->cmdImportar_Click();
+    QCOMPARE(v.e.mensajes.textos("advertencia"),
+             QStringList{"No se pudo localizar el archivo especificado."});
+    QVERIFY(v.f->fmeFormato()->isVisible());
+    QVERIFY(!v.f->fmeResultados()->isVisible());
+}
+
+void tst_frmImporta::corridaExitosaYSalir() {
+    Ventana v;
+    const QString ruta = escribir(v.e, QStringLiteral("p.txt"), lineas(57));
+    v.e.dialogos.respuestas << ruta;
+    v.f->cmdImportar_Click();
+    QVERIFY(v.f->fmeResultados()->isVisible());
+    QVERIFY(!v.f->fmeFormato()->isVisible());
+    QVERIFY(!v.f->fmeSelec()->isVisible());
+    QVERIFY(v.f->cmdResulGra()->isVisible());
+    QVERIFY(!v.f->lblEstado()->isVisible());
+    QVERIFY(!v.f->barraProg()->isVisible());
+    QVERIFY(v.f->cmdSalir()->isEnabled());
+    QCOMPARE(v.f->panelEstado(), QStringLiteral("Presione ESC para cancelar el proceso"));
+    QVERIFY(
+        v.texto().contains(QStringLiteral(" -                      Se han importado 57 de 57 "
+                                          "registro(s).\n")));
+    QVERIFY(v.texto().endsWith(kFin));
+    QCOMPARE(v.e.cajas.textos(),
+             QStringList{"Importación Correcta\rCantidad de Lineas Leidas: 57"});
+
+    v.f->cmdSalir()->click();  // a la vista del formato, con el texto vacío
+    QVERIFY(v.f->isVisible());
+    QVERIFY(v.f->fmeFormato()->isVisible());
+    QVERIFY(!v.f->fmeResultados()->isVisible());
+    QVERIFY(v.f->fmeSelec()->isVisible());
+    QCOMPARE(v.texto(), QString());
+    QVERIFY(v.f->Resultados().isEmpty());
+}
+
+void tst_frmImporta::corridaFallida() {
+    Ventana v;
+    const QString ruta = escribir(v.e, QStringLiteral("p.txt"), "corta\r\n");
+    v.e.dialogos.respuestas << ruta;
+    v.f->cmdImportar_Click();
+    QVERIFY(v.texto().startsWith(QStringLiteral("- Día: 14/03/2008 - - - - - - - - Hora:10:22\n\n "
+                                                "- RESULTADO: La importación del archivo ") +
+                                 ruta + QStringLiteral(" ha fracasado")));
+    QVERIFY(v.texto().contains(
+        QStringLiteral("\nError en línea 1: los campos delimitados exceden el largo de la "
+                       "línea.\n") +
+        kFin));
+    QVERIFY(v.f->cmdSalir()->isEnabled());
+}
+
+void tst_frmImporta::escCancela() {
+    // La tecla llega mientras corre la primera pasada: se cancela la corrida.
+    Ventana v;
+    v.e.dialogos.respuestas << escribir(v.e, QStringLiteral("p.txt"), lineas(50));
+    QTimer tecla;
+    tecla.setInterval(0);
+    connect(&tecla, &QTimer::timeout, v.f.get(), [&] {
+        if (v.f->EnCorrida() && v.f->CapturandoTeclado()) {
+            tecla.stop();
+            QTest::keyClick(v.f->rchTB(), Qt::Key_Escape);
+        }
+    });
+    tecla.start();
+    v.f->cmdImportar_Click();
+    QVERIFY(v.f->isVisible());
+    QVERIFY(v.texto().contains(QStringLiteral("ha sido cancelada por el usuario.")));
+    QCOMPARE(v.f->panelEstado(), QStringLiteral("Ultima importación cancelada"));
+    QVERIFY(v.f->cmdSalir()->isEnabled());
+    QCOMPARE(contar(v.e, QStringLiteral("SELECT count(*) FROM Parcelas")), 0);
+    // Sin corrida, ESC vuelve a ser "Salir".
+    QTest::keyClick(v.f.get(), Qt::Key_Escape);
+    QVERIFY(v.f->fmeFormato()->isVisible());
+}
+
+void tst_frmImporta::guardarResultados() {
+    Ventana v;
+    v.e.dialogos.respuestas << escribir(v.e, QStringLiteral("p.txt"), lineas(3));
+    v.f->cmdImportar_Click();
+    const QString destino = v.e.anfitrion() + QStringLiteral("/resultados.txt");
+    v.e.dialogos.respuestas << destino;
+    v.f->cmdResulGra()->click();
+    QCOMPARE(v.e.dialogos.pedidos.last(),
+             QStringLiteral("guardar:Guardar resultados|Archivos de texto (*.txt)"));
+    QFile guardado(destino);
+    QVERIFY(guardado.open(QIODevice::ReadOnly));
+    const QString contenido = QString::fromLatin1(guardado.readAll());
+    QCOMPARE(contenido, v.f->Resultados());
+    QVERIFY(contenido.startsWith(QStringLiteral("- Día: ")));
+    QVERIFY(contenido.contains(QStringLiteral("\r\n")));
+    QVERIFY(contenido.endsWith(kFin));
+    // Cancelar el diálogo no escribe nada ni avisa.
+    v.f->cmdResulGra()->click();
+    QVERIFY(v.e.mensajes.mostrados.isEmpty());
+}
+
+void tst_frmImporta::salirCierra() {
+    Ventana v;
+    QVERIFY(v.f->isVisible());
+    v.f->cmdSalir()->click();
+    QVERIFY(!v.f->isVisible());
+    QCOMPARE(v.f->result(), int(QDialog::Accepted));
+}
+
+QTEST_MAIN(tst_frmImporta)
+#include "tst_frmImporta.moc"
