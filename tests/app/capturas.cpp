@@ -129,7 +129,8 @@ int main(int argc, char* argv[]) {
     }
     {
         // Al mostrarse cierra las bases: va al final.
-        frmCerrando cierre(s, QApplication::windowIcon());
+        MDI principal(s);
+        frmCerrando cierre(s, principal.windowIcon());
         QTimer::singleShot(0, &cierre, [&] { guardar(&cierre, QStringLiteral("cierre")); });
         cierre.exec();
     }
