@@ -25,6 +25,7 @@ class tst_ventanaPrincipal : public QObject {
   private Q_SLOTS:
     void bienvenidaEnDosArranques();
     void casillaApagaBienvenida();
+    void bienvenidaSinFila();
     void ayudaDesdeBienvenida();
     void cierre_data();
     void cierre();
@@ -142,6 +143,22 @@ void tst_ventanaPrincipal::casillaApagaBienvenida() {
     QVERIFY(b.vista);
     QVERIFY(!principal.mnuBienvenida()->isChecked());
     QVERIFY(!activoGuardado(e.sesion()));
+    principal.close();
+}
+
+void tst_ventanaPrincipal::bienvenidaSinFila() {
+    Entorno e;
+    MDI principal(e.sesion());
+    principal.terminarAplicacion = [] {};
+    QVERIFY(principal.Cargar(QString::fromLatin1(Entorno::kCuit)));
+    e.sesion().conexionSistema.Ejecutar(QStringLiteral("DELETE FROM MsgConfig"));
+    Bienvenida b;
+    auto espera = contestarBienvenida(b, false);
+    principal.CompletarCarga();
+    QVERIFY(!b.vista);
+    QVERIFY(!principal.mnuBienvenida()->isChecked());
+    QVERIFY(principal.datosEmp());
+    QVERIFY(e.mensajes.mostrados.isEmpty());
     principal.close();
 }
 

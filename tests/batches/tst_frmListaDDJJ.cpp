@@ -24,6 +24,7 @@ class tst_frmListaDDJJ : public QObject {
     void ordenConservaSeleccion();
     void eliminar_data();
     void eliminar();
+    void eliminarFallidoNoBorraNada();
     void totalesConSeparador();
     void xmlRechazos_data();
     void xmlRechazos();
@@ -103,6 +104,12 @@ void tst_frmListaDDJJ::estados() {
         e.agregarLote(n);
     }
     Ventana v(e);
+    QAbstractItemModel* columnas = v.lista.grdDatos()->model();
+    QCOMPARE(columnas->columnCount(), 3);
+    QCOMPARE(columnas->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Número"));
+    QCOMPARE(columnas->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Informada"));
+    QCOMPARE(columnas->headerData(2, Qt::Horizontal).toString(),
+             QStringLiteral("Ultima Fecha Informada"));
     QCOMPARE(v.lista.windowTitle(),
              QStringLiteral("Datos del Varesta de Domicilios C.U.I.T. 20123456789"));
     if (agregando) {
@@ -302,6 +309,30 @@ void tst_frmListaDDJJ::eliminar() {
     if (!respuesta) {
         QCOMPARE(e.sesion().numeroActual, lotes);
     }
+}
+
+void tst_frmListaDDJJ::eliminarFallidoNoBorraNada() {
+    Entorno e;
+    QVERIFY(e.arrancar());
+    e.agregarLote(1);
+    e.agregarLote(2);
+    e.agregarParcela(2, 1, 1, true);
+    e.agregarParcela(2, 1, 2);
+    // El motor rechaza el borrado de la segunda parcela, cuando la primera ya se borró.
+    e.sesion().conexionLocal.Ejecutar(
+        QStringLiteral("CREATE TRIGGER impide BEFORE DELETE ON Parcelas WHEN old.par_Pda=2 "
+                       "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
+    Ventana v(e);
+    v.elegirFila(1);
+    e.mensajes.respuestas.enqueue(true);
+    v.pulsar(2);
+    QCOMPARE(e.mensajes.textos(QStringLiteral("error")).size(), 1);
+    QCOMPARE(e.sesion().conexionLocal.Escalar(QStringLiteral("SELECT count(*) FROM Parcelas")),
+             QVariant(2));
+    QCOMPARE(v.numeros(), (QList<qint32>{1, 2}));
+    QCOMPARE(v.lista.estado(), 6);
+    QCOMPARE(e.sesion().numeroActual, 2);
+    QCOMPARE(v.lista.txtInfo(0)->text(), QStringLiteral("2"));
 }
 
 void tst_frmListaDDJJ::totalesConSeparador() {
