@@ -26,7 +26,7 @@ constexpr qint64 kLargoMaximo = 60;
 constexpr int kLineasPorBloque = 100;
 constexpr double kMaximoDoble = 9999999999999.99;
 
-// Error de Mid$ con posiciones imposibles.
+// Un campo del formato con posiciones imposibles (desde menor que 1, hasta antes de desde).
 ErrorBase errorArgumento() {
     return ErrorBase(5, QStringLiteral("Llamada a procedimiento o argumento no válidos."));
 }
@@ -35,7 +35,7 @@ bool esBlanco(QChar c) {
     return c == QLatin1Char(' ');
 }
 
-// Trim: sólo blancos, como el lenguaje original.
+// Sólo se quitan blancos; una tabulación es parte del campo.
 QStringView recortar(QStringView t) {
     qsizetype i = 0;
     qsizetype f = t.size();

@@ -50,6 +50,8 @@ class tst_importacion : public QObject {
     void resultadoExitoso57();
     void nomenclatura_data();
     void nomenclatura();
+    void nomenclaturaNegativa();
+    void duplicadosSoloSiNoValida();
     void lineasDuplicadas();
     void mismaClaveOtraLetra();
     void archivoVacio();
@@ -277,6 +279,35 @@ void tst_importacion::nomenclatura() {
     QCOMPARE(contar(r.e, QStringLiteral("SELECT count(*) FROM Parcelas WHERE par_Estba=0 AND "
                                         "par_Cargado=0 AND par_Calle='' AND par_Fecha IS NULL")),
              1);
+}
+
+void tst_importacion::nomenclaturaNegativa() {
+    // Format(-5, "0000") da "-0005": el signo va delante de las cifras completas.
+    Corrida r;
+    QList<FilaFormato> formato = formatoEntregado();
+    formato[1].valorMi = formato[1].valorMa = QVariant();
+    formato[14].valorMi = formato[14].valorMa = QVariant();
+    usarFormato(r.e, formato);
+    Parcela p;
+    p.pdo = -3;
+    p.mzaN = -5;
+    p.subP = QStringLiteral("-7");
+    QVERIFY(r.importar(linea(p) + "\r\n"));
+    QCOMPARE(r.e.sesion().conexionLocal.Escalar(QStringLiteral("SELECT par_Nomen FROM Parcelas")),
+             QVariant(QStringLiteral("-003-012345-0007A--000007-02-B-0000 -0012 -0000 --0005C")));
+}
+
+void tst_importacion::duplicadosSoloSiNoValida() {
+    // Tras una importación que pudo usar sus datos, un fallo de formato no habla de planillas
+    // duplicadas; la marca dura toda la ejecución, no una corrida.
+    Corrida r;
+    QVERIFY(r.importar(lineas(2)));
+    ControlPrueba otra(r.e.sesion());
+    QVERIFY(!otra.Importar(escribir(r.e, QStringLiteral("corta.txt"), "corta\r\n")));
+    QVERIFY(
+        otra.Resultados().contains(QStringLiteral("ha fracasado, ningun registro se ha "
+                                                  "importado.\r\n\r\nError en línea 1")));
+    QVERIFY(!otra.Resultados().contains(QStringLiteral("planillas duplicados")));
 }
 
 // ------------------------------------------------------------------ fallos del archivo
