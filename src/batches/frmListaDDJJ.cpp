@@ -236,7 +236,7 @@ void frmListaDDJJ::CargarLista(const QString& criterio) {
 }
 
 void frmListaDDJJ::llenarGrilla() {
-    const QSignalBlocker bloqueo(grdDatos_->selectionModel());
+    // La fila la elige la lista: el cambio de fila de la grilla no debe volver a elegirla.
     sincronizando_ = true;
     modelo_->removeRows(0, modelo_->rowCount());
     for (const ListaVaresta::Fila& f : lista_.Filas()) {
