@@ -19,6 +19,8 @@
 #include "app/frmDatosEmp.h"
 #include "app/frmInicioMensaje.h"
 #include "batches/frmListaDDJJ.h"
+#include "data/general.h"
+#include "import/frmImporta.h"
 #include "support/Entorno.h"
 
 namespace {
@@ -120,6 +122,30 @@ int main(int argc, char* argv[]) {
         lista.txtNro()->setText(QStringLiteral("4"));
         guardar(&lista, QStringLiteral("lista-agregar"));
         lista.hide();
+    }
+    {
+        // Importación en el lote 3, que no tiene parcelas: formato y resultado de una corrida.
+        s.numeroActual = 3;
+        s.condicionActual = ArmarCondicion(s);
+        const QString archivo = e.carpeta() + QStringLiteral("/parcelas.txt");
+        QFile texto(archivo);
+        if (texto.open(QIODevice::WriteOnly)) {
+            for (int i = 1; i <= 40; ++i) {
+                // Planilla, partido 6, partida, parcela 7 y el resto de la nomenclatura.
+                const QString linea =
+                    QStringLiteral("%1").arg(300 + i / 10, 6, 10, QLatin1Char('0')) +
+                    QStringLiteral("006") + QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')) +
+                    QStringLiteral("0007      01A 0000  0000   0000   0012   \r\n");
+                texto.write(linea.toLatin1());
+            }
+        }
+        texto.close();
+        frmImporta importa(s);
+        guardar(&importa, QStringLiteral("importacion"));
+        e.dialogos.respuestas.enqueue(archivo);
+        importa.cmdImportar_Click();
+        guardar(&importa, QStringLiteral("importacion-resultado"));
+        importa.hide();
     }
     {
         frmAyuda ayuda(s);
