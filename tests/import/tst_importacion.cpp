@@ -320,7 +320,9 @@ void tst_importacion::lineasDuplicadas() {
     QVERIFY(
         r.c.Resultados().contains(QStringLiteral("ha fracasado, ningun registro se ha "
                                                  "importado.\r\n\r\n")));
-    QCOMPARE(r.c.paneles.last(), QStringLiteral("Ultima importación cancelada"));
+    QCOMPARE(r.c.paneles,
+             (QStringList{"Presione ESC para cancelar el proceso", "Cancelando importación...",
+                          "Ultima importación cancelada"}));
     QCOMPARE(r.parcelas(), 0);
     QCOMPARE(r.enPaso(), 2);  // la tabla de paso conserva las líneas
     QVERIFY(r.e.sesion().importacionValida);
@@ -493,13 +495,16 @@ void tst_importacion::cancelarDuranteLectura() {
 
 void tst_importacion::cancelarDuranteInsercion() {
     Corrida r;
+    qint64 insertadas = -1;
     r.c.alCorrerEventos = [&](ControlPrueba& c) {
         // Los eventos que siguen a la inserción: estado "Verificando carga..." por segunda vez.
         if (c.estados.count(QStringLiteral("Verificando carga...")) == 2 && !c.cancelar) {
+            insertadas = r.parcelas();
             c.teclaEscape();
         }
     };
     QVERIFY(!r.importar(lineas(30)));
+    QCOMPARE(insertadas, 30);  // ya estaban agregadas y el paso de deshacer las quitó
     QCOMPARE(r.parcelas(), 0);
     QCOMPARE(r.e.cajas.textos(), QStringList{"Proceso cancelado"});
     QVERIFY(r.c.Resultados().contains(QStringLiteral("ha sido cancelada por el usuario.")));
