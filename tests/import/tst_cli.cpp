@@ -21,14 +21,19 @@ QStringList argumentos(const Entorno& e, const QStringList& orden) {
            orden;
 }
 
-Salida correr(const QStringList& args, int interrumpirTras = -1) {
+// Con interrumpirCuando, Ctrl+C llega en cuanto la condición se cumple.
+Salida correr(const QStringList& args, const std::function<bool()>& interrumpirCuando = {}) {
     QProcess p;
     p.start(QStringLiteral(CALIX_CLI), args);
     if (!p.waitForStarted()) {
         return {};
     }
-    if (interrumpirTras >= 0) {
-        QTest::qWait(interrumpirTras);
+    if (interrumpirCuando) {
+        QElapsedTimer espera;
+        espera.start();
+        while (!interrumpirCuando() && p.state() == QProcess::Running && espera.elapsed() < 60000) {
+            QTest::qWait(5);
+        }
         ::kill(static_cast<pid_t>(p.processId()), SIGINT);
     }
     p.waitForFinished(120000);
@@ -175,7 +180,10 @@ void tst_cli::interrumpir() {
     Entorno e;
     QCOMPARE(correr(argumentos(e, {"varesta", "agregar", "1"})).estado, 0);
     const QString archivo = escribir(e, QStringLiteral("grande.txt"), lineas(300000));
-    const Salida s = correr(argumentos(e, {"importar", "1", archivo}), 200);
+    // La pasada de importación crea InconImport.txt: para entonces la corrida ya empezó.
+    const QString incon = e.carpeta() + QStringLiteral("/InconImport.txt");
+    const Salida s =
+        correr(argumentos(e, {"importar", "1", archivo}), [&] { return QFile::exists(incon); });
     QCOMPARE(s.estado, 1);
     QVERIFY2(s.salida.contains(QStringLiteral("ha sido cancelada por el usuario.")),
              qPrintable(s.salida));
