@@ -137,16 +137,21 @@ void tst_frmImporta::escCancela() {
     // La tecla llega mientras corre la primera pasada: se cancela la corrida.
     Ventana v;
     v.e.dialogos.respuestas << escribir(v.e, QStringLiteral("p.txt"), lineas(50));
+    bool enCorrida = false;
     QTimer tecla;
     tecla.setInterval(0);
     connect(&tecla, &QTimer::timeout, v.f.get(), [&] {
         if (v.f->EnCorrida() && v.f->CapturandoTeclado()) {
             tecla.stop();
+            // Vista de la corrida: estado y progreso a la vista, "Salir" deshabilitado.
+            enCorrida = v.f->lblEstado()->isVisible() && v.f->barraProg()->isVisible() &&
+                        !v.f->cmdSalir()->isEnabled() && !v.f->cmdResulGra()->isVisible();
             QTest::keyClick(v.f->rchTB(), Qt::Key_Escape);
         }
     });
     tecla.start();
     v.f->cmdImportar_Click();
+    QVERIFY(enCorrida);
     QVERIFY(v.f->isVisible());
     QVERIFY(v.texto().contains(QStringLiteral("ha sido cancelada por el usuario.")));
     QCOMPARE(v.f->panelEstado(), QStringLiteral("Ultima importación cancelada"));
