@@ -55,7 +55,8 @@ TablaDef crearParcelas() {
              << CampoDef{QStringLiteral("par_EstEd"), TipoCampo::SiNo}
              << CampoDef{QStringLiteral("par_EstEC"), TipoCampo::SiNo}
              << CampoDef{QStringLiteral("par_Actividad"), TipoCampo::SiNo}
-             << CampoDef{QStringLiteral("par_Nomen"), TipoCampo::Texto, 61};
+             // 62 y no 61: con todas las letras del formato llenas la nomenclatura ocupa 62.
+             << CampoDef{QStringLiteral("par_Nomen"), TipoCampo::Texto, 62};
     t.campos << camposUbicacion();
     t.campos << CampoDef{QStringLiteral("par_Calle"), TipoCampo::Texto, 30}
              << CampoDef{QStringLiteral("par_Nro"), TipoCampo::EnteroLargo}

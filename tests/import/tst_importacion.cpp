@@ -266,6 +266,25 @@ void tst_importacion::nomenclatura_data() {
     q.pda = 1;
     QTest::newRow("subparcela de texto")
         << linea(q) << "001-000001-0007A-UF1-02-B-0000 -0012 -0000 -0034C";
+    // Con todas las letras del formato llenas la nomenclatura mide 62 y entra entera.
+    Parcela llena;
+    llena.pdo = 999;
+    llena.pda = 999999;
+    llena.parN = 9999;
+    llena.parL = QStringLiteral("ABC");
+    llena.subP = QStringLiteral("123");
+    llena.circ = 99;
+    llena.secc = QStringLiteral("XY");
+    llena.chaN = 9999;
+    llena.chaL = QStringLiteral("DE");
+    llena.qtaN = 9999;
+    llena.qtaL = QStringLiteral("FGH");
+    llena.fraN = 9999;
+    llena.fraL = QStringLiteral("IJK");
+    llena.mzaN = 9999;
+    llena.mzaL = QStringLiteral("LMN");
+    QTest::newRow("todas las letras llenas")
+        << linea(llena) << "999-999999-9999ABC-000123-99-XY-9999DE-9999FGH-9999IJK-9999LMN";
 }
 
 void tst_importacion::nomenclatura() {
