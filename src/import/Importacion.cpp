@@ -124,6 +124,36 @@ struct Cifras {
     }
 };
 
+enum class Exponente { Ninguno, SinCifras, Leido };
+
+// Exponente "E" o "D" (con signo opcional) desde t[i]; sólo avanza i cuando trae cifras.
+Exponente leerExponente(QStringView t, qsizetype& i, int& exponente) {
+    const qsizetype n = t.size();
+    if (i >= n || !(t[i] == QLatin1Char('E') || t[i] == QLatin1Char('e') ||
+                    t[i] == QLatin1Char('D') || t[i] == QLatin1Char('d'))) {
+        return Exponente::Ninguno;
+    }
+    qsizetype j = i + 1;
+    bool menos = false;
+    if (j < n && (t[j] == QLatin1Char('+') || t[j] == QLatin1Char('-'))) {
+        menos = t[j] == QLatin1Char('-');
+        ++j;
+    }
+    int exp = 0;
+    bool cifras = false;
+    while (j < n && esDigito(t[j])) {
+        exp = qMin(exp * 10 + (t[j].unicode() - '0'), 100000);
+        cifras = true;
+        ++j;
+    }
+    if (!cifras) {
+        return Exponente::SinCifras;
+    }
+    exponente = menos ? -exp : exp;
+    i = j;
+    return Exponente::Leido;
+}
+
 // Número con coma decimal y punto de miles (la configuración regional que exige el sistema).
 bool analizarNumero(QStringView t, double* valor) {
     t = recortar(t);
@@ -154,26 +184,12 @@ bool analizarNumero(QStringView t, double* valor) {
     if (c.digitos == 0) {
         return false;
     }
-    if (i < n && (t[i] == QLatin1Char('E') || t[i] == QLatin1Char('e') ||
-                  t[i] == QLatin1Char('D') || t[i] == QLatin1Char('d'))) {
-        qsizetype j = i + 1;
-        bool menos = false;
-        if (j < n && (t[j] == QLatin1Char('+') || t[j] == QLatin1Char('-'))) {
-            menos = t[j] == QLatin1Char('-');
-            ++j;
-        }
-        int cifras = 0;
-        int exp = 0;
-        while (j < n && esDigito(t[j])) {
-            exp = qMin(exp * 10 + (t[j].unicode() - '0'), 100000);
-            ++cifras;
-            ++j;
-        }
-        if (cifras == 0) {
+    switch (leerExponente(t, i, c.exponente)) {
+        case Exponente::SinCifras:
             return false;
-        }
-        c.exponente = menos ? -exp : exp;
-        i = j;
+        case Exponente::Ninguno:
+        case Exponente::Leido:
+            break;
     }
     if (i != n) {
         return false;
@@ -367,25 +383,7 @@ double NumeroInicial(QStringView texto) {
     if (c.digitos == 0) {
         return 0;
     }
-    if (i < n && (texto[i] == QLatin1Char('E') || texto[i] == QLatin1Char('e') ||
-                  texto[i] == QLatin1Char('D') || texto[i] == QLatin1Char('d'))) {
-        qsizetype j = i + 1;
-        bool menos = false;
-        if (j < n && (texto[j] == QLatin1Char('+') || texto[j] == QLatin1Char('-'))) {
-            menos = texto[j] == QLatin1Char('-');
-            ++j;
-        }
-        int exp = 0;
-        bool cifras = false;
-        while (j < n && esDigito(texto[j])) {
-            exp = qMin(exp * 10 + (texto[j].unicode() - '0'), 100000);
-            cifras = true;
-            ++j;
-        }
-        if (cifras) {
-            c.exponente = menos ? -exp : exp;
-        }
-    }
+    leerExponente(texto, i, c.exponente);  // sin cifras, la "E" simplemente corta el número
     return c.valor();
 }
 
