@@ -1,5 +1,8 @@
 #include "import/ControlImportacion.h"
 
+#include <QSaveFile>
+#include <QStringEncoder>
+
 #include "data/Sesion.h"
 #include "import/Importacion.h"
 #include "services/ErrorBase.h"
@@ -149,4 +152,15 @@ bool ControlImportacion::Importar(const QString& ruta) {
     habilitarSalir(true);
     enCorrida_ = false;
     return exito_ && !cancelar;
+}
+
+bool ControlImportacion::GuardarResultados(const QString& ruta) const {
+    QSaveFile archivo(ruta);
+    if (!archivo.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    // Texto simple de Windows: un byte por carácter y CR LF, como los archivos de parcelas.
+    QStringEncoder latin1(QStringEncoder::Latin1);
+    const QByteArray datos = latin1.encode(resultados_);
+    return archivo.write(datos) == datos.size() && archivo.commit();
 }

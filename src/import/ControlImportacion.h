@@ -28,6 +28,8 @@ class ControlImportacion {
     int intervaloEventos = 5;
 
     const QString& Resultados() const { return resultados_; }
+    // Guarda el texto de resultados como texto simple; false si no se pudo (no deja nada a medias).
+    bool GuardarResultados(const QString& ruta) const;
     // Agrega un mensaje y un salto de línea al texto de resultados.
     void agregarResultado(const QString& mensaje);
     void vaciarResultados();

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -13,7 +12,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QStringEncoder>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -248,13 +246,8 @@ void frmImporta::cmdResulGra_Click() {
     if (ruta.isEmpty()) {
         return;
     }
-    QFile archivo(ruta);
-    if (!archivo.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        return;
-    }
-    // Texto simple de Windows: un byte por carácter y CR LF, como los archivos de parcelas.
-    QStringEncoder latin1(QStringEncoder::Latin1);
-    archivo.write(latin1.encode(Resultados()));
+    // Cancelar o fallar termina la acción en silencio.
+    GuardarResultados(ruta);
 }
 
 void frmImporta::cmdSalir_Click() {
