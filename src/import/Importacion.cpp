@@ -479,6 +479,22 @@ QString ExpresionNomenclatura() {
 
 // ------------------------------------------------------------------ pasada de carga
 
+namespace {
+
+// Punto de control de las pasadas de carga y de formato: corre los eventos (allí llega ESC)
+// y, si se pidió cancelar, cierra el archivo y termina la corrida.
+bool cancelaPasada(ControlImportacion& c, LectorLineas& lector) {
+    c.permitirEventos();
+    if (!c.cancelar) {
+        return false;
+    }
+    lector.Cerrar();
+    c.ImportarF(false);
+    return true;
+}
+
+}  // namespace
+
 void verificarCarga(ControlImportacion& c, const QString& ruta) {
     LectorLineas lector(1);
     QString error;
@@ -495,10 +511,7 @@ void verificarCarga(ControlImportacion& c, const QString& ruta) {
         leidos += lector.Largo();
         ++lineas;
         c.progresoValor(leidos);
-        c.permitirEventos();
-        if (c.cancelar) {
-            lector.Cerrar();
-            c.ImportarF(false);
+        if (cancelaPasada(c, lector)) {
             return;
         }
     }
@@ -568,10 +581,7 @@ void verificarFormato(ControlImportacion& c, const QString& ruta) {
                                               "archivo no es de texto."));
             hayError = true;
         }
-        c.permitirEventos();
-        if (c.cancelar) {
-            lector.Cerrar();
-            c.ImportarF(false);
+        if (cancelaPasada(c, lector)) {
             return;
         }
     }
