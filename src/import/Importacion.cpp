@@ -294,10 +294,6 @@ class Sentencia {
   public:
     Sentencia(CBaseDatos& base, const QString& sql) : base_(base) {
         sqlite3* db = base.Nativo();
-        if (!db) {
-            throw ErrorBase(ErroresMotor::Generico,
-                            QStringLiteral("No se pudo usar la conexión de la base local."));
-        }
         const QByteArray u = sql.toUtf8();
         if (sqlite3_prepare_v2(db, u.constData(), static_cast<int>(u.size()), &st_, nullptr) !=
             SQLITE_OK) {

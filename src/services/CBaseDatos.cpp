@@ -31,6 +31,42 @@ QString tablaActualizable(const QString& sql) {
     return m.captured(1);
 }
 
+sqlite3* manejadorNativo(const QSqlDatabase& db) {
+    const QVariant h = db.driver()->handle();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
+        return *static_cast<sqlite3* const*>(h.constData());
+    }
+    throw ErrorBase(ErroresMotor::Generico,
+                    QStringLiteral("El controlador de la base no es SQLite."));
+}
+
+void vincular(sqlite3_stmt* sentencia, int indice, const QVariant& valor) {
+    if (!valor.isValid() || valor.isNull()) {
+        sqlite3_bind_null(sentencia, indice);
+        return;
+    }
+    switch (valor.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            sqlite3_bind_int64(sentencia, indice, valor.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            sqlite3_bind_double(sentencia, indice, valor.toDouble());
+            break;
+        default: {
+            const QByteArray texto = valor.toString().toUtf8();
+            sqlite3_bind_text(sentencia, indice, texto.constData(), static_cast<int>(texto.size()),
+                              SQLITE_TRANSIENT);
+        }
+    }
+}
+
 QSqlQuery preparar(QSqlDatabase& db, const QString& sql, const QVariantList& parametros) {
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -300,23 +336,53 @@ bool CRegistros::BuscarPrimero(const QString& criterio) {
     if (filas_.isEmpty()) {
         return false;
     }
-    // El criterio lo evalúa el motor sobre los valores de cada fila; aquí sólo se ubica la fila.
-    for (int i = 0; i < filas_.size(); ++i) {
-        QStringList pares;
-        QVariantList valores;
-        for (int c = 0; c < campos_.size(); ++c) {
-            pares << QStringLiteral("? AS \"%1\"")
-                         .arg(
-                             QString(campos_[c]).replace(QLatin1Char('"'), QStringLiteral("\"\"")));
-            valores << filas_[i][c];
+    // El motor evalúa el criterio sobre los valores de las filas, en tandas de filas por consulta
+    // (no una consulta por fila). Se usa la API nativa: Qt SQL enlaza miles de valores muy lento.
+    QStringList columnas{QStringLiteral("__calix_i")};
+    for (const QString& campo : campos_) {
+        columnas << QLatin1Char('"') +
+                        QString(campo).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+                        QLatin1Char('"');
+    }
+    const QString marcas =
+        QLatin1Char('(') +
+        QStringList(columnas.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+    const int porTanda = qMax(1, 30000 / static_cast<int>(columnas.size()));
+    QSqlDatabase db = base();
+    sqlite3* nativa = manejadorNativo(db);
+    for (int desde = 0; desde < filas_.size(); desde += porTanda) {
+        const int hasta = qMin(static_cast<int>(filas_.size()), desde + porTanda);
+        const QByteArray sql =
+            QStringLiteral(
+                "WITH filas(%1) AS (VALUES %2) SELECT __calix_i FROM filas WHERE %3 "
+                "ORDER BY __calix_i LIMIT 1")
+                .arg(columnas.join(QLatin1Char(',')),
+                     QStringList(hasta - desde, marcas).join(QLatin1Char(',')), criterio)
+                .toUtf8();
+        sqlite3_stmt* sentencia = nullptr;
+        if (sqlite3_prepare_v2(nativa, sql.constData(), static_cast<int>(sql.size()), &sentencia,
+                               nullptr) != SQLITE_OK) {
+            throw CBaseDatos::TraducirTexto(sqlite3_extended_errcode(nativa),
+                                            QString::fromUtf8(sqlite3_errmsg(nativa)),
+                                            db.databaseName());
         }
-        QSqlDatabase db = base();
-        QSqlQuery q = preparar(db,
-                               QStringLiteral("SELECT 1 FROM (SELECT %1) WHERE %2")
-                                   .arg(pares.join(QLatin1Char(',')), criterio),
-                               valores);
-        if (q.next()) {
-            actual_ = i;
+        int indice = 1;
+        for (int i = desde; i < hasta; ++i) {
+            vincular(sentencia, indice++, i);
+            for (const QVariant& v : filas_[i]) {
+                vincular(sentencia, indice++, v);
+            }
+        }
+        const int paso = sqlite3_step(sentencia);
+        const int encontrada = paso == SQLITE_ROW ? sqlite3_column_int(sentencia, 0) : -1;
+        sqlite3_finalize(sentencia);
+        if (paso != SQLITE_ROW && paso != SQLITE_DONE) {
+            throw CBaseDatos::TraducirTexto(sqlite3_extended_errcode(nativa),
+                                            QString::fromUtf8(sqlite3_errmsg(nativa)),
+                                            db.databaseName());
+        }
+        if (encontrada >= 0) {
+            actual_ = encontrada;
             sinCoincidencia_ = false;
             return true;
         }
@@ -582,11 +648,7 @@ void CBaseDatos::Cerrar() {
 
 sqlite3* CBaseDatos::Nativo() {
     exigirAbierta();
-    QVariant h = db_.driver()->handle();
-    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
-        return *static_cast<sqlite3**>(h.data());
-    }
-    return nullptr;
+    return manejadorNativo(db_);
 }
 
 ErrorBase CBaseDatos::Traducir(const QSqlError& error, const QString& ruta) {

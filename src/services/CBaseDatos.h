@@ -111,6 +111,7 @@ class CBaseDatos {
     bool EstaAbierta() const { return db_.isOpen(); }
     const QString& Ruta() const { return ruta_; }
     QSqlDatabase& db() { return db_; }
+    // Manejador nativo para los caminos masivos; lanza ErrorBase si el controlador no es SQLite.
     sqlite3* Nativo();
 
     // Traduce un error de SQLite al número y texto del motor que esperan quienes llaman.
