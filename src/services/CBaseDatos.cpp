@@ -599,15 +599,22 @@ void CBaseDatos::DeshacerTransaccion() {
     exigirAbierta();
     if (profundidad_ == 0) {
         throw ErrorBase(
-            3034, QStringLiteral("Intentó confirmar o deshacer una transacción sin comenzarla."));
+            ErroresMotor::SinTransaccion,
+            QStringLiteral("Intentó confirmar o deshacer una transacción sin comenzarla."));
     }
-    --profundidad_;
-    if (profundidad_ == 0) {
+    // Tras un disco lleno o un error de E/S el motor ya deshizo todo: no queda qué deshacer, y
+    // el error que vale es el que lo provocó.
+    if (sqlite3_get_autocommit(Nativo()) != 0) {
+        profundidad_ = 0;
+        return;
+    }
+    if (profundidad_ == 1) {
         Ejecutar(QStringLiteral("ROLLBACK"));
     } else {
-        Ejecutar(QStringLiteral("ROLLBACK TO calix_%1").arg(profundidad_));
-        Ejecutar(QStringLiteral("RELEASE calix_%1").arg(profundidad_));
+        Ejecutar(QStringLiteral("ROLLBACK TO calix_%1").arg(profundidad_ - 1));
+        Ejecutar(QStringLiteral("RELEASE calix_%1").arg(profundidad_ - 1));
     }
+    --profundidad_;
 }
 
 void CBaseDatos::Comprobar(QString& textoError) {

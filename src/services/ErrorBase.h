@@ -36,4 +36,5 @@ constexpr int Desbordamiento = 3349;
 constexpr int AbiertaExclusiva = 3356;
 constexpr int ConversionTipo = 3421;
 constexpr int Sintaxis = 3075;
+constexpr int SinTransaccion = 3034;
 }  // namespace ErroresMotor

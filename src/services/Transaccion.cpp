@@ -1,0 +1,142 @@
+#include "services/Transaccion.h"
+
+#include <sqlite3.h>
+
+#include <QVariant>
+
+#include "services/CBaseDatos.h"
+
+Transaccion::Transaccion(CBaseDatos& base)
+    : base_(base), profundidad_(base.ProfundidadTransaccion()) {
+    base_.IniciarTransaccion();
+    activa_ = true;
+}
+
+Transaccion::~Transaccion() {
+    Deshacer();
+}
+
+void Transaccion::Confirmar() {
+    if (!activa_) {
+        throw ErrorBase(
+            ErroresMotor::SinTransaccion,
+            QStringLiteral("Intentó confirmar o deshacer una transacción sin comenzarla."));
+    }
+    base_.ConfirmarTransaccion();
+    activa_ = false;
+}
+
+void Transaccion::Deshacer() noexcept {
+    if (!activa_) {
+        return;
+    }
+    activa_ = false;
+    // Se deshace lo que esta unidad dejó abierto, también los niveles de adentro.
+    while (base_.EstaAbierta() && base_.ProfundidadTransaccion() > profundidad_) {
+        try {
+            base_.DeshacerTransaccion();
+        } catch (const ErrorBase&) {
+            break;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- Sentencia
+
+Sentencia::Sentencia(CBaseDatos& base, const QString& sql) : base_(base) {
+    sqlite3* db = base.Nativo();
+    const QByteArray u = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, u.constData(), static_cast<int>(u.size()), &st_, nullptr) !=
+        SQLITE_OK) {
+        throw error();
+    }
+}
+
+Sentencia::~Sentencia() {
+    sqlite3_finalize(st_);
+}
+
+void Sentencia::entero(int indice, qint64 valor) {
+    sqlite3_bind_int64(st_, indice, valor);
+}
+
+void Sentencia::texto(int indice, QStringView valor) {
+    static const char16_t vacio[] = u"";
+    sqlite3_bind_text16(st_, indice, valor.isEmpty() ? vacio : valor.utf16(),
+                        static_cast<int>(valor.size() * 2), SQLITE_STATIC);
+}
+
+void Sentencia::valor(int indice, const QVariant& valor) {
+    if (!valor.isValid() || valor.isNull()) {
+        sqlite3_bind_null(st_, indice);
+        return;
+    }
+    switch (valor.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            sqlite3_bind_int64(st_, indice, valor.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            sqlite3_bind_double(st_, indice, valor.toDouble());
+            break;
+        default: {
+            const QByteArray t = valor.toString().toUtf8();
+            sqlite3_bind_text(st_, indice, t.constData(), static_cast<int>(t.size()),
+                              SQLITE_TRANSIENT);
+        }
+    }
+}
+
+void Sentencia::ejecutar() {
+    const int rc = sqlite3_step(st_);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        const ErrorBase e = error();
+        sqlite3_reset(st_);
+        throw e;
+    }
+    sqlite3_reset(st_);
+}
+
+bool Sentencia::paso() {
+    const int rc = sqlite3_step(st_);
+    if (rc == SQLITE_ROW) {
+        return true;
+    }
+    if (rc == SQLITE_DONE) {
+        return false;
+    }
+    const ErrorBase e = error();
+    sqlite3_reset(st_);
+    throw e;
+}
+
+QVariant Sentencia::columna(int indice) const {
+    switch (sqlite3_column_type(st_, indice)) {
+        case SQLITE_INTEGER:
+            return QVariant(static_cast<qint64>(sqlite3_column_int64(st_, indice)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(st_, indice));
+        case SQLITE_NULL:
+            return QVariant();
+        default:
+            return QVariant(
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st_, indice)),
+                                  sqlite3_column_bytes(st_, indice)));
+    }
+}
+
+void Sentencia::reiniciar() {
+    sqlite3_reset(st_);
+}
+
+ErrorBase Sentencia::error() const {
+    sqlite3* db = base_.Nativo();
+    return CBaseDatos::TraducirTexto(sqlite3_extended_errcode(db),
+                                     QString::fromUtf8(sqlite3_errmsg(db)), base_.Ruta());
+}

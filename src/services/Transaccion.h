@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QVariantList>
+
+#include "services/ErrorBase.h"
+
+class CBaseDatos;
+struct sqlite3_stmt;
+
+// Unidad de trabajo que escribe: abre una transacción (BEGIN IMMEDIATE en la exterior, un punto
+// de guardado si ya hay una abierta) y la deshace en cualquier salida que no pase por Confirmar,
+// también por excepción. Si el motor ya la deshizo solo (disco lleno, error de E/S), deshacer no
+// falla: el error que vale es el primero.
+class Transaccion {
+  public:
+    explicit Transaccion(CBaseDatos& base);
+    ~Transaccion();
+    Transaccion(const Transaccion&) = delete;
+    Transaccion& operator=(const Transaccion&) = delete;
+
+    void Confirmar();
+    // Deshace ya; no lanza. Después no queda nada que confirmar.
+    void Deshacer() noexcept;
+    bool Activa() const { return activa_; }
+
+  private:
+    CBaseDatos& base_;
+    int profundidad_;
+    bool activa_ = false;
+};
+
+// Sentencia preparada sobre el manejador nativo, para los caminos que repiten una sentencia
+// muchas veces. Se finaliza sola; los errores llegan como ErrorBase con el número del motor.
+class Sentencia {
+  public:
+    Sentencia(CBaseDatos& base, const QString& sql);
+    ~Sentencia();
+    Sentencia(const Sentencia&) = delete;
+    Sentencia& operator=(const Sentencia&) = delete;
+
+    void entero(int indice, qint64 valor);
+    // El texto debe vivir hasta ejecutar(); un texto vacío se guarda vacío, no nulo.
+    void texto(int indice, QStringView valor);
+    void valor(int indice, const QVariant& valor);
+    // Corre la sentencia hasta el final y la deja lista para otra vuelta.
+    void ejecutar();
+    // Un paso: true mientras hay fila; columna() la lee. reiniciar() la deja lista otra vez.
+    bool paso();
+    QVariant columna(int indice) const;
+    void reiniciar();
+
+  private:
+    ErrorBase error() const;
+
+    CBaseDatos& base_;
+    sqlite3_stmt* st_ = nullptr;
+};
