@@ -3,24 +3,27 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QImageWriter>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QPainter>
 #include <QProcess>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
 
-#include "app/Arranque.h"
-#include "app/CMsgIni.h"
 #include "app/frmAcercaDe.h"
 #include "app/frmAyuda.h"
 #include "app/frmCerrando.h"
 #include "app/frmDatosEmp.h"
 #include "app/frmInicioMensaje.h"
+#include "data/Arranque.h"
+#include "data/CMsgIni.h"
 #include "data/Sesion.h"
-#include "services/CFormulario.h"
+#include "services/Ventanas.h"
 
 namespace {
 
@@ -29,15 +32,33 @@ QIcon iconoAplicacion() {
     imagen.fill(Qt::transparent);
     QPainter p(&imagen);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(100, 118, 162));
+    p.setBrush(Colores::Fondo);
     p.setPen(Qt::NoPen);
     p.drawRoundedRect(1, 1, 30, 30, 5, 5);
     p.setBrush(Qt::white);
     p.drawPolygon(QPolygon({QPoint(6, 16), QPoint(16, 6), QPoint(26, 16)}));
     p.drawRect(9, 16, 14, 11);
-    p.setBrush(QColor(100, 118, 162));
+    p.setBrush(Colores::Fondo);
     p.drawRect(14, 20, 5, 7);
     return QIcon(imagen);
+}
+
+// Escribe el archivo entero o nada: un ícono a medias no reemplaza al anterior.
+// Devuelve el motivo del fallo, vacío si se grabó.
+QString grabarIcono(const QIcon& icono, const QString& ruta) {
+    QSaveFile archivo(ruta);
+    if (!archivo.open(QIODevice::WriteOnly)) {
+        return archivo.errorString();
+    }
+    QImageWriter escritor(&archivo, "ICO");
+    if (!escritor.write(icono.pixmap(32, 32).toImage())) {
+        archivo.cancelWriting();
+        return escritor.errorString();
+    }
+    if (!archivo.commit()) {
+        return archivo.errorString();
+    }
+    return {};
 }
 
 }  // namespace
@@ -47,7 +68,7 @@ MDI::MDI(Sesion& sesion, QWidget* padre) : QMainWindow(padre), sesion_(sesion) {
     setWindowTitle(QString::fromUtf8(kTituloPrincipal));
     setWindowIcon(iconoAplicacion());
     area_ = new QMdiArea(this);
-    area_->setBackground(QColor(100, 118, 162));
+    area_->setBackground(Colores::Fondo);
     setCentralWidget(area_);
     terminarAplicacion = [] { QCoreApplication::exit(0); };
     armarMenus();
@@ -113,13 +134,21 @@ void MDI::actualizarHora() {
 }
 
 void MDI::graboIcono() {
-    windowIcon().pixmap(32, 32).save(sesion_.Ruta(QStringLiteral("Calix.ico")), "ICO");
+    // Sin el ícono la aplicación anda igual: el fallo se avisa y el arranque sigue.
+    const QString ruta = sesion_.Ruta(QStringLiteral("Calix.ico"));
+    const QString error = grabarIcono(windowIcon(), ruta);
+    if (!error.isEmpty()) {
+        sesion_.mensajes->MostrarAdvertencia(
+            QStringLiteral("No se pudo grabar el ícono de la aplicación en %1.\r\n%2")
+                .arg(QDir::toNativeSeparators(ruta), error));
+    }
 }
 
 bool MDI::Cargar(const QString& lineaComando) {
     graboIcono();
     frmAcercaDe inicio(sesion_, this);
     inicio.comienzo = true;
+    inicio.temporizador()->setInterval(esperaInicio);
     inicio.lineaComando = lineaComando;
     connect(&inicio, &frmAcercaDe::contribuyenteCargado, this, [this](const QString& razonSocial) {
         setWindowTitle(windowTitle() + QStringLiteral(" - ") + razonSocial);
@@ -144,10 +173,7 @@ void MDI::CompletarCarga() {
     }
     QApplication::processEvents();
     try {
-        mnuBienvenida_->setChecked(
-            CFormulario::BuscarValor(sesion_.conexionSistema, QStringLiteral("msgConfig"),
-                                     QStringLiteral("Activo"), QStringLiteral("True"), false)
-                .toBool());
+        mnuBienvenida_->setChecked(CMsgIni::LeerActivo(sesion_));
     } catch (const ErrorBase& e) {
         sesion_.mensajes->MostrarError(e.descripcion());
     }
@@ -161,8 +187,7 @@ void MDI::CompletarCarga() {
 void MDI::AlternarBienvenida(bool marcada) {
     // La marca ya cambió con el clic; si no se puede grabar, queda igual y se avisa.
     try {
-        CFormulario::GrabarValor(sesion_.conexionSistema, QStringLiteral("msgConfig"),
-                                 QStringLiteral("Activo"), QStringLiteral("True"), marcada);
+        CMsgIni::GrabarActivo(sesion_, marcada);
     } catch (const ErrorBase& e) {
         sesion_.mensajes->MostrarError(e.descripcion());
     }

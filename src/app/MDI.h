@@ -38,6 +38,8 @@ class MDI : public QMainWindow {
 
     // Termina la aplicación (las pruebas lo reemplazan para no terminar el proceso).
     std::function<void()> terminarAplicacion;
+    // Milisegundos que la ventana de inicio queda a la vista tras un arranque correcto.
+    int esperaInicio = 1000;
     // Calculadoras de escritorio que se buscan en PATH, en este orden.
     QStringList calculadoras{QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"),
                              QStringLiteral("galculator"),       QStringLiteral("mate-calc"),

@@ -5,8 +5,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/Arranque.h"
+#include "data/Arranque.h"
 #include "data/Sesion.h"
+#include "services/Ventanas.h"
 
 frmAcercaDe::frmAcercaDe(Sesion& sesion, QWidget* padre) : QDialog(padre), sesion_(sesion) {
     setObjectName(QStringLiteral("frmAcercaDe"));
@@ -17,7 +18,7 @@ frmAcercaDe::frmAcercaDe(Sesion& sesion, QWidget* padre) : QDialog(padre), sesio
     picBack->setObjectName(QStringLiteral("picBack"));
     picBack->setAutoFillBackground(true);
     QPalette paleta = picBack->palette();
-    paleta.setColor(QPalette::Window, QColor(100, 118, 162));
+    paleta.setColor(QPalette::Window, Colores::Fondo);
     paleta.setColor(QPalette::WindowText, Qt::white);
     picBack->setPalette(paleta);
 

@@ -5,8 +5,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/Ventanas.h"
 #include "data/Sesion.h"
+#include "services/Ventanas.h"
 
 frmCerrando::frmCerrando(Sesion& sesion, const QIcon& icono, QWidget* padre)
     : QDialog(padre), sesion_(sesion) {

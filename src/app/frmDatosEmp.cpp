@@ -11,11 +11,11 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-#include "app/Ventanas.h"
-#include "app/frmBotones.h"
 #include "batches/frmListaDDJJ.h"
 #include "data/Sesion.h"
 #include "services/CFormularioVentanas.h"
+#include "services/Ventanas.h"
+#include "services/frmBotones.h"
 
 frmDatosEmp::frmDatosEmp(Sesion& sesion, QWidget* padre) : QWidget(padre), sesion_(sesion) {
     setObjectName(QStringLiteral("frmDatosEmp"));

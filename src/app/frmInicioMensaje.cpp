@@ -10,15 +10,14 @@
 #include <QVBoxLayout>
 #include <tuple>
 
-#include "app/CMsgIni.h"
-#include "app/Ventanas.h"
 #include "app/frmAyuda.h"
-#include "app/frmBotones.h"
+#include "data/CMsgIni.h"
 #include "data/Sesion.h"
+#include "services/Ventanas.h"
+#include "services/frmBotones.h"
 
 namespace {
 
-const QColor kAzul(0, 0, 128);
 const QColor kGris(160, 160, 160);
 
 QFrame* linea(QWidget* padre, const QColor& color) {
@@ -50,7 +49,7 @@ frmInicioMensaje::frmInicioMensaje(Sesion& sesion, QWidget* padre)
     fuente.setBold(true);
     fuente.setPointSizeF(fuente.pointSizeF() * 1.25);
     for (auto [etiqueta, color, dx, dy] :
-         {std::tuple{lblSombra_, kGris, 2, 1}, std::tuple{lblTitulo_, kAzul, 0, 0}}) {
+         {std::tuple{lblSombra_, kGris, 2, 1}, std::tuple{lblTitulo_, Colores::Titulo, 0, 0}}) {
         etiqueta->setFont(fuente);
         etiqueta->setAlignment(Qt::AlignCenter);
         QPalette p = etiqueta->palette();

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include "data/Lotes.h"
 #include "data/Sesion.h"
 #include "data/general.h"
 #include "services/CFormulario.h"
@@ -104,12 +105,13 @@ bool AgregarVaresta(Sesion& sesion, const QString& numeroTexto, QString& criteri
         const QString texto = numeroTexto.trimmed();
         bool ok = false;
         const qint64 numero = texto.toLongLong(&ok);
+        // Sólo dígitos pero fuera de rango es un desbordamiento, como lo diría el motor.
+        const bool soloDigitos = !texto.isEmpty() && SoloDigitos(texto) == texto;
+        if ((!ok && soloDigitos) || (ok && numero > kNumeroLoteMaximo)) {
+            throw ErrorBase(ErroresMotor::Desbordamiento,
+                            QStringLiteral("Desbordamiento del campo numérico 'numero'."));
+        }
         if (!ok) {
-            // Sólo dígitos pero fuera de rango es un desbordamiento, como lo diría el motor.
-            if (!texto.isEmpty() && SoloDigitos(texto) == texto) {
-                throw ErrorBase(ErroresMotor::Desbordamiento,
-                                QStringLiteral("Desbordamiento del campo numérico 'numero'."));
-            }
             throw ErrorBase(ErroresMotor::ConversionTipo,
                             QStringLiteral("No coinciden los tipos."));
         }

@@ -19,10 +19,10 @@
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
-#include "app/Ventanas.h"
-#include "app/frmBotones.h"
 #include "data/Sesion.h"
 #include "data/general.h"
+#include "services/Ventanas.h"
+#include "services/frmBotones.h"
 
 namespace {
 
@@ -201,7 +201,7 @@ bool frmListaDDJJ::preparar() {
         setWindowTitle(tituloBase_ + QStringLiteral(" C.U.I.T. ") + sesion_.cuitActual);
         sentidoOrden_ = 1;
         lista_.FijarOrden(QStringLiteral("numero,genero"));
-        estado_ = 4;
+        estado_ = Recargando;
         CargarLista(QString());
         return true;
     } catch (const ErrorBase& e) {
@@ -232,7 +232,11 @@ void frmListaDDJJ::salir() {
 void frmListaDDJJ::CargarLista(const QString& criterio) {
     lista_.Cargar(criterio);
     llenarGrilla();
-    FijarEstado(lista_.HayFilas() ? 6 : 5);
+    FijarEstado(EstadoSegunLista());
+}
+
+frmListaDDJJ::Estado frmListaDDJJ::EstadoSegunLista() const {
+    return lista_.HayFilas() ? ConLotes : SinLotes;
 }
 
 void frmListaDDJJ::llenarGrilla() {
@@ -270,7 +274,7 @@ void frmListaDDJJ::alCambiarFila(int fila) {
     }
 }
 
-void frmListaDDJJ::FijarEstado(int nuevoEstado) {
+void frmListaDDJJ::FijarEstado(Estado nuevoEstado) {
     estado_ = nuevoEstado;
     CFormularioVentanas::AplicarEstado(this, QString::number(estado_), true, true);
     for (QLineEdit* caja : txtInfo_) {
@@ -280,7 +284,8 @@ void frmListaDDJJ::FijarEstado(int nuevoEstado) {
 }
 
 void frmListaDDJJ::MostrarSeleccion() {
-    if ((estado_ & 4) != 0 && lista_.HayFilaActual()) {
+    // Los estados con el bit de valor 4 (Recargando a ConLotes) muestran el lote elegido.
+    if ((estado_ & Recargando) != 0 && lista_.HayFilaActual()) {
         CFormularioVentanas::MostrarRegistro(this, QString(), *lista_.Registros(), kMarco, true);
         sesion_.numeroActual = lista_.NumeroActual();
         sesion_.condicionActual = ArmarCondicion(sesion_);
@@ -422,7 +427,7 @@ void frmListaDDJJ::Accion(QAbstractButton* boton) {
     CFormularioVentanas::LeerTag(CFormularioVentanas::Etiqueta(boton), QStringLiteral("ACC"), acc);
     try {
         if (acc == QLatin1String("A")) {
-            FijarEstado(8);
+            FijarEstado(Agregando);
             MostrarSeleccion();
         } else if (acc == QLatin1String("O")) {
             if (!CFormularioVentanas::ValidarDatos(this, datosFormulario_, kMarco, true)) {
@@ -431,8 +436,8 @@ void frmListaDDJJ::Accion(QAbstractButton* boton) {
             if (!AgregarVaresta(sesion_, txtNro_->text(), criterioNuevo_)) {
                 return;
             }
-            estado_ = 4;
-            FijarEstado(4);
+            estado_ = Recargando;
+            FijarEstado(Recargando);
             CargarLista(criterioNuevo_);
         } else if (acc == QLatin1String("E")) {
             if (sesion_.mensajes->Confirmar(
@@ -440,11 +445,11 @@ void frmListaDDJJ::Accion(QAbstractButton* boton) {
                     QStringLiteral("ATENCION !!!"), false)) {
                 if (BorrarPorCuitNumero(sesion_, sesion_.cuitActual, lista_.NumeroActual())) {
                     CargarLista(QString());
-                    estado_ = lista_.HayFilas() ? 6 : 5;
+                    estado_ = EstadoSegunLista();
                 }
             }
         } else if (acc == QLatin1String("C")) {
-            estado_ = lista_.HayFilas() ? 6 : 5;
+            estado_ = EstadoSegunLista();
             FijarEstado(estado_);
             MostrarSeleccion();
         } else if (acc == QLatin1String("S")) {

@@ -21,6 +21,14 @@ class frmListaDDJJ : public QDialog {
   public:
     explicit frmListaDDJJ(Sesion& sesion, QWidget* padre = nullptr);
 
+    // Estados de la ventana; los números son los que nombran las etiquetas de sus controles.
+    enum Estado : int {
+        Recargando = 4,  // se vuelve a leer la lista; enseguida pasa a SinLotes o ConLotes
+        SinLotes = 5,
+        ConLotes = 6,
+        Agregando = 8,
+    };
+
     // Abre la lista en forma modal; vuelve cuando el usuario sale.
     void ejecutar();
     // Pasos previos a mostrarla (título, columnas, primera lectura). false si falló.
@@ -32,7 +40,7 @@ class frmListaDDJJ : public QDialog {
     // Generación de resultados del lote actual, una vez superados los controles.
     std::function<void()> generarResultados;
 
-    int estado() const { return estado_; }
+    Estado estado() const { return estado_; }
     QAbstractButton* cmdMant(int indice) const;
     QTableView* grdDatos() const { return grdDatos_; }
     QTreeWidget* tvwDatos() const { return tvwDatos_; }
@@ -57,7 +65,8 @@ class frmListaDDJJ : public QDialog {
 
   private:
     void CargarLista(const QString& criterio);
-    void FijarEstado(int nuevoEstado);
+    void FijarEstado(Estado nuevoEstado);
+    Estado EstadoSegunLista() const;
     void MostrarSeleccion();
     void ArmarArbol();
     void MarcarNodo(QTreeWidgetItem* nodo);
@@ -68,7 +77,7 @@ class frmListaDDJJ : public QDialog {
 
     Sesion& sesion_;
     ListaVaresta lista_;
-    int estado_ = 4;
+    Estado estado_ = Recargando;
     qint16 sentidoOrden_ = 1;
     QString criterioNuevo_;
     bool ocupado_ = false;

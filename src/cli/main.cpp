@@ -3,9 +3,9 @@
 #include <QFileInfo>
 #include <cstdio>
 
-#include "app/Arranque.h"
 #include "batches/ListaVaresta.h"
 #include "cli/Consola.h"
+#include "data/Arranque.h"
 #include "data/Sesion.h"
 #include "data/general.h"
 #include "services/CFormulario.h"

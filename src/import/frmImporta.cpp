@@ -15,10 +15,10 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "app/Ventanas.h"
 #include "data/Sesion.h"
 #include "import/FormatoImportacion.h"
 #include "services/CFormularioVentanas.h"
+#include "services/Ventanas.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ QGroupBox* marco(const QString& titulo, QWidget* padre) {
     QFont letra = m->font();
     letra.setBold(true);
     m->setFont(letra);
-    m->setStyleSheet(QStringLiteral("QGroupBox { color: #000080; }"));
+    m->setStyleSheet(QStringLiteral("QGroupBox { color: %1; }").arg(Colores::Titulo.name()));
     return m;
 }
 
@@ -102,7 +102,7 @@ frmImporta::frmImporta(Sesion& s, QWidget* padre) : QDialog(padre), ControlImpor
     picMant_->setFixedWidth(twips(1000));
     picMant_->setAutoFillBackground(true);
     QPalette fondo = picMant_->palette();
-    fondo.setColor(QPalette::Window, QColor(100, 118, 162));
+    fondo.setColor(QPalette::Window, Colores::Fondo);
     picMant_->setPalette(fondo);
     auto* barraLateral = new QVBoxLayout(picMant_);
     barraLateral->addWidget(cmdSalir_);
@@ -140,10 +140,7 @@ frmImporta::frmImporta(Sesion& s, QWidget* padre) : QDialog(padre), ControlImpor
 
     // Carga: centrada, sin la vista de resultados, en su estado normal.
     CentrarFormulario(this, 2, 2);
-    fmeResultados_->hide();
-    lblEstado_->hide();
-    barraProg_->hide();
-    modoSeleccion(true);
+    FijarVista(Vista::Normal);
 }
 
 frmImporta::~frmImporta() {
@@ -166,7 +163,7 @@ void frmImporta::activar() {
     } catch (const ErrorBase& e) {
         sesion.mensajes->MostrarError(e.descripcion());
     }
-    modoSeleccion(true);
+    FijarVista(Vista::Normal);
     setWindowTitle(QStringLiteral("Importación           C.U.I.T. ") + sesion.cuitActual);
     // "Salir" pasa a ser el texto de ayuda y el botón muestra su imagen.
     cmdSalir_->setToolTip(QStringLiteral("Salir"));
@@ -196,24 +193,37 @@ void frmImporta::cargarFormato() {
     grdDatos_->show();
 }
 
-void frmImporta::modoSeleccion(bool normal) {
-    if (!normal) {
-        return;
+void frmImporta::FijarVista(Vista nueva) {
+    vista_ = nueva;
+    const bool normal = nueva == Vista::Normal;
+    const bool corrida = nueva == Vista::Corrida;
+    fmeSelec_->setVisible(normal);
+    cmdImportar_->setVisible(normal);
+    fmeFormato_->setVisible(normal);
+    fmeResultados_->setVisible(!normal);
+    cmdResulGra_->setVisible(nueva == Vista::Resultados);
+    lblEstado_->setVisible(corrida);
+    barraProg_->setVisible(corrida);
+    switch (nueva) {
+        case Vista::Normal:
+            cmdSalir_->show();
+            grdDatos_->setEnabled(false);
+            cmdSalir_->setDefault(true);
+            vaciarResultados();
+            break;
+        case Vista::Corrida:
+            break;
+        case Vista::Resultados:
+            punteroEspera(false);
+            break;
     }
-    fmeSelec_->show();
-    cmdSalir_->show();
-    cmdImportar_->show();
-    grdDatos_->setEnabled(false);
-    cmdSalir_->setDefault(true);
-    vaciarResultados();
 }
 
 void frmImporta::cmdImportar_Click() {
     QString ruta;
     try {
         QApplication::processEvents();
-        ruta = sesion.dialogos->AbrirArchivo(QStringLiteral("Abrir"),
-                                             QStringLiteral("Todos los archivos (*.*)"));
+        ruta = sesion.dialogos->AbrirArchivo(QStringLiteral("Abrir"), kFiltroOrigen);
         QApplication::processEvents();
     } catch (const ErrorBase& e) {
         sesion.mensajes->MostrarError(e.descripcion());
@@ -227,13 +237,7 @@ void frmImporta::cmdImportar_Click() {
             QStringLiteral("No se pudo localizar el archivo especificado."));
         return;
     }
-    fmeSelec_->hide();
-    cmdImportar_->hide();
-    fmeResultados_->show();
-    fmeFormato_->hide();
-    cmdResulGra_->hide();
-    lblEstado_->show();
-    barraProg_->show();
+    FijarVista(Vista::Corrida);
     repaint();
     QApplication::processEvents();
     Importar(ruta);
@@ -254,11 +258,8 @@ void frmImporta::cmdSalir_Click() {
     if (!cmdSalir_->isEnabled()) {
         return;
     }
-    if (fmeResultados_->isVisible()) {
-        fmeResultados_->hide();
-        fmeFormato_->show();
-        vaciarResultados();
-        modoSeleccion(true);
+    if (vista_ != Vista::Normal) {
+        FijarVista(Vista::Normal);
         return;
     }
     hide();
@@ -358,8 +359,5 @@ void frmImporta::punteroEspera(bool espera) {
 
 void frmImporta::vistaResultados() {
     sincronizarResultados();
-    cmdResulGra_->show();
-    punteroEspera(false);
-    lblEstado_->hide();
-    barraProg_->hide();
+    FijarVista(Vista::Resultados);
 }

@@ -21,6 +21,14 @@ class frmImporta : public QDialog, public ControlImportacion {
     explicit frmImporta(Sesion& sesion, QWidget* padre = nullptr);
     ~frmImporta() override;
 
+    // Lo que muestra la ventana: el formato y la elección del archivo, una corrida en curso
+    // o los resultados de la última.
+    enum class Vista { Normal, Corrida, Resultados };
+    Vista vista() const { return vista_; }
+
+    // Filtro del diálogo de apertura: "*" toma también los archivos sin punto en el nombre.
+    static inline const QString kFiltroOrigen = QStringLiteral("Todos los archivos (*)");
+
     // Acciones de los botones.
     void cmdImportar_Click();
     void cmdResulGra_Click();
@@ -61,7 +69,7 @@ class frmImporta : public QDialog, public ControlImportacion {
   private:
     void activar();
     void cargarFormato();
-    void modoSeleccion(bool normal);
+    void FijarVista(Vista nueva);
     void sincronizarResultados();
 
     QGroupBox* fmeSelec_;
@@ -80,4 +88,5 @@ class frmImporta : public QDialog, public ControlImportacion {
     QLabel* picMant_;
     bool resultadosPendientes_ = false;
     bool esperando_ = false;
+    Vista vista_ = Vista::Normal;
 };

@@ -1,7 +1,7 @@
 #include <QtTest>
 
-#include "app/Arranque.h"
-#include "app/configWin.h"
+#include "data/Arranque.h"
+#include "data/configWin.h"
 #include "support/Entorno.h"
 
 class tst_arranque : public QObject {

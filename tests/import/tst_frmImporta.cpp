@@ -1,5 +1,7 @@
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -35,6 +37,7 @@ class tst_frmImporta : public QObject {
   private Q_SLOTS:
     void activacion();
     void dialogoCancelado();
+    void filtroMuestraTodos();
     void archivoQueNoEsta_data();
     void archivoQueNoEsta();
     void corridaExitosaYSalir();
@@ -66,10 +69,34 @@ void tst_frmImporta::activacion() {
 void tst_frmImporta::dialogoCancelado() {
     Ventana v;
     v.f->cmdImportar_Click();
-    QCOMPARE(v.e.dialogos.pedidos, QStringList{"abrir:Abrir|Todos los archivos (*.*)"});
+    QCOMPARE(v.e.dialogos.pedidos, QStringList{"abrir:Abrir|Todos los archivos (*)"});
     QVERIFY(v.f->fmeFormato()->isVisible());
     QVERIFY(!v.f->fmeResultados()->isVisible());
     QVERIFY(v.e.mensajes.mostrados.isEmpty());
+}
+
+void tst_frmImporta::filtroMuestraTodos() {
+    // El diálogo de Qt con el filtro de la ventana: un nombre sin punto también se lista.
+    QTemporaryDir carpeta;
+    const QStringList nombres{"PARCELAS", "lote.1.dat", "parcelas.txt"};
+    for (const QString& n : nombres) {
+        QFile f(carpeta.filePath(n));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QFileDialog dialogo(nullptr, QStringLiteral("Abrir"), carpeta.path(),
+                        frmImporta::kFiltroOrigen);
+    dialogo.setOption(QFileDialog::DontUseNativeDialog);
+    auto* vista = dialogo.findChild<QListView*>(QStringLiteral("listView"));
+    QVERIFY(vista);
+    auto listados = [vista] {
+        QStringList r;
+        for (int i = 0; i < vista->model()->rowCount(vista->rootIndex()); ++i) {
+            r << vista->model()->index(i, 0, vista->rootIndex()).data().toString();
+        }
+        r.sort();
+        return r;
+    };
+    QTRY_COMPARE(listados(), nombres);
 }
 
 void tst_frmImporta::archivoQueNoEsta_data() {

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QTest>
 
-#include "app/Arranque.h"
+#include "data/Arranque.h"
 #include "services/CBaseDatos.h"
 
 Entorno::Entorno() {

@@ -1,7 +1,9 @@
-#include "app/frmBotones.h"
+#include "services/frmBotones.h"
 
 #include <QPainter>
 #include <QPainterPath>
+
+#include "services/Ventanas.h"
 
 namespace {
 
@@ -86,7 +88,7 @@ QPixmap lista() {
     p.setPen(QPen(QColor(60, 70, 100), 1.5));
     p.setBrush(Qt::white);
     p.drawRoundedRect(QRectF(5, 3, 22, 26), 2, 2);
-    p.setPen(QPen(QColor(100, 118, 162), 2));
+    p.setPen(QPen(Colores::Fondo, 2));
     for (int y = 9; y <= 24; y += 5) {
         p.drawLine(QPointF(9, y), QPointF(23, y));
     }

@@ -20,6 +20,11 @@ class CMsgIni {
     // Apaga la bienvenida para los próximos arranques.
     void NoMostrarMas();
 
+    // La marca del menú: la primera fila manda y sin filas está apagada. Lanzan ErrorBase.
+    static bool LeerActivo(Sesion& sesion);
+    // El menú cambia la marca de todas las filas.
+    static void GrabarActivo(Sesion& sesion, bool activo);
+
   private:
     std::unique_ptr<CRegistros> registros_;
 };

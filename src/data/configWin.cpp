@@ -1,4 +1,4 @@
-#include "app/configWin.h"
+#include "data/configWin.h"
 
 #include <QRegularExpression>
 

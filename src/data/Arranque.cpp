@@ -1,9 +1,10 @@
-#include "app/Arranque.h"
+#include "data/Arranque.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
-#include "app/configWin.h"
 #include "data/Sesion.h"
+#include "data/configWin.h"
 #include "data/general.h"
 
 const char* const kTituloPrincipal = "Operativo Varesta de Domicilios en la Provincia de Norvana";
@@ -31,6 +32,11 @@ bool CargarContribuyente(Sesion& sesion) {
     return true;
 }
 
+bool CuitValido(const QString& cuit) {
+    static const QRegularExpression once(QStringLiteral("^[0-9]{11}$"));
+    return once.match(cuit).hasMatch();
+}
+
 namespace {
 
 bool pasosArranque(Sesion& sesion, const QString& lineaComando, const OpcionesArranque& opciones) {
@@ -56,6 +62,14 @@ bool pasosArranque(Sesion& sesion, const QString& lineaComando, const OpcionesAr
         }
         sesion.cuitActual = SoloDigitos(sesion.lineaComando);
         if (!CargarContribuyente(sesion)) {
+            return false;
+        }
+        // Cada criterio sobre la base local lleva el C.U.I.T. como número: sin sus 11 dígitos
+        // cualquier consulta posterior fallaría lejos de aquí.
+        if (!CuitValido(sesion.cuitActual)) {
+            sesion.mensajes->MostrarError(
+                QStringLiteral("El C.U.I.T. %1 no es válido: debe tener 11 dígitos.")
+                    .arg(sesion.lineaComando));
             return false;
         }
         if (opciones.contribuyenteCargado) {

@@ -1,4 +1,4 @@
-#include "app/Ventanas.h"
+#include "services/Ventanas.h"
 
 #include <QGuiApplication>
 #include <QScreen>

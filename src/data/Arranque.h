@@ -22,4 +22,7 @@ bool EjecutarArranque(Sesion& sesion, const QString& lineaComando,
 // Busca la entidad en la base anfitriona; lanza ErrorBase si la base no se puede leer.
 bool CargarContribuyente(Sesion& sesion);
 
+// Once dígitos y nada más: la forma de cuitActual después del arranque.
+bool CuitValido(const QString& cuit);
+
 extern const char* const kTituloPrincipal;

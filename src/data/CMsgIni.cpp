@@ -1,6 +1,7 @@
-#include "app/CMsgIni.h"
+#include "data/CMsgIni.h"
 
 #include "data/Sesion.h"
+#include "services/CFormulario.h"
 
 CMsgIni::CMsgIni(Sesion& sesion)
     : registros_(sesion.conexionSistema.AbrirConsulta(QStringLiteral("Select * From MsgConfig"))) {
@@ -25,4 +26,15 @@ void CMsgIni::NoMostrarMas() {
         registros_->MoverPrimero();
     }
     Activo = false;
+}
+
+bool CMsgIni::LeerActivo(Sesion& sesion) {
+    return CFormulario::BuscarValor(sesion.conexionSistema, QStringLiteral("msgConfig"),
+                                    QStringLiteral("Activo"), QStringLiteral("True"), false)
+        .toBool();
+}
+
+void CMsgIni::GrabarActivo(Sesion& sesion, bool activo) {
+    CFormulario::GrabarValor(sesion.conexionSistema, QStringLiteral("msgConfig"),
+                             QStringLiteral("Activo"), QStringLiteral("True"), activo);
 }
