@@ -61,6 +61,19 @@ void tst_arranque::fallas_data() {
                                                << "20123456789" << noSeAbre;
     QTest::newRow("falta Sistema.mdb") << "sinSistema"
                                        << "20123456789" << noSeAbre;
+    // La entidad está en el anfitrión, pero su C.U.I.T. no sirve para las consultas locales.
+    QTest::newRow("cuit de 10 dígitos")
+        << "cuitEnHost"
+        << "20-12345678"
+        << "El C.U.I.T. 20-12345678 no es válido: debe tener 11 dígitos.";
+    QTest::newRow("cuit de 12 dígitos")
+        << "cuitEnHost"
+        << "201234567890"
+        << "El C.U.I.T. 201234567890 no es válido: debe tener 11 dígitos.";
+    QTest::newRow("cuit sin dígitos")
+        << "cuitEnHost"
+        << "sin cuit"
+        << "El C.U.I.T. sin cuit no es válido: debe tener 11 dígitos.";
 }
 
 void tst_arranque::fallas() {
@@ -90,6 +103,11 @@ void tst_arranque::fallas() {
         QFile::setPermissions(local, QFile::ReadOwner | QFile::ReadUser);
     } else if (caso == QLatin1String("sinSistema")) {
         QFile::remove(e.carpeta() + QStringLiteral("/Sistema.mdb"));
+    } else if (caso == QLatin1String("cuitEnHost")) {
+        CBaseDatos h;
+        QCOMPARE(h.Abrir(host, {}, false, false), 0);
+        h.Ejecutar(QStringLiteral("INSERT INTO contribs VALUES (?, 'Mal cargada', 303)"), {linea});
+        h.Cerrar();
     }
     auto huella = [](const QString& ruta) {
         QFile f(ruta);
@@ -116,7 +134,8 @@ void tst_arranque::fallas() {
     CBaseDatos comprobar;
     if (QFileInfo(host).size() > 4096 || caso.isEmpty()) {
         QCOMPARE(comprobar.Abrir(host, {}, false, true), 0);
-        QCOMPARE(comprobar.Escalar(QStringLiteral("SELECT count(*) FROM contribs")).toInt(), 2);
+        QCOMPARE(comprobar.Escalar(QStringLiteral("SELECT count(*) FROM contribs")).toInt(),
+                 caso == QLatin1String("cuitEnHost") ? 3 : 2);
     }
 }
 

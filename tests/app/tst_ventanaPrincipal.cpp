@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "app/MDI.h"
+#include "Principal.h"
 #include "app/frmAcercaDe.h"
 #include "app/frmAyuda.h"
 #include "app/frmCerrando.h"
@@ -17,7 +17,6 @@
 #include "app/frmInicioMensaje.h"
 #include "batches/frmListaDDJJ.h"
 #include "services/CFormulario.h"
-#include "support/Entorno.h"
 
 // Ventana principal, bienvenida, datos generales y cierre, manejados sin pantalla.
 class tst_ventanaPrincipal : public QObject {
@@ -98,9 +97,9 @@ void copiarAyuda(const QString& destino) {
 void tst_ventanaPrincipal::bienvenidaEnDosArranques() {
     Entorno e;
     {
-        MDI principal(e.sesion());
-        principal.terminarAplicacion = [] {};
-        QVERIFY(principal.Cargar(QString::fromLatin1(Entorno::kCuit)));
+        Principal p(e);
+        MDI& principal = p.ventana;
+        QVERIFY(p.cargar());
         Bienvenida b;
         auto espera = contestarBienvenida(b, false);
         principal.CompletarCarga();
@@ -116,9 +115,9 @@ void tst_ventanaPrincipal::bienvenidaEnDosArranques() {
         principal.close();
     }
     {
-        MDI principal(e.sesion());
-        principal.terminarAplicacion = [] {};
-        QVERIFY(principal.Cargar(QString::fromLatin1(Entorno::kCuit)));
+        Principal p(e);
+        MDI& principal = p.ventana;
+        QVERIFY(p.cargar());
         Bienvenida b;
         auto espera = contestarBienvenida(b, false);
         principal.CompletarCarga();
@@ -134,9 +133,9 @@ void tst_ventanaPrincipal::bienvenidaEnDosArranques() {
 
 void tst_ventanaPrincipal::casillaApagaBienvenida() {
     Entorno e;
-    MDI principal(e.sesion());
-    principal.terminarAplicacion = [] {};
-    QVERIFY(principal.Cargar(QString::fromLatin1(Entorno::kCuit)));
+    Principal p(e);
+    MDI& principal = p.ventana;
+    QVERIFY(p.cargar());
     Bienvenida b;
     auto espera = contestarBienvenida(b, true);
     principal.CompletarCarga();
@@ -148,9 +147,9 @@ void tst_ventanaPrincipal::casillaApagaBienvenida() {
 
 void tst_ventanaPrincipal::bienvenidaSinFila() {
     Entorno e;
-    MDI principal(e.sesion());
-    principal.terminarAplicacion = [] {};
-    QVERIFY(principal.Cargar(QString::fromLatin1(Entorno::kCuit)));
+    Principal p(e);
+    MDI& principal = p.ventana;
+    QVERIFY(p.cargar());
     e.sesion().conexionSistema.Ejecutar(QStringLiteral("DELETE FROM MsgConfig"));
     Bienvenida b;
     auto espera = contestarBienvenida(b, false);
@@ -165,9 +164,9 @@ void tst_ventanaPrincipal::bienvenidaSinFila() {
 void tst_ventanaPrincipal::ayudaDesdeBienvenida() {
     Entorno e;
     copiarAyuda(e.carpeta());
-    MDI principal(e.sesion());
-    principal.terminarAplicacion = [] {};
-    QVERIFY(principal.Cargar(QString::fromLatin1(Entorno::kCuit)));
+    Principal p(e);
+    MDI& principal = p.ventana;
+    QVERIFY(p.cargar());
     QUrl vista;
     std::unique_ptr<QTimer> esperaAyuda;
     auto espera = cuandoAparezca<frmInicioMensaje>([&](frmInicioMensaje* bienvenida) {
@@ -222,13 +221,9 @@ void tst_ventanaPrincipal::cierre() {
 
 void tst_ventanaPrincipal::datosGeneralesYSalir() {
     Entorno e;
-    MDI principal(e.sesion());
-    int terminada = 0;
-    principal.terminarAplicacion = [&] { ++terminada; };
-    QVERIFY(principal.Cargar(QString::fromLatin1(Entorno::kCuitGuiones)));
-    e.sesion().conexionSistema.Ejecutar(QStringLiteral("UPDATE MsgConfig SET Activo=0"));
-    principal.show();
-    principal.CompletarCarga();
+    Principal p(e);
+    MDI& principal = p.ventana;
+    QVERIFY(p.cargarSinBienvenida(QString::fromLatin1(Entorno::kCuitGuiones)));
     frmDatosEmp* datos = principal.datosEmp();
     QVERIFY(datos);
     QCOMPARE(datos->subVentana()->windowTitle(), QStringLiteral("Datos generales"));
@@ -239,7 +234,7 @@ void tst_ventanaPrincipal::datosGeneralesYSalir() {
     bool avisoCierre = false;
     connect(&principal, &MDI::cerrando, this, [&] { avisoCierre = true; });
     QTest::mouseClick(datos->cmdSalir(), Qt::LeftButton);
-    QCOMPARE(terminada, 1);
+    QCOMPARE(p.terminada, 1);
     QVERIFY(!avisoCierre);
     QVERIFY(e.sesion().conexionLocal.EstaAbierta());
     QVERIFY(e.mensajes.mostrados.isEmpty());
@@ -247,13 +242,10 @@ void tst_ventanaPrincipal::datosGeneralesYSalir() {
 
 void tst_ventanaPrincipal::ingresarAbreLaLista() {
     Entorno e;
-    MDI principal(e.sesion());
-    principal.terminarAplicacion = [] {};
-    QVERIFY(principal.Cargar(QString::fromLatin1(Entorno::kCuit)));
-    e.sesion().conexionSistema.Ejecutar(QStringLiteral("UPDATE MsgConfig SET Activo=0"));
+    Principal p(e);
+    MDI& principal = p.ventana;
+    QVERIFY(p.cargarSinBienvenida());
     e.agregarLote(4);
-    principal.show();
-    principal.CompletarCarga();
     frmDatosEmp* datos = principal.datosEmp();
     QVERIFY(datos);
     QStringList vistos;

@@ -150,7 +150,7 @@ void tst_frmListaDDJJ::agregarAceptar() {
     QTest::keyClick(v.lista.txtNro(), Qt::Key_Return);
     QCOMPARE(v.lista.focusWidget(), v.lista.cmdMant(4));
     v.pulsar(4);
-    QCOMPARE(v.lista.estado(), 6);
+    QCOMPARE(v.lista.estado(), frmListaDDJJ::ConLotes);
     QCOMPARE(v.numeros(), (QList<qint32>{5, 7, 9}));
     QCOMPARE(e.sesion().numeroActual, 7);
     QCOMPARE(e.sesion().condicionActual, QStringLiteral("cuit=20123456789 and numero=7"));
@@ -174,7 +174,7 @@ void tst_frmListaDDJJ::agregarCancelarVuelveAlAnterior() {
     QVERIFY(v.lista.tvwDatos()->topLevelItemCount() == 0);
     QTest::keyClicks(v.lista.txtNro(), QStringLiteral("12"));
     v.pulsar(5);
-    QCOMPARE(v.lista.estado(), 6);
+    QCOMPARE(v.lista.estado(), frmListaDDJJ::ConLotes);
     QCOMPARE(v.numeros(), (QList<qint32>{5, 9}));
     QCOMPARE(e.sesion().numeroActual, 9);
     QCOMPARE(v.lista.txtNro()->text(), QStringLiteral("9"));
@@ -211,7 +211,7 @@ void tst_frmListaDDJJ::agregarRechazado() {
     QTest::keyClicks(v.lista.txtNro(), teclas);
     v.pulsar(4);
     QCOMPARE(e.mensajes.textos(tipo), QStringList{mensaje});
-    QCOMPARE(v.lista.estado(), 8);
+    QCOMPARE(v.lista.estado(), frmListaDDJJ::Agregando);
     QCOMPARE(v.lista.txtNro()->text(), teclas);
     QVERIFY(v.lista.cmdMant(4)->isVisible());
     QCOMPARE(e.sesion().conexionLocal.Escalar(QStringLiteral("SELECT count(*) FROM Varesta")),
@@ -234,7 +234,7 @@ void tst_frmListaDDJJ::loteCeroSeMuestra() {
     v.pulsar(0);
     QTest::keyClicks(v.lista.txtNro(), QStringLiteral("0"));
     v.pulsar(4);
-    QCOMPARE(v.lista.estado(), 6);
+    QCOMPARE(v.lista.estado(), frmListaDDJJ::ConLotes);
     QCOMPARE(v.lista.txtNro()->text(), QStringLiteral("0"));
     QCOMPARE(e.sesion().condicionActual, QStringLiteral("cuit=20123456789 and numero=0"));
     QVERIFY(v.nodo(QStringLiteral("pend")));
@@ -266,7 +266,7 @@ void tst_frmListaDDJJ::ordenConservaSeleccion() {
     QCOMPARE(v.numeros(), (QList<qint32>{1, 2, 3}));
     QCOMPARE(v.filaGrilla(), 2);
     QCOMPARE(v.lista.grdDatos()->selectionModel()->selectedRows().size(), 1);
-    QCOMPARE(v.lista.estado(), 6);
+    QCOMPARE(v.lista.estado(), frmListaDDJJ::ConLotes);
 }
 
 void tst_frmListaDDJJ::eliminar_data() {
@@ -305,7 +305,8 @@ void tst_frmListaDDJJ::eliminar() {
     QCOMPARE(contar("Varesta"), respuesta ? 0 : 1);
     QCOMPARE(contar("Parcelas"), respuesta ? 0 : 2);
     QCOMPARE(v.numeros().size(), respuesta ? lotes - 1 : lotes);
-    QCOMPARE(v.lista.estado(), v.numeros().isEmpty() ? 5 : 6);
+    QCOMPARE(v.lista.estado(),
+             v.numeros().isEmpty() ? frmListaDDJJ::SinLotes : frmListaDDJJ::ConLotes);
     if (!respuesta) {
         QCOMPARE(e.sesion().numeroActual, lotes);
     }
@@ -330,7 +331,7 @@ void tst_frmListaDDJJ::eliminarFallidoNoBorraNada() {
     QCOMPARE(e.sesion().conexionLocal.Escalar(QStringLiteral("SELECT count(*) FROM Parcelas")),
              QVariant(2));
     QCOMPARE(v.numeros(), (QList<qint32>{1, 2}));
-    QCOMPARE(v.lista.estado(), 6);
+    QCOMPARE(v.lista.estado(), frmListaDDJJ::ConLotes);
     QCOMPARE(e.sesion().numeroActual, 2);
     QCOMPARE(v.lista.txtInfo(0)->text(), QStringLiteral("2"));
 }
@@ -398,7 +399,7 @@ void tst_frmListaDDJJ::xmlRechazos() {
         QCOMPARE(generados, 0);
         QCOMPARE(v.filaGrilla(), 1);
     }
-    QCOMPARE(v.lista.estado(), 6);
+    QCOMPARE(v.lista.estado(), frmListaDDJJ::ConLotes);
 }
 
 void tst_frmListaDDJJ::arbolImagenes_data() {

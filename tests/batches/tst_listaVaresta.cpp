@@ -195,6 +195,8 @@ void tst_listaVaresta::agregar_data() {
                                       << "";
     QTest::newRow("repetido") << "3" << false << "advertencia"
                               << "El Varesta ya existe.";
+    QTest::newRow("uno más que el límite") << "32768" << false << "error"
+                                           << "Desbordamiento del campo numérico 'numero'.";
     QTest::newRow("sobre 32767") << "40000" << false << "error"
                                  << "Desbordamiento del campo numérico 'numero'.";
     QTest::newRow("demasiados dígitos") << "99999999999999999999" << false << "error"

@@ -121,6 +121,7 @@ void tst_frmImporta::corridaExitosaYSalir() {
     const QString ruta = escribir(v.e, QStringLiteral("p.txt"), lineas(57));
     v.e.dialogos.respuestas << ruta;
     v.f->cmdImportar_Click();
+    QCOMPARE(v.f->vista(), frmImporta::Vista::Resultados);
     QVERIFY(v.f->fmeResultados()->isVisible());
     QVERIFY(!v.f->fmeFormato()->isVisible());
     QVERIFY(!v.f->fmeSelec()->isVisible());
@@ -137,7 +138,9 @@ void tst_frmImporta::corridaExitosaYSalir() {
              QStringList{"Importación Correcta\rCantidad de Lineas Leidas: 57"});
 
     v.f->cmdSalir()->click();  // a la vista del formato, con el texto vacío
+    QCOMPARE(v.f->vista(), frmImporta::Vista::Normal);
     QVERIFY(v.f->isVisible());
+    QVERIFY(!v.f->cmdResulGra()->isVisible());
     QVERIFY(v.f->fmeFormato()->isVisible());
     QVERIFY(!v.f->fmeResultados()->isVisible());
     QVERIFY(v.f->fmeSelec()->isVisible());
@@ -171,7 +174,8 @@ void tst_frmImporta::escCancela() {
         if (v.f->EnCorrida() && v.f->CapturandoTeclado()) {
             tecla.stop();
             // Vista de la corrida: estado y progreso a la vista, "Salir" deshabilitado.
-            enCorrida = v.f->lblEstado()->isVisible() && v.f->barraProg()->isVisible() &&
+            enCorrida = v.f->vista() == frmImporta::Vista::Corrida &&
+                        v.f->lblEstado()->isVisible() && v.f->barraProg()->isVisible() &&
                         !v.f->cmdSalir()->isEnabled() && !v.f->cmdResulGra()->isVisible();
             QTest::keyClick(v.f->rchTB(), Qt::Key_Escape);
         }
