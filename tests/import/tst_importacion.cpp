@@ -16,27 +16,6 @@ const QString kDuplicada = QStringLiteral("Error: Línea duplicada en el archivo
 const QString kYaImportado = QStringLiteral(
     "Error: Ya fué Importado anteriormente el archivo seleccionado o algunas de sus líneas");
 
-QString leer(const QString& ruta) {
-    QFile f(ruta);
-    f.open(QIODevice::ReadOnly);
-    return QString::fromLatin1(f.readAll());
-}
-
-struct Caso {
-    Entorno e;
-    ControlPrueba c{e.sesion()};
-    Caso() {
-        prepararLote(e);
-        c.intervaloEventos = 0;
-    }
-    bool importar(const QByteArray& contenido, const QString& nombre = QStringLiteral("p.txt")) {
-        return c.Importar(escribir(e, nombre, contenido));
-    }
-    qint64 parcelas() { return contar(e, QStringLiteral("SELECT count(*) FROM Parcelas")); }
-    qint64 enPaso() { return contar(e, QStringLiteral("SELECT count(*) FROM importacion")); }
-    QString incon() { return leer(e.carpeta() + QStringLiteral("/InconImport.txt")); }
-};
-
 }  // namespace
 
 class tst_importacion : public QObject {
