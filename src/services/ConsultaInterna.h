@@ -1,0 +1,30 @@
+#pragma once
+
+// Piezas comunes del conjunto de registros, la conexión y el modelo por ventanas; no es
+// parte de la interfaz de los servicios.
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+
+namespace consulta {
+
+// Columna con la que se agrega el rowid de la tabla base a una consulta.
+inline constexpr char kCampoFila[] = "__calix_fila";
+
+// Prepara, enlaza y ejecuta con Qt SQL; un error del motor llega como ErrorBase.
+QSqlQuery Ejecutar(QSqlDatabase& db, const QString& sql, const QVariantList& parametros);
+
+// Tabla de una consulta "select ... from <tabla> [where ...]" de una sola tabla, sin
+// agrupaciones ni uniones; vacío si la consulta no tiene esa forma. Con todasLasColumnas sólo
+// vale "select *" (lo que se puede actualizar fila por fila).
+QString TablaBase(const QString& sql, bool todasLasColumnas);
+
+// La misma consulta con el rowid de su tabla base como primera columna (kCampoFila).
+QString ConIdDeFila(const QString& sql, const QString& tabla);
+
+// Comillas dobles de identificador.
+QString Identificador(const QString& nombre);
+
+}  // namespace consulta
