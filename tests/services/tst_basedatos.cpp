@@ -176,8 +176,9 @@ void tst_basedatos::buscarPrimeroYCriterio() {
     QVERIFY(r->SinCoincidencia());
 
     // Muchas filas: la búsqueda va por tandas y da la primera en el orden de la consulta.
-    b.Ejecutar(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 10 UNION ALL SELECT x + 1 FROM n "
-                              "WHERE x < 20009) INSERT INTO t (a, b) SELECT x, 'n' || x FROM n"));
+    b.Ejecutar(
+        QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 10 UNION ALL SELECT x + 1 FROM n "
+                       "WHERE x < 20009) INSERT INTO t (a, b) SELECT x, 'n' || x FROM n"));
     auto muchas = b.AbrirConsulta(QStringLiteral("select * from t order by a"));
     QVERIFY(muchas->BuscarPrimero(QStringLiteral("b LIKE 'n2000%'")));
     QCOMPARE(muchas->Valor(QStringLiteral("a")).toInt(), 2000);
