@@ -229,10 +229,11 @@ bool CRegistros::BuscarPrimero(const QString& criterio) {
         const bool conId = !tabla_.isEmpty();
         const QString sql =
             QStringLiteral(
-                "SELECT pos%1 FROM (SELECT row_number() OVER () - 1 AS pos, * FROM (%2)) "
-                "WHERE (%3) ORDER BY pos LIMIT 1")
-                .arg(conId ? QStringLiteral(", ") + QLatin1String(kCampoFila) : QString(),
-                     conId ? consulta::ConIdDeFila(sql_, tabla_) : sql_, criterio);
+                "SELECT pos%1 FROM (SELECT row_number() OVER () - 1 AS pos%1, (%2) AS "
+                "%3 FROM (%4)) WHERE %3 ORDER BY pos LIMIT 1")
+                .arg(conId ? QStringLiteral(", ") + QLatin1String(kCampoFila) : QString(), criterio,
+                     QLatin1String(consulta::kCampoCumple),
+                     conId ? consulta::ConIdDeFila(sql_, tabla_) : sql_);
         QSqlQuery q = consulta::Ejecutar(db, sql, parametros_);
         if (q.next()) {
             const int pos = q.value(0).toInt();

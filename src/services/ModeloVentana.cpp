@@ -28,14 +28,19 @@ QString ModeloVentana::consultaConId() const {
     return consulta::ConIdDeFila(consulta_, tabla_);
 }
 
+// El rowid al final del orden hace única cada clave: el orden de Cargar() y el de Buscar()
+// son siempre el mismo, aun entre filas que empatan.
+QString ModeloVentana::ordenConId() const {
+    return (orden_.isEmpty() ? QString() : orden_ + QStringLiteral(", ")) +
+           QLatin1String(kCampoFila);
+}
+
 void ModeloVentana::Cargar() {
-    const QString ordenCompleto =
-        (orden_.isEmpty() ? QString() : orden_ + QStringLiteral(", ")) + QLatin1String(kCampoFila);
     QVector<qint64> ids;
     QStringList campos;
     {
         Sentencia s(base_, QStringLiteral("SELECT %1 FROM (%2) ORDER BY %3")
-                               .arg(QLatin1String(kCampoFila), consultaConId(), ordenCompleto));
+                               .arg(QLatin1String(kCampoFila), consultaConId(), ordenConId()));
         s.valores(1, parametros_);
         while (s.paso()) {
             ids.append(s.columna(0).toLongLong());
@@ -163,15 +168,15 @@ int ModeloVentana::Buscar(const QString& criterio, const QVariantList& parametro
                           int desdeFila) const {
     // El motor numera las filas con el mismo orden que fijó Cargar() y da la primera que
     // cumple el criterio desde la fila pedida.
-    const QString ordenCompleto =
-        (orden_.isEmpty() ? QString() : orden_ + QStringLiteral(", ")) + QLatin1String(kCampoFila);
-    Sentencia s(base_,
-                QStringLiteral("SELECT pos, %1 FROM (SELECT row_number() OVER (ORDER BY %2) - 1 "
-                               "AS pos, * FROM (%3)) WHERE pos >= ? AND (%4) ORDER BY pos LIMIT 1")
-                    .arg(QLatin1String(kCampoFila), ordenCompleto, consultaConId(), criterio));
-    int indice = s.valores(1, parametros_);
-    s.entero(indice++, qMax(0, desdeFila));
-    s.valores(indice, parametros);
+    Sentencia s(base_, QStringLiteral("SELECT pos, %1 FROM (SELECT row_number() OVER (ORDER BY %2) "
+                                      "- 1 AS pos, %1, (%3) AS %4 FROM (%5)) WHERE pos >= ? AND %4 "
+                                      "ORDER BY pos LIMIT 1")
+                           .arg(QLatin1String(kCampoFila), ordenConId(), criterio,
+                                QLatin1String(consulta::kCampoCumple), consultaConId()));
+    // Los parámetros van en el orden en que aparecen sus marcas: criterio, consulta, desde.
+    int indice = s.valores(1, parametros);
+    indice = s.valores(indice, parametros_);
+    s.entero(indice, qMax(0, desdeFila));
     if (!s.paso()) {
         return -1;
     }

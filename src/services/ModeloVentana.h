@@ -53,6 +53,7 @@ class ModeloVentana : public QAbstractTableModel {
     using Ventana = QVector<QVector<QVariant>>;
     const Ventana& ventana(int numero) const;
     QString consultaConId() const;
+    QString ordenConId() const;
 
     CBaseDatos& base_;
     QString consulta_;
