@@ -1,5 +1,6 @@
 #include "services/ModeloVentana.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 
 #include "services/CBaseDatos.h"
@@ -136,14 +137,19 @@ const ModeloVentana::Ventana& ModeloVentana::ventana(int numero) const {
         lugar.insert(ids_[i], i - desde);
     }
     // Siempre FilasPorVentana marcas, así la sentencia es la misma para toda ventana; las que
-    // sobran en la última quedan en NULL.
-    static const QString marcas = QStringList(FilasPorVentana, QStringLiteral("?")).join(',');
-    Sentencia s(base_, QStringLiteral("SELECT * FROM (%1) WHERE %2 IN (%3)")
-                           .arg(consultaConId(), QLatin1String(kCampoFila), marcas));
-    int indice = s.valores(1, parametros_);
+    // sobran en la última quedan en NULL. La lista de rowid va primero en la junta: así el
+    // motor lee cada fila por su rowid y no recorre el índice de la condición del listado
+    // (177 ms contra 1 ms a un millón de filas).
+    static const QString marcas = QStringList(FilasPorVentana, QStringLiteral("(?)")).join(',');
+    Sentencia s(base_,
+                QStringLiteral("WITH ventana(id) AS (VALUES %1) SELECT b.* FROM ventana CROSS JOIN "
+                               "(%2) AS b ON b.%3 = ventana.id")
+                    .arg(marcas, consultaConId(), QLatin1String(kCampoFila)));
+    int indice = 1;
     for (int i = desde; i < hasta; ++i) {
         s.entero(indice++, ids_[i]);
     }
+    s.valores(FilasPorVentana + 1, parametros_);
     // Una fila borrada desde Cargar() queda vacía en su lugar.
     Ventana v(hasta - desde, QVector<QVariant>(campos_.size()));
     const int columnas = static_cast<int>(campos_.size());
@@ -164,10 +170,104 @@ const ModeloVentana::Ventana& ModeloVentana::ventana(int numero) const {
     return *ventanas_.insert(numero, std::move(v));
 }
 
+// Columnas y sentidos de un orden hecho sólo de columnas ("a, b DESC"); nada si tiene otra cosa.
+std::optional<QVector<ModeloVentana::Termino>> ModeloVentana::terminos() const {
+    static const QRegularExpression forma(
+        QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_]*)(?:\\s+(ASC|DESC))?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    QVector<Termino> lista;
+    if (orden_.isEmpty()) {
+        return lista;
+    }
+    for (const QString& parte : orden_.split(QLatin1Char(','))) {
+        const auto m = forma.match(parte);
+        if (!m.hasMatch()) {
+            return std::nullopt;
+        }
+        lista.append({m.captured(1),
+                      m.captured(2).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0});
+    }
+    return lista;
+}
+
 int ModeloVentana::Buscar(const QString& criterio, const QVariantList& parametros,
                           int desdeFila) const {
-    // El motor numera las filas con el mismo orden que fijó Cargar() y da la primera que
-    // cumple el criterio desde la fila pedida.
+    desdeFila = qMax(0, desdeFila);
+    const auto orden = terminos();
+    if (!orden) {
+        return buscarNumerando(criterio, parametros, desdeFila);
+    }
+    // El motor da la primera fila que cumple el criterio en el orden del listado, después de
+    // la fila anterior a desdeFila; su lugar es el que fijó Cargar(). Con un índice que sigue
+    // el orden ni siquiera ordena: a un millón de filas, 0,15 s contra 2,2 s de numerarlas todas.
+    QString despues = QStringLiteral("1");
+    QVariantList valoresDespues;
+    if (desdeFila > 0) {
+        if (desdeFila >= ids_.size()) {
+            return -1;
+        }
+        const qint64 anterior = ids_[desdeFila - 1];
+        QStringList columnas;
+        for (const Termino& t : *orden) {
+            columnas << t.columna;
+        }
+        columnas << QLatin1String(kCampoFila);
+        Sentencia claves(base_,
+                         QStringLiteral("SELECT %1 FROM (%2) WHERE %3 = ?")
+                             .arg(columnas.join(','), consultaConId(), QLatin1String(kCampoFila)));
+        claves.entero(claves.valores(1, parametros_), anterior);
+        if (!claves.paso()) {
+            // La fila anterior ya no está: se cuenta como el motor la numera.
+            return buscarNumerando(criterio, parametros, desdeFila);
+        }
+        // Después en orden lexicográfico: iguales en las primeras claves y posterior en una.
+        // En SQLite el nulo va antes de todo valor: primero en ASC y último en DESC.
+        QStringList alternativas;
+        QString iguales;
+        QVariantList valoresIguales;
+        for (int i = 0; i < columnas.size(); ++i) {
+            const QVariant v = claves.columna(i);
+            const QString c = columnas[i];
+            const bool descendente = i < orden->size() && (*orden)[i].descendente;
+            QString posterior;
+            QVariantList valoresPosterior;
+            if (v.isNull()) {
+                posterior = descendente ? QString() : c + QStringLiteral(" IS NOT NULL");
+            } else if (descendente) {
+                posterior = QStringLiteral("(%1 < ? OR %1 IS NULL)").arg(c);
+                valoresPosterior << v;
+            } else {
+                posterior = c + QStringLiteral(" > ?");
+                valoresPosterior << v;
+            }
+            if (!posterior.isEmpty()) {
+                alternativas << QLatin1Char('(') + iguales + posterior + QLatin1Char(')');
+                valoresDespues << valoresIguales << valoresPosterior;
+            }
+            iguales += c + QStringLiteral(" IS ? AND ");
+            valoresIguales << v;
+        }
+        despues = alternativas.isEmpty() ? QStringLiteral("0") : alternativas.join(" OR ");
+    }
+    Sentencia s(base_, QStringLiteral("SELECT %1 FROM (%2) WHERE (%3) AND (%4) ORDER BY %5 LIMIT 1")
+                           .arg(QLatin1String(kCampoFila), consultaConId(), criterio, despues,
+                                ordenConId()));
+    // Los parámetros van en el orden en que aparecen sus marcas: consulta, criterio, claves.
+    int indice = s.valores(1, parametros_);
+    indice = s.valores(indice, parametros);
+    s.valores(indice, valoresDespues);
+    if (!s.paso()) {
+        return -1;
+    }
+    const qint64 id = s.columna(0).toLongLong();
+    s.reiniciar();
+    return FilaDeId(id);
+}
+
+// Para un orden con expresiones: el motor numera todas las filas con el mismo orden que fijó
+// Cargar() y da la primera que cumple el criterio desde la fila pedida.
+int ModeloVentana::buscarNumerando(const QString& criterio, const QVariantList& parametros,
+                                   int desdeFila) const {
     Sentencia s(base_, QStringLiteral("SELECT pos, %1 FROM (SELECT row_number() OVER (ORDER BY %2) "
                                       "- 1 AS pos, %1, (%3) AS %4 FROM (%5)) WHERE pos >= ? AND %4 "
                                       "ORDER BY pos LIMIT 1")
@@ -176,7 +276,7 @@ int ModeloVentana::Buscar(const QString& criterio, const QVariantList& parametro
     // Los parámetros van en el orden en que aparecen sus marcas: criterio, consulta, desde.
     int indice = s.valores(1, parametros);
     indice = s.valores(indice, parametros_);
-    s.entero(indice, qMax(0, desdeFila));
+    s.entero(indice, desdeFila);
     if (!s.paso()) {
         return -1;
     }

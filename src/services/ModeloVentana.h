@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVector>
+#include <optional>
 
 class CBaseDatos;
 
@@ -51,6 +52,13 @@ class ModeloVentana : public QAbstractTableModel {
 
   private:
     using Ventana = QVector<QVector<QVariant>>;
+    struct Termino {
+        QString columna;
+        bool descendente;
+    };
+    std::optional<QVector<Termino>> terminos() const;
+    int buscarNumerando(const QString& criterio, const QVariantList& parametros,
+                        int desdeFila) const;
     const Ventana& ventana(int numero) const;
     QString consultaConId() const;
     QString ordenConId() const;

@@ -18,9 +18,7 @@ Transaccion::~Transaccion() {
 
 void Transaccion::Confirmar() {
     if (!activa_) {
-        throw ErrorBase(
-            ErroresMotor::SinTransaccion,
-            QStringLiteral("Intentó confirmar o deshacer una transacción sin comenzarla."));
+        throw ErroresMotor::Error(ErroresMotor::SinTransaccion);
     }
     base_.ConfirmarTransaccion();
     activa_ = false;

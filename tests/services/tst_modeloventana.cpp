@@ -16,6 +16,8 @@ class tst_modeloventana : public QObject {
     void filaLejanaSinLeerLasAnteriores();
     void buscar_data();
     void buscar();
+    void cadaFilaEsLaSiguienteDeLaAnterior_data();
+    void cadaFilaEsLaSiguienteDeLaAnterior();
     void vacio();
     void criterioErroneo_data();
     void criterioErroneo();
@@ -49,7 +51,7 @@ void tst_modeloventana::initTestCase() {
 QVector<qint64> tst_modeloventana::ordenEsperado(const QString& orden) {
     QVector<qint64> ids(kFilas);
     std::iota(ids.begin(), ids.end(), 1);
-    if (orden == QLatin1String("grupo DESC, nombre")) {
+    if (orden == QLatin1String("grupo DESC, nombre") || orden == QLatin1String("-grupo, nombre")) {
         std::stable_sort(ids.begin(), ids.end(), [](qint64 a, qint64 b) { return a % 7 > b % 7; });
     } else if (orden == QLatin1String("estado")) {  // empates: decide el rowid
         std::stable_sort(ids.begin(), ids.end(),
@@ -111,6 +113,9 @@ void tst_modeloventana::buscar_data() {
     QTest::newRow("empates, siguiente") << "estado"
                                         << "estado = 'No' AND id > ?" << QVariantList{99990}
                                         << qint64(99991) << false << qint64(99991);
+    QTest::newRow("orden con expresión")
+        << "-grupo, nombre"
+        << "estado = 'Si' AND grupo = 2" << QVariantList{} << qint64(9) << true << qint64(30);
     QTest::newRow("sin orden") << ""
                                << "id % 5000 = 0" << QVariantList{} << qint64(5001) << false
                                << qint64(10000);
@@ -137,6 +142,36 @@ void tst_modeloventana::buscar() {
     QCOMPARE(fila, esperado.indexOf(idEsperado));
     QCOMPARE(m.Valor(fila, QStringLiteral("id")).toLongLong(), idEsperado);
     QCOMPARE(m.VentanasLeidas(), 1);  // encontrar no lee filas
+}
+
+void tst_modeloventana::cadaFilaEsLaSiguienteDeLaAnterior_data() {
+    QTest::addColumn<QString>("orden");
+    for (const char* orden : {"x", "x DESC", "x DESC, y", "y, x DESC", "y DESC, x DESC", "+x, y"}) {
+        QTest::newRow(orden) << orden;
+    }
+}
+
+void tst_modeloventana::cadaFilaEsLaSiguienteDeLaAnterior() {
+    // Nulos y empates en las claves: buscar desde cada fila con un criterio que todas cumplen
+    // debe dar esa misma fila, por cualquiera de los dos caminos (columnas o expresiones).
+    QFETCH(QString, orden);
+    QTemporaryDir dir;
+    CBaseDatos b;
+    b.Crear(dir.filePath(QStringLiteral("n.mdb")));
+    b.Ejecutar(QStringLiteral("CREATE TABLE n (id INTEGER PRIMARY KEY, x INTEGER, y TEXT)"));
+    b.Ejecutar(QStringLiteral(
+        "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 60) "
+        "INSERT INTO n SELECT i, iif(i % 4 = 0, NULL, i % 5), iif(i % 3 = 0, NULL, "
+        "char(97 + i % 2)) FROM c"));
+    ModeloVentana m(b);
+    m.Fijar(QStringLiteral("select * from n"), {}, orden);
+    m.Cargar();
+    QCOMPARE(m.rowCount(), 60);
+    for (int fila = 0; fila < m.rowCount(); ++fila) {
+        QCOMPARE(m.Buscar(QStringLiteral("1"), {}, fila), fila);
+        QCOMPARE(m.Buscar(QStringLiteral("id = ?"), {m.IdDeFila(fila)}, fila), fila);
+    }
+    QCOMPARE(m.Buscar(QStringLiteral("1"), {}, 60), -1);
 }
 
 void tst_modeloventana::vacio() {
