@@ -173,34 +173,41 @@ void CRegistros::Actualizar() {
         }
     }
     QSqlDatabase db = base();
-    if (modo_ == Modo::Agregando) {
-        QString sql;
-        if (nombres.isEmpty()) {
-            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(tabla_);
-        } else {
-            QStringList marcas(nombres.size(), QStringLiteral("?"));
-            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(tabla_, nombres.join(QLatin1Char(',')), marcas.join(QLatin1Char(',')));
-        }
-        QSqlQuery q = consulta::Ejecutar(db, sql, valores);
-        qint64 id = q.lastInsertId().toLongLong();
-        filas_ << leerFila(id);
-        ids_ << id;
-        ultimoModificado_ = static_cast<int>(filas_.size()) - 1;
-    } else {
-        if (!nombres.isEmpty()) {
-            QStringList asignaciones;
-            for (const auto& n : nombres) {
-                asignaciones << n + QStringLiteral("=?");
+    motor_->exigirTransaccionViva();
+    try {
+        if (modo_ == Modo::Agregando) {
+            QString sql;
+            if (nombres.isEmpty()) {
+                sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(tabla_);
+            } else {
+                QStringList marcas(nombres.size(), QStringLiteral("?"));
+                sql =
+                    QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                        .arg(tabla_, nombres.join(QLatin1Char(',')), marcas.join(QLatin1Char(',')));
             }
-            valores << ids_[actual_];
-            consulta::Ejecutar(db,
-                               QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?")
-                                   .arg(tabla_, asignaciones.join(QLatin1Char(','))),
-                               valores);
+            QSqlQuery q = consulta::Ejecutar(db, sql, valores);
+            qint64 id = q.lastInsertId().toLongLong();
+            filas_ << leerFila(id);
+            ids_ << id;
+            ultimoModificado_ = static_cast<int>(filas_.size()) - 1;
+        } else {
+            if (!nombres.isEmpty()) {
+                QStringList asignaciones;
+                for (const auto& n : nombres) {
+                    asignaciones << n + QStringLiteral("=?");
+                }
+                valores << ids_[actual_];
+                consulta::Ejecutar(db,
+                                   QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?")
+                                       .arg(tabla_, asignaciones.join(QLatin1Char(','))),
+                                   valores);
+            }
+            filas_[actual_] = leerFila(ids_[actual_]);
+            ultimoModificado_ = actual_;
         }
-        filas_[actual_] = leerFila(ids_[actual_]);
-        ultimoModificado_ = actual_;
+    } catch (const ErrorBase& e) {
+        motor_->anotar(e);
+        throw;
     }
     modo_ = Modo::Ninguno;
     alterado_ = true;
