@@ -6,7 +6,9 @@
 #include <QVariant>
 #include <QVector>
 #include <memory>
+#include <optional>
 
+#include "services/CRegistros.h"
 #include "services/ErrorBase.h"
 
 struct sqlite3;
@@ -18,64 +20,6 @@ struct CTablaDef {
     QStringList campos;
 };
 
-// Conjunto de registros: instantánea de una consulta que se navega, busca, agrega y edita.
-class CRegistros {
-  public:
-    CRegistros(const QString& conexion, const QString& sql, const QVariantList& parametros,
-               bool actualizable);
-
-    int CantidadRegistros() const { return static_cast<int>(filas_.size()); }
-    bool Fin() const { return actual_ >= filas_.size(); }
-    bool Inicio() const { return actual_ < 0; }
-    bool HayRegistroActual() const { return actual_ >= 0 && actual_ < filas_.size(); }
-    void MoverPrimero() { actual_ = 0; }
-    void MoverUltimo() { actual_ = filas_.isEmpty() ? 0 : static_cast<int>(filas_.size()) - 1; }
-    void MoverSiguiente();
-    void MoverAnterior();
-    int Posicion() const { return actual_; }
-    void IrA(int posicion);
-
-    const QStringList& Campos() const { return campos_; }
-    bool TieneCampo(const QString& campo) const { return indiceCampo(campo) >= 0; }
-    QVariant Valor(const QString& campo) const;
-    QVariant Valor(int columna) const;
-
-    // Alta y edición al estilo del motor: AgregarNuevo/Editar, Fijar y Actualizar.
-    void AgregarNuevo();
-    void Editar();
-    void Fijar(const QString& campo, const QVariant& valor);
-    void Actualizar();
-    void CancelarActualizacion();
-    void IrAUltimoModificado();
-
-    // Busca desde el principio la primera fila que cumple el criterio (SQL sin WHERE).
-    bool BuscarPrimero(const QString& criterio);
-    bool SinCoincidencia() const { return sinCoincidencia_; }
-
-    QString TablaBase() const { return tabla_; }
-    QStringList ClavePrincipal() const;
-
-  private:
-    int indiceCampo(const QString& campo) const;
-    void exigirActual() const;
-    QVector<QVariant> leerFila(qint64 idFila);
-    QSqlDatabase base() const;
-
-    QString conexion_;
-    QString sql_;
-    QVariantList parametros_;
-    QString tabla_;
-    QStringList campos_;
-    QVector<QVector<QVariant>> filas_;
-    QVector<qint64> ids_;
-    int actual_ = 0;
-    enum class Modo { Ninguno, Agregando, Editando } modo_ = Modo::Ninguno;
-    QVector<QVariant> buffer_;
-    QVector<bool> modificado_;
-    int ultimoModificado_ = -1;
-    bool sinCoincidencia_ = false;
-};
-
 // Acceso a una base de datos (SQLite en lugar de Jet), con los números de error del motor.
 class CBaseDatos {
   public:
@@ -83,6 +27,13 @@ class CBaseDatos {
     ~CBaseDatos();
     CBaseDatos(const CBaseDatos&) = delete;
     CBaseDatos& operator=(const CBaseDatos&) = delete;
+
+    // Espera de un escritor que encuentra el archivo tomado por otro antes de decir que está
+    // en uso (3045). Una importación retiene el archivo toda su corrida: esperarla no sirve, y
+    // el usuario debe saberlo enseguida; dos segundos alcanzan para que termine un guardado
+    // corto del otro programa (una parcela, un lote), que con synchronous=FULL puede tardar
+    // algunos cientos de milisegundos en un disco lento.
+    static constexpr int EsperaOcupadoMs = 2000;
 
     // 0 si la base quedó abierta; si no, el número de error del motor.
     int Abrir(const QString& ruta, const QString& acceso, bool exclusiva, bool soloLectura,
@@ -119,12 +70,21 @@ class CBaseDatos {
     static ErrorBase TraducirTexto(int codigo, const QString& texto, const QString& ruta = {});
 
   private:
+    friend class CRegistros;
+    friend class Sentencia;
+
     void exigirAbierta() const;
+    void prepararConexion();
+    void ejecutarControl(const QString& sql);
+    // Guarda el error que hizo al motor deshacer la transacción entera: es el que se informa.
+    void anotar(const ErrorBase& error);
+    void exigirTransaccionViva();
 
     QString nombre_;
     QString ruta_;
     QSqlDatabase db_;
     int profundidad_ = 0;
+    std::optional<ErrorBase> primerError_;
 };
 
 // Única forma de escribir un valor de afuera como literal SQL.

@@ -18,9 +18,7 @@ Transaccion::~Transaccion() {
 
 void Transaccion::Confirmar() {
     if (!activa_) {
-        throw ErrorBase(
-            ErroresMotor::SinTransaccion,
-            QStringLiteral("Intentó confirmar o deshacer una transacción sin comenzarla."));
+        throw ErroresMotor::Error(ErroresMotor::SinTransaccion);
     }
     base_.ConfirmarTransaccion();
     activa_ = false;
@@ -85,6 +83,13 @@ void Sentencia::valor(int indice, const QVariant& valor) {
         case QMetaType::Float:
             sqlite3_bind_double(st_, indice, valor.toDouble());
             break;
+        case QMetaType::QDateTime:
+        case QMetaType::QDate: {
+            const QByteArray t = TextoFechaMotor(valor.toDateTime()).toUtf8();
+            sqlite3_bind_text(st_, indice, t.constData(), static_cast<int>(t.size()),
+                              SQLITE_TRANSIENT);
+            break;
+        }
         default: {
             const QByteArray t = valor.toString().toUtf8();
             sqlite3_bind_text(st_, indice, t.constData(), static_cast<int>(t.size()),
@@ -93,7 +98,15 @@ void Sentencia::valor(int indice, const QVariant& valor) {
     }
 }
 
+int Sentencia::valores(int desde, const QVariantList& valores) {
+    for (const QVariant& v : valores) {
+        valor(desde++, v);
+    }
+    return desde;
+}
+
 void Sentencia::ejecutar() {
+    base_.exigirTransaccionViva();
     const int rc = sqlite3_step(st_);
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
         const ErrorBase e = error();
@@ -104,6 +117,7 @@ void Sentencia::ejecutar() {
 }
 
 bool Sentencia::paso() {
+    base_.exigirTransaccionViva();
     const int rc = sqlite3_step(st_);
     if (rc == SQLITE_ROW) {
         return true;
@@ -131,12 +145,22 @@ QVariant Sentencia::columna(int indice) const {
     }
 }
 
+int Sentencia::columnas() const {
+    return sqlite3_column_count(st_);
+}
+
+QString Sentencia::nombreColumna(int indice) const {
+    return QString::fromUtf8(sqlite3_column_name(st_, indice));
+}
+
 void Sentencia::reiniciar() {
     sqlite3_reset(st_);
 }
 
 ErrorBase Sentencia::error() const {
     sqlite3* db = base_.Nativo();
-    return CBaseDatos::TraducirTexto(sqlite3_extended_errcode(db),
-                                     QString::fromUtf8(sqlite3_errmsg(db)), base_.Ruta());
+    const ErrorBase e = ErroresMotor::DeSqlite(sqlite3_extended_errcode(db),
+                                               QString::fromUtf8(sqlite3_errmsg(db)), base_.Ruta());
+    base_.anotar(e);
+    return e;
 }

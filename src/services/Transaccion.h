@@ -42,12 +42,17 @@ class Sentencia {
     void entero(int indice, qint64 valor);
     // El texto debe vivir hasta ejecutar(); un texto vacío se guarda vacío, no nulo.
     void texto(int indice, QStringView valor);
+    // Fechas con el formato de texto que guarda el motor.
     void valor(int indice, const QVariant& valor);
+    // Enlaza los valores desde el índice dado; devuelve el índice siguiente.
+    int valores(int desde, const QVariantList& valores);
     // Corre la sentencia hasta el final y la deja lista para otra vuelta.
     void ejecutar();
     // Un paso: true mientras hay fila; columna() la lee. reiniciar() la deja lista otra vez.
     bool paso();
     QVariant columna(int indice) const;
+    int columnas() const;
+    QString nombreColumna(int indice) const;
     void reiniciar();
 
   private:

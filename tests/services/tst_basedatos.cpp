@@ -1,4 +1,8 @@
+#include <sqlite3.h>
+
 #include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -15,6 +19,14 @@ class tst_basedatos : public QObject {
     void registrosNavegarAgregarEditar();
     void sinRegistroActivo();
     void buscarPrimeroYCriterio();
+    void buscarEnElOrden_data();
+    void buscarEnElOrden();
+    void buscarTrasCambios();
+    void erroresDelMotor_data();
+    void erroresDelMotor();
+    void codigosExtendidos();
+    void archivoDanado_data();
+    void archivoDanado();
     void transaccionesAnidadas();
     void literales_data();
     void literales();
@@ -176,13 +188,174 @@ void tst_basedatos::buscarPrimeroYCriterio() {
     QVERIFY(r->SinCoincidencia());
 
     // Muchas filas: la búsqueda va por tandas y da la primera en el orden de la consulta.
-    b.Ejecutar(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 10 UNION ALL SELECT x + 1 FROM n "
-                              "WHERE x < 20009) INSERT INTO t (a, b) SELECT x, 'n' || x FROM n"));
+    b.Ejecutar(
+        QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 10 UNION ALL SELECT x + 1 FROM n "
+                       "WHERE x < 20009) INSERT INTO t (a, b) SELECT x, 'n' || x FROM n"));
     auto muchas = b.AbrirConsulta(QStringLiteral("select * from t order by a"));
     QVERIFY(muchas->BuscarPrimero(QStringLiteral("b LIKE 'n2000%'")));
     QCOMPARE(muchas->Valor(QStringLiteral("a")).toInt(), 2000);
     QVERIFY(muchas->BuscarPrimero(QStringLiteral("a > 20005")));
     QCOMPARE(muchas->Valor(QStringLiteral("a")).toInt(), 20006);
+}
+
+void tst_basedatos::buscarEnElOrden_data() {
+    QTest::addColumn<QString>("consulta");
+    QTest::addColumn<QVariantList>("parametros");
+    QTest::addColumn<QString>("criterio");
+    QTest::addColumn<QString>("esperado");  // columna b de la fila hallada; vacío: ninguna
+    QTest::newRow("orden descendente")
+        << "select * from t order by a desc" << QVariantList{} << "a < 3"
+        << "dos";
+    QTest::newRow("sin orden") << "select * from t" << QVariantList{} << "a >= 2"
+                               << "dos";
+    QTest::newRow("columna calculada")
+        << "select *, b || '!' as grito from t order by b;" << QVariantList{} << "grito = 'tres!'"
+        << "tres";
+    QTest::newRow("con parámetros")
+        << "select * from t where a > ? order by b desc" << QVariantList{1} << "a > 0"
+        << "tres";
+    QTest::newRow("agrupada") << "select b, count(*) as n from t group by b order by b desc"
+                              << QVariantList{} << "n = 1 and b < 'tres'"
+                              << "dos";
+    QTest::newRow("ninguna") << "select * from t order by a" << QVariantList{} << "a = 99"
+                             << "";
+}
+
+void tst_basedatos::buscarEnElOrden() {
+    QFETCH(QString, consulta);
+    QFETCH(QVariantList, parametros);
+    QFETCH(QString, criterio);
+    QFETCH(QString, esperado);
+    CBaseDatos b;
+    QCOMPARE(b.Abrir(crearBase(QStringLiteral("x.mdb")), {}, false, false), 0);
+    auto r = b.AbrirConsulta(consulta, CBaseDatos::Dinamico, parametros);
+    r->MoverUltimo();
+    QCOMPARE(r->BuscarPrimero(criterio), !esperado.isEmpty());
+    QCOMPARE(r->SinCoincidencia(), esperado.isEmpty());
+    if (!esperado.isEmpty()) {
+        QCOMPARE(r->Valor(QStringLiteral("b")).toString(), esperado);
+    }
+    try {
+        r->BuscarPrimero(QStringLiteral("a = = 1"));
+        QFAIL("debió fallar");
+    } catch (const ErrorBase& e) {
+        QCOMPARE(e.numero(), 3075);
+    }
+}
+
+void tst_basedatos::buscarTrasCambios() {
+    CBaseDatos b;
+    QCOMPARE(b.Abrir(crearBase(QStringLiteral("x.mdb")), {}, false, false), 0);
+    // Otro cambió la tabla después de abrir: vale la fila guardada, no la posición de ahora.
+    auto r = b.AbrirConsulta(QStringLiteral("select * from t order by a"));
+    b.Ejecutar(QStringLiteral("DELETE FROM t WHERE a = 1"));
+    QVERIFY(r->BuscarPrimero(QStringLiteral("a = 3")));
+    QCOMPARE(r->Posicion(), 2);
+    QCOMPARE(r->Valor(QStringLiteral("b")).toString(), QStringLiteral("tres"));
+
+    // Una fila agregada queda en el conjunto aunque no cumpla la condición de la consulta, y
+    // una editada se busca por sus valores nuevos.
+    auto d = b.AbrirConsulta(QStringLiteral("select * from t where a < 3 order by a desc"));
+    d->AgregarNuevo();
+    d->Fijar(QStringLiteral("a"), 9);
+    d->Fijar(QStringLiteral("b"), QStringLiteral("nueve"));
+    d->Actualizar();
+    d->MoverPrimero();
+    d->Editar();
+    d->Fijar(QStringLiteral("b"), QStringLiteral("zzz"));
+    d->Actualizar();
+    QVERIFY(d->BuscarPrimero(QStringLiteral("b = 'nueve'")));
+    QCOMPARE(d->Posicion(), 1);  // quedaban 2 y la nueva
+    QVERIFY(d->BuscarPrimero(QStringLiteral("b >= 'nueve'")));
+    QCOMPARE(d->Posicion(), 0);
+    QCOMPARE(d->Valor(QStringLiteral("b")).toString(), QStringLiteral("zzz"));
+    QVERIFY(!d->BuscarPrimero(QStringLiteral("b = 'dos'")));
+}
+
+void tst_basedatos::erroresDelMotor_data() {
+    QTest::addColumn<QString>("sentencia");
+    QTest::addColumn<int>("numero");
+    QTest::addColumn<QString>("nombra");  // lo que la descripción debe nombrar
+    QTest::newRow("clave principal") << "INSERT INTO r (id) VALUES (1)" << 3022 << "";
+    QTest::newRow("índice único") << "INSERT INTO r (id, u) VALUES (2, 'a')" << 3022 << "";
+    QTest::newRow("largo") << "INSERT INTO r (cod) VALUES ('abcd')" << 3163 << "'cod'";
+    QTest::newRow("rango") << "UPDATE r SET n = 40000" << 3349 << "'n'";
+    QTest::newRow("sí/no") << "UPDATE r SET s = 2" << 3421 << "'s'";
+    QTest::newRow("regla sin nombre") << "UPDATE r SET libre = 0" << 3317 << "";
+    QTest::newRow("requerido") << "UPDATE r SET req = NULL" << 3314 << "r.req";
+    QTest::newRow("tipo estricto") << "UPDATE r SET n = 'texto'" << 3421 << "r.n";
+    QTest::newRow("tabla") << "SELECT * FROM nada" << 3078 << "nada";
+    QTest::newRow("columna") << "SELECT nada FROM r" << 3061 << "nada";
+    QTest::newRow("sintaxis") << "SELEC 1" << 3075 << "";
+}
+
+void tst_basedatos::erroresDelMotor() {
+    QFETCH(QString, sentencia);
+    QFETCH(int, numero);
+    QFETCH(QString, nombra);
+    CBaseDatos b;
+    b.Crear(dir_->filePath(QStringLiteral("r.mdb")));
+    b.Ejecutar(QStringLiteral(
+        "CREATE TABLE r (id INTEGER PRIMARY KEY, cod TEXT CONSTRAINT largo_cod "
+        "CHECK (length(cod) <= 3), n INTEGER CONSTRAINT rango_n CHECK (n BETWEEN -32768 AND "
+        "32767), s INTEGER CONSTRAINT sino_s CHECK (s IN (0, 1)), req TEXT NOT NULL DEFAULT '', "
+        "libre INTEGER CHECK (libre > 0), u TEXT UNIQUE) STRICT"));
+    b.Ejecutar(QStringLiteral("INSERT INTO r (id, u) VALUES (1, 'a')"));
+    try {
+        b.Ejecutar(sentencia);
+        QFAIL("debió fallar");
+    } catch (const ErrorBase& e) {
+        QCOMPARE(e.numero(), numero);
+        QVERIFY2(e.descripcion().contains(nombra), qPrintable(e.descripcion()));
+    }
+}
+
+void tst_basedatos::codigosExtendidos() {
+    // Quien usa Qt SQL directo sobre la conexión también recibe el código extendido.
+    CBaseDatos b;
+    QCOMPARE(b.Abrir(crearBase(QStringLiteral("x.mdb")), {}, false, false), 0);
+    QSqlQuery q(b.db());
+    QVERIFY(!q.exec(QStringLiteral("INSERT INTO t (a) VALUES (1)")));
+    QCOMPARE(q.lastError().nativeErrorCode(), QString::number(SQLITE_CONSTRAINT_PRIMARYKEY));
+    QCOMPARE(CBaseDatos::Traducir(q.lastError(), b.Ruta()).numero(), 3022);
+}
+
+void tst_basedatos::archivoDanado_data() {
+    QTest::addColumn<qint64>("desde");
+    QTest::addColumn<QByteArray>("bytes");
+    // La página 2 es la raíz de la tabla: su contenido pisado.
+    QTest::newRow("páginas pisadas") << qint64(4096) << QByteArray(4096, '\xA5');
+    // Un tamaño de página imposible en la cabecera: el motor ya no la reconoce como base.
+    QTest::newRow("cabecera dañada") << qint64(16) << QByteArray("\x00\x03", 2);
+}
+
+void tst_basedatos::archivoDanado() {
+    QFETCH(qint64, desde);
+    QFETCH(QByteArray, bytes);
+    const QString ruta = crearBase(QStringLiteral("x.mdb"));
+    {
+        QFile f(ruta);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.size() >= desde + bytes.size());
+        f.seek(desde);
+        f.write(bytes);
+    }
+    CBaseDatos b;
+    int numero = 0;
+    QString texto;
+    try {
+        if (b.Abrir(ruta, {}, false, false, &numero, &texto) == 0) {
+            b.Escalar(QStringLiteral("SELECT count(*) FROM t"));
+            QFAIL("debió fallar");
+        }
+    } catch (const ErrorBase& e) {
+        numero = e.numero();
+        texto = e.descripcion();
+    }
+    QCOMPARE(numero, 3049);
+    QCOMPARE(texto,
+             QStringLiteral("La base de datos '%1' está dañada. Restaure una copia de respaldo.")
+                 .arg(ruta));
 }
 
 void tst_basedatos::transaccionesAnidadas() {

@@ -1,0 +1,53 @@
+#include "services/ConsultaInterna.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+
+#include "services/CBaseDatos.h"
+
+namespace consulta {
+
+QSqlQuery Ejecutar(QSqlDatabase& db, const QString& sql, const QVariantList& parametros) {
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) {
+        throw CBaseDatos::Traducir(q.lastError(), db.databaseName());
+    }
+    for (const auto& p : parametros) {
+        q.addBindValue(p);
+    }
+    if (!q.exec()) {
+        throw CBaseDatos::Traducir(q.lastError(), db.databaseName());
+    }
+    return q;
+}
+
+QString TablaBase(const QString& sql, bool todasLasColumnas) {
+    static const QRegularExpression conAsterisco(
+        R"(^\s*select\s+\*.*?\sfrom\s+([A-Za-z_][A-Za-z0-9_]*)\s*(?:where\b|order\b|;|$))",
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression cualquiera(
+        R"(^\s*select\s+.*?\sfrom\s+([A-Za-z_][A-Za-z0-9_]*)\s*(?:where\b|order\b|;|$))",
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression agregados(R"(\b(distinct|group\s+by|join|union)\b|count\s*\()",
+                                              QRegularExpression::CaseInsensitiveOption);
+    const auto m = (todasLasColumnas ? conAsterisco : cualquiera).match(sql);
+    if (!m.hasMatch() || agregados.match(sql).hasMatch()) {
+        return {};
+    }
+    return m.captured(1);
+}
+
+QString ConIdDeFila(const QString& sql, const QString& tabla) {
+    static const QRegularExpression inicio(R"(^\s*select\s+)",
+                                           QRegularExpression::CaseInsensitiveOption);
+    QString texto = sql;
+    return texto.replace(inicio, QStringLiteral("SELECT %1.rowid AS %2, ").arg(tabla, kCampoFila));
+}
+
+QString Identificador(const QString& nombre) {
+    return QLatin1Char('"') + QString(nombre).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+
+}  // namespace consulta

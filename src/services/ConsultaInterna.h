@@ -1,0 +1,34 @@
+#pragma once
+
+// Piezas comunes del conjunto de registros, la conexión y el modelo por ventanas; no es
+// parte de la interfaz de los servicios.
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+
+namespace consulta {
+
+// Columna con la que se agrega el rowid de la tabla base a una consulta.
+inline constexpr char kCampoFila[] = "__calix_fila";
+// Resultado del criterio de una búsqueda, fila por fila. Se calcula junto al número de fila
+// (y no como WHERE sobre todas las columnas) para que el motor numere sólo las columnas que el
+// criterio usa: a 20.000 filas de Parcelas es tres veces menos trabajo.
+inline constexpr char kCampoCumple[] = "__calix_cumple";
+
+// Prepara, enlaza y ejecuta con Qt SQL; un error del motor llega como ErrorBase.
+QSqlQuery Ejecutar(QSqlDatabase& db, const QString& sql, const QVariantList& parametros);
+
+// Tabla de una consulta "select ... from <tabla> [where ...]" de una sola tabla, sin
+// agrupaciones ni uniones; vacío si la consulta no tiene esa forma. Con todasLasColumnas sólo
+// vale "select *" (lo que se puede actualizar fila por fila).
+QString TablaBase(const QString& sql, bool todasLasColumnas);
+
+// La misma consulta con el rowid de su tabla base como primera columna (kCampoFila).
+QString ConIdDeFila(const QString& sql, const QString& tabla);
+
+// Comillas dobles de identificador.
+QString Identificador(const QString& nombre);
+
+}  // namespace consulta

@@ -1,0 +1,300 @@
+#include "services/ModeloVentana.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+
+#include "services/CBaseDatos.h"
+#include "services/ConsultaInterna.h"
+#include "services/Transaccion.h"
+
+using consulta::kCampoFila;
+
+ModeloVentana::ModeloVentana(CBaseDatos& base, QObject* padre)
+    : QAbstractTableModel(padre), base_(base) {}
+
+void ModeloVentana::Fijar(const QString& consulta, const QVariantList& parametros,
+                          const QString& orden) {
+    consulta_ = consulta;
+    parametros_ = parametros;
+    orden_ = orden.trimmed();
+    tabla_ = consulta::TablaBase(consulta_, false);
+    if (tabla_.isEmpty()) {
+        throw ErroresMotor::Error(
+            ErroresMotor::Generico,
+            QStringLiteral("El listado debe leer una sola tabla: %1").arg(consulta));
+    }
+}
+
+QString ModeloVentana::consultaConId() const {
+    return consulta::ConIdDeFila(consulta_, tabla_);
+}
+
+// El rowid al final del orden hace única cada clave: el orden de Cargar() y el de Buscar()
+// son siempre el mismo, aun entre filas que empatan.
+QString ModeloVentana::ordenConId() const {
+    return (orden_.isEmpty() ? QString() : orden_ + QStringLiteral(", ")) +
+           QLatin1String(kCampoFila);
+}
+
+void ModeloVentana::Cargar() {
+    QVector<qint64> ids;
+    QStringList campos;
+    {
+        Sentencia s(base_, QStringLiteral("SELECT %1 FROM (%2) ORDER BY %3")
+                               .arg(QLatin1String(kCampoFila), consultaConId(), ordenConId()));
+        s.valores(1, parametros_);
+        while (s.paso()) {
+            ids.append(s.columna(0).toLongLong());
+        }
+    }
+    {
+        // Los nombres de las columnas, sin leer filas.
+        Sentencia s(base_, QStringLiteral("SELECT * FROM (%1) LIMIT 0").arg(consultaConId()));
+        for (int i = 1; i < s.columnas(); ++i) {
+            campos << s.nombreColumna(i);
+        }
+    }
+    beginResetModel();
+    ids_ = std::move(ids);
+    campos_ = std::move(campos);
+    ventanas_.clear();
+    recientes_.clear();
+    ventanasLeidas_ = 0;
+    endResetModel();
+}
+
+int ModeloVentana::rowCount(const QModelIndex& padre) const {
+    return padre.isValid() ? 0 : static_cast<int>(ids_.size());
+}
+
+int ModeloVentana::columnCount(const QModelIndex& padre) const {
+    return padre.isValid() ? 0 : static_cast<int>(campos_.size());
+}
+
+QVariant ModeloVentana::data(const QModelIndex& indice, int rol) const {
+    if (!indice.isValid() || (rol != Qt::DisplayRole && rol != Qt::EditRole)) {
+        return {};
+    }
+    return Valor(indice.row(), indice.column());
+}
+
+QVariant ModeloVentana::headerData(int seccion, Qt::Orientation orientacion, int rol) const {
+    if (orientacion == Qt::Horizontal && rol == Qt::DisplayRole && seccion >= 0 &&
+        seccion < campos_.size()) {
+        return campos_[seccion];
+    }
+    return QAbstractTableModel::headerData(seccion, orientacion, rol);
+}
+
+int ModeloVentana::Columna(const QString& campo) const {
+    for (int i = 0; i < campos_.size(); ++i) {
+        if (campos_[i].compare(campo, Qt::CaseInsensitive) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+QVariant ModeloVentana::Valor(int fila, int columna) const {
+    if (fila < 0 || fila >= ids_.size() || columna < 0 || columna >= campos_.size()) {
+        return {};
+    }
+    const Ventana& v = ventana(fila / FilasPorVentana);
+    return v[fila % FilasPorVentana].value(columna);
+}
+
+QVariant ModeloVentana::Valor(int fila, const QString& campo) const {
+    const int columna = Columna(campo);
+    if (columna < 0) {
+        throw ErroresMotor::Error(ErroresMotor::ElementoNoEncontrado, campo);
+    }
+    return Valor(fila, columna);
+}
+
+qint64 ModeloVentana::IdDeFila(int fila) const {
+    return fila >= 0 && fila < ids_.size() ? ids_[fila] : -1;
+}
+
+int ModeloVentana::FilaDeId(qint64 id) const {
+    const auto it = std::find(ids_.cbegin(), ids_.cend(), id);
+    return it == ids_.cend() ? -1 : static_cast<int>(it - ids_.cbegin());
+}
+
+// Una ventana se lee por rowid con una sentencia que se termina enseguida: el modelo no deja
+// lecturas abiertas que demoren a otro escritor.
+const ModeloVentana::Ventana& ModeloVentana::ventana(int numero) const {
+    auto it = ventanas_.find(numero);
+    if (it != ventanas_.end()) {
+        recientes_.removeOne(numero);
+        recientes_.append(numero);
+        return *it;
+    }
+    const int desde = numero * FilasPorVentana;
+    const int hasta = qMin(static_cast<int>(ids_.size()), desde + FilasPorVentana);
+    QHash<qint64, int> lugar;
+    lugar.reserve(hasta - desde);
+    for (int i = desde; i < hasta; ++i) {
+        lugar.insert(ids_[i], i - desde);
+    }
+    // Siempre FilasPorVentana marcas, así la sentencia es la misma para toda ventana; las que
+    // sobran en la última quedan en NULL. La lista de rowid va primero en la junta: así el
+    // motor lee cada fila por su rowid y no recorre el índice de la condición del listado
+    // (177 ms contra 1 ms a un millón de filas).
+    static const QString marcas = QStringList(FilasPorVentana, QStringLiteral("(?)")).join(',');
+    Sentencia s(base_,
+                QStringLiteral("WITH ventana(id) AS (VALUES %1) SELECT b.* FROM ventana CROSS JOIN "
+                               "(%2) AS b ON b.%3 = ventana.id")
+                    .arg(marcas, consultaConId(), QLatin1String(kCampoFila)));
+    int indice = 1;
+    for (int i = desde; i < hasta; ++i) {
+        s.entero(indice++, ids_[i]);
+    }
+    s.valores(FilasPorVentana + 1, parametros_);
+    // Una fila borrada desde Cargar() queda vacía en su lugar.
+    Ventana v(hasta - desde, QVector<QVariant>(campos_.size()));
+    const int columnas = static_cast<int>(campos_.size());
+    while (s.paso()) {
+        const int i = lugar.value(s.columna(0).toLongLong(), -1);
+        if (i < 0) {
+            continue;
+        }
+        for (int c = 0; c < columnas; ++c) {
+            v[i][c] = s.columna(c + 1);
+        }
+    }
+    ++ventanasLeidas_;
+    if (recientes_.size() >= VentanasGuardadas) {
+        ventanas_.remove(recientes_.takeFirst());
+    }
+    recientes_.append(numero);
+    return *ventanas_.insert(numero, std::move(v));
+}
+
+// Columnas y sentidos de un orden hecho sólo de columnas ("a, b DESC"); nada si tiene otra cosa.
+std::optional<QVector<ModeloVentana::Termino>> ModeloVentana::terminos() const {
+    static const QRegularExpression forma(
+        QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_]*)(?:\\s+(ASC|DESC))?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    QVector<Termino> lista;
+    if (orden_.isEmpty()) {
+        return lista;
+    }
+    for (const QString& parte : orden_.split(QLatin1Char(','))) {
+        const auto m = forma.match(parte);
+        if (!m.hasMatch()) {
+            return std::nullopt;
+        }
+        lista.append({m.captured(1),
+                      m.captured(2).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0});
+    }
+    return lista;
+}
+
+int ModeloVentana::Buscar(const QString& criterio, const QVariantList& parametros,
+                          int desdeFila) const {
+    desdeFila = qMax(0, desdeFila);
+    const auto orden = terminos();
+    if (!orden) {
+        return buscarNumerando(criterio, parametros, desdeFila);
+    }
+    // El motor da la primera fila que cumple el criterio en el orden del listado, después de
+    // la fila anterior a desdeFila; su lugar es el que fijó Cargar(). Con un índice que sigue
+    // el orden ni siquiera ordena: a un millón de filas, 0,15 s contra 2,2 s de numerarlas todas.
+    QString despues = QStringLiteral("1");
+    QVariantList valoresDespues;
+    if (desdeFila > 0) {
+        if (desdeFila >= ids_.size()) {
+            return -1;
+        }
+        const qint64 anterior = ids_[desdeFila - 1];
+        QStringList columnas;
+        for (const Termino& t : *orden) {
+            columnas << t.columna;
+        }
+        columnas << QLatin1String(kCampoFila);
+        Sentencia claves(base_,
+                         QStringLiteral("SELECT %1 FROM (%2) WHERE %3 = ?")
+                             .arg(columnas.join(','), consultaConId(), QLatin1String(kCampoFila)));
+        claves.entero(claves.valores(1, parametros_), anterior);
+        if (!claves.paso()) {
+            // La fila anterior ya no está: se cuenta como el motor la numera.
+            return buscarNumerando(criterio, parametros, desdeFila);
+        }
+        // Después en orden lexicográfico: iguales en las primeras claves y posterior en una.
+        // En SQLite el nulo va antes de todo valor: primero en ASC y último en DESC.
+        QStringList alternativas;
+        QString iguales;
+        QVariantList valoresIguales;
+        for (int i = 0; i < columnas.size(); ++i) {
+            const QVariant v = claves.columna(i);
+            const QString c = columnas[i];
+            const bool descendente = i < orden->size() && (*orden)[i].descendente;
+            QString posterior;
+            QVariantList valoresPosterior;
+            if (v.isNull()) {
+                posterior = descendente ? QString() : c + QStringLiteral(" IS NOT NULL");
+            } else if (descendente) {
+                posterior = QStringLiteral("(%1 < ? OR %1 IS NULL)").arg(c);
+                valoresPosterior << v;
+            } else {
+                posterior = c + QStringLiteral(" > ?");
+                valoresPosterior << v;
+            }
+            if (!posterior.isEmpty()) {
+                alternativas << QLatin1Char('(') + iguales + posterior + QLatin1Char(')');
+                valoresDespues << valoresIguales << valoresPosterior;
+            }
+            iguales += c + QStringLiteral(" IS ? AND ");
+            valoresIguales << v;
+        }
+        despues = alternativas.isEmpty() ? QStringLiteral("0") : alternativas.join(" OR ");
+    }
+    Sentencia s(base_, QStringLiteral("SELECT %1 FROM (%2) WHERE (%3) AND (%4) ORDER BY %5 LIMIT 1")
+                           .arg(QLatin1String(kCampoFila), consultaConId(), criterio, despues,
+                                ordenConId()));
+    // Los parámetros van en el orden en que aparecen sus marcas: consulta, criterio, claves.
+    int indice = s.valores(1, parametros_);
+    indice = s.valores(indice, parametros);
+    s.valores(indice, valoresDespues);
+    if (!s.paso()) {
+        return -1;
+    }
+    const qint64 id = s.columna(0).toLongLong();
+    s.reiniciar();
+    return FilaDeId(id);
+}
+
+// Para un orden con expresiones: el motor numera todas las filas con el mismo orden que fijó
+// Cargar() y da la primera que cumple el criterio desde la fila pedida.
+int ModeloVentana::buscarNumerando(const QString& criterio, const QVariantList& parametros,
+                                   int desdeFila) const {
+    Sentencia s(base_, QStringLiteral("SELECT pos, %1 FROM (SELECT row_number() OVER (ORDER BY %2) "
+                                      "- 1 AS pos, %1, (%3) AS %4 FROM (%5)) WHERE pos >= ? AND %4 "
+                                      "ORDER BY pos LIMIT 1")
+                           .arg(QLatin1String(kCampoFila), ordenConId(), criterio,
+                                QLatin1String(consulta::kCampoCumple), consultaConId()));
+    // Los parámetros van en el orden en que aparecen sus marcas: criterio, consulta, desde.
+    int indice = s.valores(1, parametros);
+    indice = s.valores(indice, parametros_);
+    s.entero(indice, desdeFila);
+    if (!s.paso()) {
+        return -1;
+    }
+    const int pos = s.columna(0).toInt();
+    const qint64 id = s.columna(1).toLongLong();
+    s.reiniciar();
+    // Si otro cambió la tabla desde Cargar(), vale la fila encontrada donde quedó en el listado.
+    return pos < ids_.size() && ids_[pos] == id ? pos : FilaDeId(id);
+}
+
+void ModeloVentana::Releer(int fila) {
+    if (fila < 0 || fila >= ids_.size()) {
+        return;
+    }
+    const int numero = fila / FilasPorVentana;
+    ventanas_.remove(numero);
+    recientes_.removeOne(numero);
+    const int desde = numero * FilasPorVentana;
+    const int hasta = qMin(static_cast<int>(ids_.size()), desde + FilasPorVentana) - 1;
+    emit dataChanged(index(desde, 0), index(hasta, static_cast<int>(campos_.size()) - 1));
+}

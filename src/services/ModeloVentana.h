@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QList>
+#include <QStringList>
+#include <QVariantList>
+#include <QVector>
+#include <optional>
+
+class CBaseDatos;
+
+// Listado grande leído por ventanas: la cantidad de filas y su orden (la lista de rowid) se
+// fijan una vez por Cargar(); los valores se leen de a FilasPorVentana filas, por rowid, sólo
+// cuando se piden, y se guardan unas pocas ventanas. Ir a una fila lejana no lee las de antes.
+// Buscar devuelve la fila que calcula el motor, en el mismo orden.
+class ModeloVentana : public QAbstractTableModel {
+    Q_OBJECT
+  public:
+    static constexpr int FilasPorVentana = 256;
+    static constexpr int VentanasGuardadas = 4;
+
+    explicit ModeloVentana(CBaseDatos& base, QObject* padre = nullptr);
+
+    // consulta: "select ... from <tabla> [where ...]" de una sola tabla y sin ORDER BY, con
+    // sus parámetros; orden: la lista del ORDER BY, de columnas de la consulta. El rowid se
+    // agrega al final del orden, así dos filas nunca empatan.
+    void Fijar(const QString& consulta, const QVariantList& parametros, const QString& orden);
+    void Cargar();
+
+    int rowCount(const QModelIndex& padre = {}) const override;
+    int columnCount(const QModelIndex& padre = {}) const override;
+    QVariant data(const QModelIndex& indice, int rol = Qt::DisplayRole) const override;
+    QVariant headerData(int seccion, Qt::Orientation orientacion,
+                        int rol = Qt::DisplayRole) const override;
+
+    const QStringList& Campos() const { return campos_; }
+    int Columna(const QString& campo) const;
+    QVariant Valor(int fila, int columna) const;
+    QVariant Valor(int fila, const QString& campo) const;
+    qint64 IdDeFila(int fila) const;
+    // Fila de un rowid del listado cargado; -1 si no está.
+    int FilaDeId(qint64 id) const;
+    // Primera fila desde desdeFila (incluida) que cumple el criterio (SQL sin WHERE, con sus
+    // parámetros); -1 si ninguna. Buscar el siguiente es buscar desde la fila actual más uno.
+    int Buscar(const QString& criterio, const QVariantList& parametros = {},
+               int desdeFila = 0) const;
+    // Olvida lo leído de una fila (tras guardarla) para que se vuelva a leer.
+    void Releer(int fila);
+    // Lecturas de ventana hechas desde el último Cargar().
+    int VentanasLeidas() const { return ventanasLeidas_; }
+
+  private:
+    using Ventana = QVector<QVector<QVariant>>;
+    struct Termino {
+        QString columna;
+        bool descendente;
+    };
+    std::optional<QVector<Termino>> terminos() const;
+    int buscarNumerando(const QString& criterio, const QVariantList& parametros,
+                        int desdeFila) const;
+    const Ventana& ventana(int numero) const;
+    QString consultaConId() const;
+    QString ordenConId() const;
+
+    CBaseDatos& base_;
+    QString consulta_;
+    QVariantList parametros_;
+    QString orden_;
+    QString tabla_;
+    QStringList campos_;
+    QVector<qint64> ids_;
+    mutable QHash<int, Ventana> ventanas_;
+    mutable QList<int> recientes_;
+    mutable int ventanasLeidas_ = 0;
+};
