@@ -4,14 +4,15 @@
 #include <QStringEncoder>
 
 #include "data/Sesion.h"
-#include "import/Importacion.h"
+#include "import/CargaParcelas.h"
+#include "import/Verificacion.h"
 #include "services/ErrorBase.h"
 
 namespace {
 const QString kSalto = QStringLiteral("\r\n");
 }
 
-ControlImportacion::ControlImportacion(Sesion& s) : sesion(s) {}
+ControlImportacion::ControlImportacion(Sesion& s) : Corrida(s) {}
 
 void ControlImportacion::agregarResultado(const QString& mensaje) {
     resultados_ += mensaje;
@@ -69,9 +70,7 @@ void ControlImportacion::ImportarF(bool exito) {
         progresoMinimo(0);
         progresoMaximo(100);
         cantidadInformada = exito ? filasAgregadas : 0;
-        for (int i = 1; i <= 100; ++i) {
-            progresoValor(i);
-        }
+        progresoValor(100);
         mostrarProgreso(minimo_, maximo_, valor_);
         if (exito) {
             exito_ = true;
@@ -147,20 +146,108 @@ bool ControlImportacion::Importar(const QString& ruta) {
     mostrarPanel(QStringLiteral("Presione ESC para cancelar el proceso"));
     habilitarSalir(false);
     reloj_.invalidate();
-    verificarCarga(*this, ruta);
+    correrPasadas(ruta);
     capturaTeclado(false);
     habilitarSalir(true);
     enCorrida_ = false;
     return exito_ && !cancelar;
 }
 
-bool ControlImportacion::GuardarResultados(const QString& ruta) const {
+void ControlImportacion::correrPasadas(const QString& ruta) {
+    const ResultadoCarga carga = verificarCarga(*this, ruta);
+    if (carga.fin == FinPasada::Cancelada) {
+        ImportarF(false);
+        return;
+    }
+    switch (verificarFormato(*this, ruta, carga.lineaUtf8)) {
+        case FinPasada::Cancelada:
+            ImportarF(false);
+            return;
+        case FinPasada::ConErrores:
+            punteroEspera(false);
+            mostrarResultado(false);
+            return;
+        case FinPasada::Completa:
+            break;
+    }
+    try {
+        if (verificarTipos(*this, ruta) == FinPasada::ConErrores) {
+            punteroEspera(false);
+            mostrarResultado(false);
+            return;
+        }
+        const ResultadoImportacion importacion = importarParcelas(*this, ruta);
+        switch (importacion.fin) {
+            case ResultadoImportacion::Fin::Importada:
+                estadoImportacion(QStringLiteral("Proceso de Importacion Finalizado...."));
+                caja(QStringLiteral("Importación Correcta") + QLatin1Char('\r') +
+                         QStringLiteral("Cantidad de Lineas Leidas: ") +
+                         QString::number(lineasLeidas),
+                     QStringLiteral("Aviso"), CajaSistema::Icono::Ninguno);
+                ImportarF(true);
+                punteroEspera(false);
+                break;
+            case ResultadoImportacion::Fin::Fallida:
+                estadoImportacion(QStringLiteral("Hubo Error en la Importación ...."));
+                punteroEspera(false);
+                break;
+            case ResultadoImportacion::Fin::Cancelada:
+                caja(QStringLiteral("Proceso cancelado"), QStringLiteral("Aviso"),
+                     CajaSistema::Icono::Ninguno);
+                ImportarF(false);
+                break;
+            case ResultadoImportacion::Fin::Abandonada:
+                agregarResultado(importacion.mensaje);
+                cancelarImportacion();
+                break;
+        }
+        // Sin datos que usar el informe habla de planillas duplicadas; tras un ESC en la pasada
+        // de tipos es el segundo bloque de resultado de la corrida.
+        if (!sesion.importacionValida) {
+            ImportarF(false);
+            mostrarResultado(false);
+        }
+    } catch (const ErrorBase& e) {
+        agregarResultado(QStringLiteral("Error verificando datos: ") + e.descripcion());
+        ImportarF(false);
+        punteroEspera(false);
+        mostrarResultado(false);
+    }
+}
+
+bool ControlImportacion::GuardarResultados(const QString& ruta, QString* error) const {
     QSaveFile archivo(ruta);
     if (!archivo.open(QIODevice::WriteOnly)) {
+        if (error) {
+            *error = QStringLiteral("No se pudo crear el archivo '%1' (%2).")
+                         .arg(ruta, archivo.errorString());
+        }
         return false;
     }
+    if (!GuardarResultados(archivo, error)) {
+        archivo.cancelWriting();
+        return false;
+    }
+    if (!archivo.commit()) {
+        if (error) {
+            *error = QStringLiteral("No se pudo escribir el archivo '%1' (%2).")
+                         .arg(ruta, archivo.errorString());
+        }
+        return false;
+    }
+    return true;
+}
+
+bool ControlImportacion::GuardarResultados(QIODevice& destino, QString* error) const {
     // Texto simple de Windows: un byte por carácter y CR LF, como los archivos de parcelas.
     QStringEncoder latin1(QStringEncoder::Latin1);
     const QByteArray datos = latin1.encode(resultados_);
-    return archivo.write(datos) == datos.size() && archivo.commit();
+    if (destino.write(datos) == datos.size()) {
+        return true;
+    }
+    if (error) {
+        *error = QStringLiteral("No se pudo escribir el archivo de resultados (%1).")
+                     .arg(destino.errorString());
+    }
+    return false;
 }

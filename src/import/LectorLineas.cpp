@@ -44,6 +44,40 @@ void LectorLineas::Cerrar() {
     crudo_.clear();
     largo_ = 0;
     controles_ = 0;
+    linea_ = 0;
+    primeraNoAscii_ = 0;
+    utf8Invalido_ = false;
+    utf8Faltan_ = 0;
+}
+
+void LectorLineas::seguirUtf8(unsigned char c) {
+    if (utf8Faltan_ > 0) {
+        if (c < utf8Bajo_ || c > utf8Alto_) {
+            utf8Invalido_ = true;
+            return;
+        }
+        --utf8Faltan_;
+        utf8Bajo_ = 0x80;
+        utf8Alto_ = 0xBF;
+        return;
+    }
+    if (primeraNoAscii_ == 0) {
+        primeraNoAscii_ = linea_ + 1;
+    }
+    // Sin formas largas ni sustitutos: lo que un ISO-8859-1 con letras casi nunca forma.
+    if (c >= 0xC2 && c <= 0xDF) {
+        utf8Faltan_ = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        utf8Faltan_ = 2;
+        utf8Bajo_ = c == 0xE0 ? 0xA0 : 0x80;
+        utf8Alto_ = c == 0xED ? 0x9F : 0xBF;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        utf8Faltan_ = 3;
+        utf8Bajo_ = c == 0xF0 ? 0x90 : 0x80;
+        utf8Alto_ = c == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        utf8Invalido_ = true;
+    }
 }
 
 bool LectorLineas::llenar() {
@@ -93,6 +127,9 @@ bool LectorLineas::Leer() {
                 if (c < 0x20 && c != '\t') {
                     ++controles_;
                 }
+                if (!utf8Invalido_ && (c >= 0x80 || utf8Faltan_ > 0)) {
+                    seguirUtf8(c);
+                }
             }
             // Se guarda un byte de más por si el último es el CR del salto.
             const qsizetype cabe = qMin(n, maximo_ + 1 - crudo_.size());
@@ -109,6 +146,9 @@ bool LectorLineas::Leer() {
         }
         pos_ = fin_;
     }
+    // Una secuencia UTF-8 no cruza un salto de línea.
+    utf8Invalido_ = utf8Invalido_ || utf8Faltan_ > 0;
+    ++linea_;
     if (ultimo == '\r') {
         --largo_;
         --controles_;

@@ -22,11 +22,15 @@ class LectorLineas {
     // La línea tiene bytes de control (NUL, CR suelto...) que un archivo de texto no lleva.
     bool TieneControl() const { return controles_ > 0; }
     qint64 Tamano() const { return tamano_; }
+    // Número de la primera línea con bytes que no son ASCII, cuando todos los leídos hasta ahora
+    // forman UTF-8 válido; 0 si no hay ninguno o si alguno no es UTF-8 (un ISO-8859-1 con letras).
+    qint64 PrimeraLineaUtf8() const { return utf8Invalido_ ? 0 : primeraNoAscii_; }
     bool Fallo() const { return !fallo_.isEmpty(); }
     const QString& DescripcionFallo() const { return fallo_; }
 
   private:
     bool llenar();
+    void seguirUtf8(unsigned char c);
 
     QFile archivo_;
     QByteArray bufer_;
@@ -39,6 +43,12 @@ class LectorLineas {
     qint64 largo_ = 0;
     qint64 controles_ = 0;
     qint64 tamano_ = 0;
+    qint64 linea_ = 0;
+    qint64 primeraNoAscii_ = 0;
+    bool utf8Invalido_ = false;
+    int utf8Faltan_ = 0;  // bytes de continuación que faltan en la secuencia abierta
+    unsigned char utf8Bajo_ = 0x80;
+    unsigned char utf8Alto_ = 0xBF;
     QString ruta_;
     QString fallo_;
 };

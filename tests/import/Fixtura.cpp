@@ -103,4 +103,31 @@ bool sinTransaccion(Entorno& e) {
     return b.ProfundidadTransaccion() == 0 && sqlite3_get_autocommit(b.Nativo()) != 0;
 }
 
+QString leer(const QString& ruta) {
+    QFile f(ruta);
+    f.open(QIODevice::ReadOnly);
+    return QString::fromLatin1(f.readAll());
+}
+
+Caso::Caso() {
+    prepararLote(e);
+    c.intervaloEventos = 0;
+}
+
+bool Caso::importar(const QByteArray& contenido, const QString& nombre) {
+    return c.Importar(escribir(e, nombre, contenido));
+}
+
+qint64 Caso::parcelas() {
+    return contar(e, QStringLiteral("SELECT count(*) FROM Parcelas"));
+}
+
+qint64 Caso::enPaso() {
+    return contar(e, QStringLiteral("SELECT count(*) FROM importacion"));
+}
+
+QString Caso::incon() {
+    return leer(e.carpeta() + QStringLiteral("/InconImport.txt"));
+}
+
 }  // namespace fixtura

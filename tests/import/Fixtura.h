@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 
 #include "import/ControlImportacion.h"
 #include "support/Entorno.h"
@@ -17,8 +19,20 @@ class ControlPrueba : public ControlImportacion {
     int eventos = 0;
     bool salirHabilitado = true;
     std::function<void(ControlPrueba&)> alCorrerEventos;
+    // Se llama con cada estado nuevo, ya anotado: un punto fijo de cada pasada.
+    std::function<void(ControlPrueba&)> alMostrarEstado;
+    // Si está, da el archivo que la corrida escribe en lugar del del disco.
+    std::function<std::unique_ptr<QIODevice>(const QString&)> crearArchivo;
 
-    void mostrarEstado(const QString& texto) override { estados << texto; }
+    void mostrarEstado(const QString& texto) override {
+        estados << texto;
+        if (alMostrarEstado) {
+            alMostrarEstado(*this);
+        }
+    }
+    std::unique_ptr<QIODevice> archivoEscritura(const QString& ruta) override {
+        return crearArchivo ? crearArchivo(ruta) : ControlImportacion::archivoEscritura(ruta);
+    }
     void mostrarPanel(const QString& texto) override { paneles << texto; }
     void resultadosCambiados() override {}
     void mostrarProgreso(qint64, qint64, qint64) override {}
@@ -77,5 +91,17 @@ QString escribir(const Entorno& e, const QString& nombre, const QByteArray& cont
 qint64 contar(Entorno& e, const QString& sql);
 // true si la base local no tiene ninguna transacción abierta.
 bool sinTransaccion(Entorno& e);
+QString leer(const QString& ruta);
+
+// Una corrida de importación sobre el lote 1 de un entorno nuevo.
+struct Caso {
+    Entorno e;
+    ControlPrueba c{e.sesion()};
+    Caso();
+    bool importar(const QByteArray& contenido, const QString& nombre = QStringLiteral("p.txt"));
+    qint64 parcelas();
+    qint64 enPaso();
+    QString incon();
+};
 
 }  // namespace fixtura

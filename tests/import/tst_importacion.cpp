@@ -4,7 +4,7 @@
 
 #include "Fixtura.h"
 #include "import/FormatoImportacion.h"
-#include "import/Importacion.h"
+#include "import/Valores.h"
 
 using namespace fixtura;
 
@@ -15,27 +15,6 @@ const QString kEncabezado = QStringLiteral("- Día: 14/03/2008 - - - - - - - - H
 const QString kDuplicada = QStringLiteral("Error: Línea duplicada en el archivo de importación");
 const QString kYaImportado = QStringLiteral(
     "Error: Ya fué Importado anteriormente el archivo seleccionado o algunas de sus líneas");
-
-QString leer(const QString& ruta) {
-    QFile f(ruta);
-    f.open(QIODevice::ReadOnly);
-    return QString::fromLatin1(f.readAll());
-}
-
-struct Corrida {
-    Entorno e;
-    ControlPrueba c{e.sesion()};
-    Corrida() {
-        prepararLote(e);
-        c.intervaloEventos = 0;
-    }
-    bool importar(const QByteArray& contenido, const QString& nombre = QStringLiteral("p.txt")) {
-        return c.Importar(escribir(e, nombre, contenido));
-    }
-    qint64 parcelas() { return contar(e, QStringLiteral("SELECT count(*) FROM Parcelas")); }
-    qint64 enPaso() { return contar(e, QStringLiteral("SELECT count(*) FROM importacion")); }
-    QString incon() { return leer(e.carpeta() + QStringLiteral("/InconImport.txt")); }
-};
 
 }  // namespace
 
@@ -173,7 +152,8 @@ void tst_importacion::valores() {
     } else if (funcion == QLatin1String("cuit")) {
         r = esCuit(texto) ? "1" : "0";
     } else if (funcion == QLatin1String("dec")) {
-        r = normalizarDecimal(texto);
+        QString copia;
+        r = normalizarDecimal(texto, copia).toString();
     } else if (funcion == QLatin1String("num")) {
         r = EsNumerico(texto) ? "1" : "0";
     } else if (funcion == QLatin1String("val")) {
@@ -203,7 +183,7 @@ void tst_importacion::finesDeLinea_data() {
 
 void tst_importacion::finesDeLinea() {
     QFETCH(QByteArray, contenido);
-    Corrida r;
+    Caso r;
     QVERIFY2(r.importar(contenido), qPrintable(r.c.Resultados() + r.e.cajas.textos().join("|")));
     QCOMPARE(r.parcelas(), 3);
     QCOMPARE(r.c.lineasLeidas, 3);
@@ -211,7 +191,7 @@ void tst_importacion::finesDeLinea() {
 }
 
 void tst_importacion::exitoEnBloques() {
-    Corrida r;
+    Caso r;
     QVERIFY(r.importar(lineas(250)));
     QCOMPARE(r.parcelas(), 250);
     QCOMPARE(contar(r.e, QStringLiteral("SELECT count(DISTINCT fechaImportacion) FROM Parcelas "
@@ -235,7 +215,7 @@ void tst_importacion::exitoEnBloques() {
 }
 
 void tst_importacion::resultadoExitoso57() {
-    Corrida r;
+    Caso r;
     const QString ruta = escribir(r.e, QStringLiteral("57.txt"), lineas(57));
     QVERIFY(r.c.Importar(ruta));
     QCOMPARE(r.c.Resultados(),
@@ -290,7 +270,7 @@ void tst_importacion::nomenclatura_data() {
 void tst_importacion::nomenclatura() {
     QFETCH(QByteArray, linea);
     QFETCH(QString, nomen);
-    Corrida r;
+    Caso r;
     QVERIFY(r.importar(linea + "\r\n"));
     QCOMPARE(r.e.sesion().conexionLocal.Escalar(QStringLiteral("SELECT par_Nomen FROM Parcelas")),
              QVariant(nomen));
@@ -302,7 +282,7 @@ void tst_importacion::nomenclatura() {
 
 void tst_importacion::nomenclaturaNegativa() {
     // Format(-5, "0000") da "-0005": el signo va delante de las cifras completas.
-    Corrida r;
+    Caso r;
     QList<FilaFormato> formato = formatoEntregado();
     formato[1].valorMi = formato[1].valorMa = QVariant();
     formato[14].valorMi = formato[14].valorMa = QVariant();
@@ -319,7 +299,7 @@ void tst_importacion::nomenclaturaNegativa() {
 void tst_importacion::duplicadosSoloSiNoValida() {
     // Tras una importación que pudo usar sus datos, un fallo de formato no habla de planillas
     // duplicadas; la marca dura toda la ejecución, no una corrida.
-    Corrida r;
+    Caso r;
     QVERIFY(r.importar(lineas(2)));
     ControlPrueba otra(r.e.sesion());
     QVERIFY(!otra.Importar(escribir(r.e, QStringLiteral("corta.txt"), "corta\r\n")));
@@ -332,7 +312,7 @@ void tst_importacion::duplicadosSoloSiNoValida() {
 // ------------------------------------------------------------------ fallos del archivo
 
 void tst_importacion::lineasDuplicadas() {
-    Corrida r;
+    Caso r;
     const QByteArray l = linea({});
     QVERIFY(!r.importar(l + "\r\n" + l + "\r\n"));
     QVERIFY(r.c.Resultados().contains(kDuplicada + QStringLiteral("\r\n")));
@@ -349,7 +329,7 @@ void tst_importacion::lineasDuplicadas() {
 }
 
 void tst_importacion::mismaClaveOtraLetra() {
-    Corrida r;
+    Caso r;
     Parcela otra;
     otra.parL = QStringLiteral("B");
     QVERIFY(!r.importar(linea({}) + "\r\n" + linea(otra) + "\r\n"));
@@ -361,7 +341,7 @@ void tst_importacion::mismaClaveOtraLetra() {
 }
 
 void tst_importacion::archivoVacio() {
-    Corrida r;
+    Caso r;
     QVERIFY(!r.importar(QByteArray()));
     QVERIFY(r.c.estados.contains(QStringLiteral("Hubo Error en la Importación ....")));
     QCOMPARE(r.parcelas(), 0);
@@ -408,7 +388,7 @@ void tst_importacion::erroresDeLinea() {
     QFETCH(QString, tipoPartido);
     QFETCH(QByteArray, malo);
     QFETCH(QString, mensaje);
-    Corrida r;
+    Caso r;
     QList<FilaFormato> formato = formatoEntregado();
     formato[1].tipo = tipoPartido;
     formato[1].valorMi = formato[1].valorMa = QVariant();
@@ -455,7 +435,7 @@ void tst_importacion::erroresDeLinea() {
 
 void tst_importacion::falloAlGuardar() {
     // Una letra de parcela de 5 caracteres no cabe en su columna (4): falla al guardar.
-    Corrida r;
+    Caso r;
     QList<FilaFormato> formato = formatoEntregado();
     formato[4] = FilaFormato{5, 20, 24, 5, QStringLiteral("Texto"), QStringLiteral("Larga")};
     formato[5] = FilaFormato{6, 23, 23, 1, QStringLiteral("Texto"), QStringLiteral("Sub")};
@@ -476,7 +456,7 @@ void tst_importacion::falloAlGuardar() {
 }
 
 void tst_importacion::inconsistenciasSeReemplazan() {
-    Corrida r;
+    Caso r;
     QList<FilaFormato> formato = formatoEntregado();
     formato << FilaFormato{17, 57, 61, 5, QStringLiteral("Texto"), QStringLiteral("Relleno")};
     usarFormato(r.e, formato);
@@ -492,7 +472,7 @@ void tst_importacion::inconsistenciasSeReemplazan() {
 void tst_importacion::cancelarDuranteLectura() {
     // ESC en la línea 150 de la pasada de importación: el primer bloque de 100 ya se confirmó,
     // el bloque abierto se deshace y no se agrega ninguna parcela.
-    Corrida r;
+    Caso r;
     int lineasImportacion = 0;
     r.c.alCorrerEventos = [&](ControlPrueba& c) {
         if (c.estados.count(QStringLiteral("Leyendo registros ...")) == 2 &&
@@ -513,7 +493,7 @@ void tst_importacion::cancelarDuranteLectura() {
 }
 
 void tst_importacion::cancelarDuranteInsercion() {
-    Corrida r;
+    Caso r;
     qint64 insertadas = -1;
     r.c.alCorrerEventos = [&](ControlPrueba& c) {
         // Los eventos que siguen a la inserción: estado "Verificando carga..." por segunda vez.
@@ -532,7 +512,7 @@ void tst_importacion::cancelarDuranteInsercion() {
 
 void tst_importacion::cancelarEnTipos() {
     // La pasada de tipos no mira el pedido; la de importación para antes de leer una línea.
-    Corrida r;
+    Caso r;
     r.c.alCorrerEventos = [&](ControlPrueba& c) {
         if (c.estados.last() == QStringLiteral("Verificando tipos...") && !c.cancelar) {
             c.teclaEscape();
@@ -577,7 +557,7 @@ void tst_importacion::pasadaFormato_data() {
 void tst_importacion::pasadaFormato() {
     QFETCH(QByteArray, contenido);
     QFETCH(QStringList, mensajes);
-    Corrida r;
+    Caso r;
     const QString ruta = escribir(r.e, QStringLiteral("f.txt"), contenido);
     QVERIFY(!r.c.Importar(ruta));
     // Encabezado fechado y resultado primero, después los mensajes y al final FIN.
@@ -696,7 +676,7 @@ void tst_importacion::pasadaTipos() {
     QFETCH(int, indice);
     QFETCH(QString, valor);
     QFETCH(QString, mensaje);
-    Corrida r;
+    Caso r;
     // Un solo campo que ocupa toda la línea; el nombre lleva blancos que se quitan.
     usarFormato(r.e, {FilaFormato{1, 1, int(valor.size()), longitud, QStringLiteral(" ") + tipo,
                                   QStringLiteral(" Campo "), indice ? QVariant(indice) : QVariant(),
@@ -719,7 +699,7 @@ void tst_importacion::pasadaTipos() {
 }
 
 void tst_importacion::tipoDesconocido() {
-    Corrida r;
+    Caso r;
     usarFormato(r.e, {FilaFormato{1, 1, 3, 3, QStringLiteral("Moneda"), QStringLiteral("Campo")}});
     QVERIFY(!r.importar("abc\r\ndef\r\n"));
     QCOMPARE(r.e.cajas.textos(),
@@ -730,7 +710,7 @@ void tst_importacion::tipoDesconocido() {
 }
 
 void tst_importacion::posicionesImposibles() {
-    Corrida r;
+    Caso r;
     usarFormato(r.e, {FilaFormato{1, 0, 3, 4, QStringLiteral("Texto"), QStringLiteral("Campo")}});
     QVERIFY(!r.importar("abcd\r\n"));
     QVERIFY(r.c.Resultados().contains(QStringLiteral(
@@ -757,7 +737,7 @@ void tst_importacion::archivosMalos_data() {
 void tst_importacion::archivosMalos() {
     QFETCH(QString, caso);
     QFETCH(QString, mensaje);
-    Corrida r;
+    Caso r;
     QString ruta = r.e.anfitrion() + QStringLiteral("/nada.txt");
     if (caso == QLatin1String("carpeta")) {
         QDir(r.e.anfitrion()).mkdir(QStringLiteral("dir"));
@@ -789,7 +769,7 @@ void tst_importacion::archivosMalos() {
 
 void tst_importacion::lineaEnorme() {
     // Una sola línea de 8 MB: se mide sin guardarla entera.
-    Corrida r;
+    Caso r;
     QByteArray grande(8 << 20, 'x');
     QVERIFY(!r.importar(grande));
     QVERIFY(r.c.Resultados().contains(QStringLiteral("Advertencia en línea 1: ")));
