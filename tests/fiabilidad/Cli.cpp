@@ -90,8 +90,10 @@ QByteArray huella(const QString& ruta) {
 }
 
 QString integridad(const QString& ruta) {
+    // De lectura y escritura, como la abre la aplicación: un diario que quedó de un proceso
+    // cortado se deshace al abrir.
     CBaseDatos base;
-    if (base.Abrir(ruta, QString(), false, true) != 0) {
+    if (base.Abrir(ruta, QString(), false, false) != 0) {
         return QStringLiteral("no se abre");
     }
     try {
@@ -107,6 +109,12 @@ qint64 contar(const QString& ruta, const QString& sql) {
         return -1;
     }
     return base.Escalar(sql).toLongLong();
+}
+
+qint64 huerfanas(const QString& ruta) {
+    return contar(ruta, QStringLiteral("SELECT count(*) FROM Parcelas p WHERE NOT EXISTS (SELECT "
+                                       "1 FROM Varesta v WHERE v.cuit=p.cuit AND "
+                                       "v.numero=p.numero)"));
 }
 
 QString archivoParcelas(const Entorno& e, const QString& nombre, int n, int primeraPlanilla) {

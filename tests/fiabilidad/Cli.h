@@ -34,6 +34,8 @@ QByteArray huella(const QString& ruta);
 // "ok" o lo que diga PRAGMA integrity_check.
 QString integridad(const QString& ruta);
 qint64 contar(const QString& ruta, const QString& sql);
+// Parcelas cuyo lote ya no está.
+qint64 huerfanas(const QString& ruta);
 // Archivo de parcelas de n líneas en la carpeta anfitriona; devuelve su ruta.
 QString archivoParcelas(const Entorno& e, const QString& nombre, int n, int primeraPlanilla = 1);
 

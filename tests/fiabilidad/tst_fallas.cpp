@@ -208,8 +208,11 @@ void tst_fallas::discoLleno() {
     QVERIFY2(
         (c.errores + c.salida).contains(QStringLiteral("No hay espacio suficiente en el disco")),
         qPrintable(c.errores + c.salida));
-    QCOMPARE(cli::huella(copia + QStringLiteral("/Calix.mdb")), antes);
+    // Con el disco lleno el motor puede no alcanzar a deshacer: deja el diario, y quien abre
+    // después deja el archivo como estaba, byte por byte.
+    QCOMPARE(cli::integridad(copia + QStringLiteral("/Calix.mdb")), QStringLiteral("ok"));
     QVERIFY(!QFile::exists(copia + QStringLiteral("/Calix.mdb-journal")));
+    QCOMPARE(cli::huella(copia + QStringLiteral("/Calix.mdb")), antes);
 }
 
 QTEST_GUILESS_MAIN(tst_fallas)
