@@ -8,6 +8,10 @@
 
 namespace cli {
 
+QString local(const Entorno& e) {
+    return e.carpeta() + QStringLiteral("/Calix.mdb");
+}
+
 QStringList argumentos(const Entorno& e, const QStringList& orden) {
     return QStringList{QStringLiteral("--carpeta"), e.carpeta(),
                        QString::fromLatin1(Entorno::kCuit)} +

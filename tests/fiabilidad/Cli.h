@@ -17,6 +17,8 @@ struct Corrida {
     QString errores;
 };
 
+// Calix.mdb del entorno.
+QString local(const Entorno& e);
 QStringList argumentos(const Entorno& e, const QStringList& orden);
 // Prepara el proceso sin arrancarlo.
 void preparar(QProcess& p, const QStringList& args);

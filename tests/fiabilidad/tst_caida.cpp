@@ -58,7 +58,7 @@ void tst_caida::cortar(const QStringList& args, qint64 ms, Cifras& cifras) {
 }
 
 qint64 tst_caida::revisar(const Entorno& e, int lineas, Cifras& cifras) {
-    const QString local = e.carpeta() + QStringLiteral("/Calix.mdb");
+    const QString local = cli::local(e);
     const QFileInfo diario(local + QStringLiteral("-journal"));
     if (diario.exists() && diario.size() > 0) {
         ++cifras.diarios;

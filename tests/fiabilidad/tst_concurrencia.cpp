@@ -29,12 +29,8 @@ QList<Resultado> aLaVez(const QStringList& a, const QStringList& b, int demora) 
     return {{cli::esperar(p1)}, {cli::esperar(p2)}};
 }
 
-QString local(const Entorno& e) {
-    return e.carpeta() + QStringLiteral("/Calix.mdb");
-}
-
 qint64 enLote(const Entorno& e, int lote) {
-    return cli::contar(local(e),
+    return cli::contar(cli::local(e),
                        QStringLiteral("SELECT count(*) FROM Parcelas WHERE numero=%1").arg(lote));
 }
 
@@ -95,7 +91,7 @@ void tst_concurrencia::dosImportaciones() {
     (loteB == 1 ? esperadas1 : esperadas2) += r[1].exitosa() ? kLineas : 0;
     QCOMPARE(enLote(e, 1), esperadas1);
     QCOMPARE(enLote(e, 2), esperadas2);
-    QCOMPARE(cli::integridad(local(e)), QStringLiteral("ok"));
+    QCOMPARE(cli::integridad(cli::local(e)), QStringLiteral("ok"));
 }
 
 void tst_concurrencia::importarContraEliminar_data() {
@@ -114,9 +110,9 @@ void tst_concurrencia::importarContraEliminar() {
                                       cli::argumentos(e, {"varesta", "eliminar", "1"}), demora);
     const QString detalle = contar(r);
     const qint64 lote =
-        cli::contar(local(e), QStringLiteral("SELECT count(*) FROM Varesta WHERE numero=1"));
-    QCOMPARE(cli::huerfanas(local(e)), 0);
-    QCOMPARE(cli::integridad(local(e)), QStringLiteral("ok"));
+        cli::contar(cli::local(e), QStringLiteral("SELECT count(*) FROM Varesta WHERE numero=1"));
+    QCOMPARE(cli::huerfanas(cli::local(e)), 0);
+    QCOMPARE(cli::integridad(cli::local(e)), QStringLiteral("ok"));
     const bool eliminado = r[1].corrida.estado == 0;
     QCOMPARE(lote, eliminado ? 0 : 1);
     if (!eliminado) {

@@ -8,10 +8,6 @@ namespace {
 const QString kDanada = QStringLiteral("está dañada. Restaure una copia de respaldo.");
 const QString kSistema = QStringLiteral("No se pudo abrir la base de datos del sistema.");
 
-QString local(const Entorno& e) {
-    return e.carpeta() + QStringLiteral("/Calix.mdb");
-}
-
 // Lote 1 con n parcelas importadas por calix-cli, como lo deja el uso normal.
 void prepararLote(Entorno& e, int n) {
     QCOMPARE(cli::correr(cli::argumentos(e, {"varesta", "agregar", "1"})).estado, 0);
@@ -84,15 +80,15 @@ void tst_fallas::baseDanada() {
     Entorno e;
     prepararLote(e, 300);
     const qint64 raiz = pagina(
-        local(e), QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name='Parcelas'"));
-    danarPagina(local(e), raiz);
+        cli::local(e), QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name='Parcelas'"));
+    danarPagina(cli::local(e), raiz);
     const QStringList args = cli::argumentos(e, orden(e, cual));
-    const QByteArray antes = cli::huella(local(e));
+    const QByteArray antes = cli::huella(cli::local(e));
     const cli::Corrida c = cli::correr(args);
     QCOMPARE(c.estado, 2);
     QVERIFY2(c.errores.contains(kDanada), qPrintable(c.errores));
-    QVERIFY2(c.errores.contains(local(e)), qPrintable(c.errores));
-    QCOMPARE(cli::huella(local(e)), antes);
+    QVERIFY2(c.errores.contains(cli::local(e)), qPrintable(c.errores));
+    QCOMPARE(cli::huella(cli::local(e)), antes);
 }
 
 void tst_fallas::danoHalladoAlUsar() {
@@ -102,7 +98,7 @@ void tst_fallas::danoHalladoAlUsar() {
     QCOMPARE(cli::correr(cli::argumentos(e, {"varesta", "agregar", "1"})).estado, 0);
     {
         CBaseDatos b;
-        QCOMPARE(b.Abrir(local(e), QString(), false, false), 0);
+        QCOMPARE(b.Abrir(cli::local(e), QString(), false, false), 0);
         b.Ejecutar(QStringLiteral(
             "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 199999) "
             "INSERT INTO Parcelas (cuit, numero, par_Planilla, par_Pdo, par_Pda, par_ParN, "
@@ -110,16 +106,16 @@ void tst_fallas::danoHalladoAlUsar() {
             "printf('%062d', i), 'Calle larga de la prueba' FROM n"));
         QVERIFY(b.Escalar(QStringLiteral("PRAGMA page_count")).toLongLong() > 6000);
     }
-    const qint64 hoja =
-        pagina(local(e), QStringLiteral("SELECT max(pageno) FROM dbstat WHERE name='Parcelas' AND "
-                                        "pagetype='leaf'"));
-    danarPagina(local(e), hoja);
-    const QByteArray antes = cli::huella(local(e));
+    const qint64 hoja = pagina(
+        cli::local(e), QStringLiteral("SELECT max(pageno) FROM dbstat WHERE name='Parcelas' AND "
+                                      "pagetype='leaf'"));
+    danarPagina(cli::local(e), hoja);
+    const QByteArray antes = cli::huella(cli::local(e));
     for (const QString& cual : {QStringLiteral("listar"), QStringLiteral("eliminar")}) {
         const cli::Corrida c = cli::correr(cli::argumentos(e, orden(e, cual)));
         QVERIFY2(c.estado == 1, qPrintable(cual + QStringLiteral(": ") + c.errores));
         QVERIFY2(!c.errores.trimmed().isEmpty(), qPrintable(cual));
-        QCOMPARE(cli::huella(local(e)), antes);
+        QCOMPARE(cli::huella(cli::local(e)), antes);
     }
 }
 
@@ -144,12 +140,12 @@ void tst_fallas::sistemaAjeno() {
         b.Crear(sistema);
         b.Ejecutar(QStringLiteral("CREATE TABLE clientes (nombre TEXT)"));
     }
-    const QByteArray antes = cli::huella(local(e));
+    const QByteArray antes = cli::huella(cli::local(e));
     const cli::Corrida c = cli::correr(cli::argumentos(e, orden(e, QStringLiteral("importar"))));
     QCOMPARE(c.estado, 2);
     QVERIFY2(c.errores.startsWith(kSistema), qPrintable(c.errores));
     QVERIFY(c.salida.isEmpty());
-    QCOMPARE(cli::huella(local(e)), antes);
+    QCOMPARE(cli::huella(cli::local(e)), antes);
 }
 
 void tst_fallas::carpetaSoloLectura_data() {
@@ -164,7 +160,7 @@ void tst_fallas::carpetaSoloLectura() {
     QFETCH(QString, cual);
     Entorno e;
     prepararLote(e, 20);
-    const QByteArray antes = cli::huella(local(e));
+    const QByteArray antes = cli::huella(cli::local(e));
     const QString carpeta = e.carpeta();
     const cli::Corrida c = cli::correrMontado(
         QStringLiteral("mount --bind '%1' '%1'\nmount -o remount,bind,ro '%1'").arg(carpeta),
@@ -176,8 +172,8 @@ void tst_fallas::carpetaSoloLectura() {
         QVERIFY2((c.errores + c.salida).contains(QStringLiteral("es de sólo lectura")),
                  qPrintable(c.errores + c.salida));
     }
-    QCOMPARE(cli::huella(local(e)), antes);
-    QCOMPARE(cli::integridad(local(e)), QStringLiteral("ok"));
+    QCOMPARE(cli::huella(cli::local(e)), antes);
+    QCOMPARE(cli::integridad(cli::local(e)), QStringLiteral("ok"));
 }
 
 void tst_fallas::discoLleno() {
@@ -191,7 +187,7 @@ void tst_fallas::discoLleno() {
     const QString copia = e.anfitrion() + QStringLiteral("/copia");
     QVERIFY(QDir().mkpath(copia));
     const QString carpeta = e.carpeta();
-    const QByteArray antes = cli::huella(local(e));
+    const QByteArray antes = cli::huella(cli::local(e));
     qint64 ocupado = 0;
     for (const QFileInfo& i : QDir(carpeta).entryInfoList(QDir::Files)) {
         ocupado += i.size();
