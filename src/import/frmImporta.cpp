@@ -246,8 +246,11 @@ void frmImporta::cmdResulGra_Click() {
     if (ruta.isEmpty()) {
         return;
     }
-    // Cancelar o fallar termina la acción en silencio.
-    GuardarResultados(ruta);
+    // Cancelar termina la acción en silencio; un fallo (disco lleno) se avisa.
+    QString error;
+    if (!GuardarResultados(ruta, &error)) {
+        sesion.mensajes->MostrarError(error);
+    }
 }
 
 void frmImporta::cmdSalir_Click() {

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "Fixtura.h"
+#include "import/CorteCampos.h"
 #include "import/FormatoImportacion.h"
 #include "import/Valores.h"
 
@@ -23,6 +24,8 @@ class tst_importacion : public QObject {
   private Q_SLOTS:
     void valores_data();
     void valores();
+    void corteCampos_data();
+    void corteCampos();
     void finesDeLinea_data();
     void finesDeLinea();
     void exitoEnBloques();
@@ -162,6 +165,54 @@ void tst_importacion::valores() {
         r = EsFecha(texto) ? "1" : "0";
     }
     QCOMPARE(r, esperado);
+}
+
+void tst_importacion::corteCampos_data() {
+    // Filas del formato como "orden:desde:hasta" y lo que queda en cada orden pedido.
+    QTest::addColumn<QStringList>("filas");
+    QTest::addColumn<QString>("linea");
+    QTest::addColumn<QStringList>("esperado");  // "orden=texto"
+    QTest::newRow("blancos a los lados, tabulación adentro")
+        << QStringList{"1:1:5", "5:6:10"} << QStringLiteral(" 12  \tab  ")
+        << QStringList{"1=12", "5=\tab"};
+    QTest::newRow("mayúsculas desde el orden 9")
+        << QStringList{"8:1:3", "9:4:6", "16:7:9"} << QStringLiteral("ñaañbbyÿz")
+        << QStringList{"8=ñaa", "9=ÑBB", "16=YÿZ"};
+    QTest::newRow("más allá del final de la línea")
+        << QStringList{"1:3:8", "2:20:25", "3:4:3"} << QStringLiteral("abcd")
+        << QStringList{"1=cd", "2=", "3="};
+    QTest::newRow("órdenes fuera de 1 a 16 no cortan")
+        << QStringList{"0:1:2", "17:1:2", "4:1:2"} << QStringLiteral("xy")
+        << QStringList{"4=xy", "1=", "16="};
+}
+
+void tst_importacion::corteCampos() {
+    QFETCH(QStringList, filas);
+    QFETCH(QString, linea);
+    QFETCH(QStringList, esperado);
+    QList<CampoFormato> formato;
+    for (const QString& f : filas) {
+        const QStringList p = f.split(QLatin1Char(':'));
+        CampoFormato campo;
+        campo.orden = p[0].toInt();
+        campo.desde = p[1].toInt();
+        campo.hasta = p[2].toInt();
+        formato << campo;
+    }
+    CamposLinea corte;
+    CortarCampos(formato, linea, corte);
+    for (const QString& e : esperado) {
+        const int orden = e.section(QLatin1Char('='), 0, 0).toInt();
+        QCOMPARE(corte.campos[orden - 1].toString(), e.section(QLatin1Char('='), 1));
+    }
+    // Posiciones imposibles: el error del corte de un texto con esos argumentos.
+    for (const auto& [desde, hasta] : {std::pair{0, 3}, std::pair{5, 3}}) {
+        CampoFormato malo;
+        malo.orden = 1;
+        malo.desde = desde;
+        malo.hasta = hasta;
+        QVERIFY_THROWS_EXCEPTION(ErrorBase, CortarCampos({malo}, linea, corte));
+    }
 }
 
 // ------------------------------------------------------------------ importaciones correctas
