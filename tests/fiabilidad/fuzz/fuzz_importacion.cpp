@@ -116,9 +116,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t largo) {
         f.write(reinterpret_cast<const char*>(datos), static_cast<qint64>(largo));
     }
     const QList<CampoFormato> azar = formatoAlAzar(datos, largo);
-    // Un máximo chico también prueba las líneas que se cortan.
-    const qsizetype maximo = largo > 0 ? 1 + datos[0] % 80 : 64;
-    LectorLineas lector(maximo);
+    // Un máximo chico también prueba las líneas que se cortan. Los lectores se reusan: cada uno
+    // pide un bloque de 1 MB al abrir y pedirlo en cada entrada frena la búsqueda.
+    static LectorLineas lectores[] = {LectorLineas(1), LectorLineas(7), LectorLineas(55),
+                                      LectorLineas(56), LectorLineas(80)};
+    static const qsizetype maximos[] = {1, 7, 55, 56, 80};
+    const size_t cual = largo > 0 ? datos[0] % 5 : 3;
+    LectorLineas& lector = lectores[cual];
+    const qsizetype maximo = maximos[cual];
     QString error;
     exigir(lector.Abrir(ruta, error), "el lector abre el archivo");
     qint64 leido = 0;
