@@ -1,11 +1,15 @@
 #include <QApplication>
 #include <QTimer>
+#include <cstdio>
 
 #include "app/MDI.h"
 #include "data/Sesion.h"
+#include "services/ErrorBase.h"
 #include "services/ServiciosQt.h"
 
-int main(int argc, char* argv[]) {
+namespace {
+
+int correrAplicacion(int argc, char* argv[]) {
     QApplication aplicacion(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Calix"));
 
@@ -28,4 +32,20 @@ int main(int argc, char* argv[]) {
     // La bienvenida y los datos generales se abren sobre la ventana principal ya visible.
     QTimer::singleShot(0, &principal, &MDI::CompletarCarga);
     return QApplication::exec();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // Ninguna excepción sale del programa sin decir qué pasó.
+    try {
+        return correrAplicacion(argc, argv);
+    } catch (const ErrorBase& e) {
+        std::fputs((e.descripcion() + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Error inesperado: %s\n", e.what());
+    } catch (...) {
+        std::fputs("Error inesperado.\n", stderr);
+    }
+    return 1;
 }

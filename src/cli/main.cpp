@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cstdio>
 
 #include "batches/ListaVaresta.h"
@@ -8,7 +9,7 @@
 #include "data/Arranque.h"
 #include "data/Sesion.h"
 #include "data/general.h"
-#include "services/CFormulario.h"
+#include "services/ErrorBase.h"
 
 namespace {
 
@@ -39,17 +40,30 @@ void escribirSalida(const QString& texto) {
     std::fflush(stdout);
 }
 
-bool leerNumero(const QString& texto, qint32& numero) {
-    bool ok = false;
-    numero = texto.toInt(&ok);
-    return ok;
+// Un número mal escrito es un error de uso; uno bien escrito de un lote que no existe (aunque no
+// quepa en un número de lote) es una corrida fallida.
+bool bienFormado(const QString& texto) {
+    static const QRegularExpression forma(QStringLiteral("^-?[0-9]+$"));
+    return forma.match(texto).hasMatch();
 }
 
-bool existeLote(Sesion& sesion, qint32 numero) {
-    return CFormulario::ExisteRegistro(sesion.conexionLocal, QStringLiteral("Varesta"),
-                                       QStringLiteral("cuit=") + sesion.cuitActual +
-                                           QStringLiteral(" and numero=") +
-                                           QString::number(numero));
+int numeroMalo(const QString& texto) {
+    return uso(QStringLiteral("El número de Varesta no es válido: ") + texto);
+}
+
+int loteInexistente(const QString& texto) {
+    EscribirError(QStringLiteral("No existe el Varesta %1.").arg(texto));
+    return Fallo;
+}
+
+bool existeLote(Sesion& sesion, const QString& texto, qint32& numero) {
+    bool ok = false;
+    numero = texto.toInt(&ok);
+    return ok && sesion.conexionLocal
+                         .Escalar(QStringLiteral(
+                                      "SELECT count(*) FROM Varesta WHERE cuit=? AND numero=?"),
+                                  {sesion.cuitActual.toLongLong(), numero})
+                         .toLongLong() > 0;
 }
 
 void elegirLote(Sesion& sesion, qint32 numero) {
@@ -72,10 +86,10 @@ int listar(Sesion& sesion) {
     return Bien;
 }
 
-int importar(Sesion& sesion, qint32 numero, const QString& ruta) {
-    if (!existeLote(sesion, numero)) {
-        EscribirError(QStringLiteral("No existe el Varesta %1.").arg(numero));
-        return Fallo;
+int importar(Sesion& sesion, const QString& lote, const QString& ruta) {
+    qint32 numero = 0;
+    if (!existeLote(sesion, lote, numero)) {
+        return loteInexistente(lote);
     }
     elegirLote(sesion, numero);
     if (!QFileInfo(ruta).isFile()) {
@@ -89,9 +103,7 @@ int importar(Sesion& sesion, qint32 numero, const QString& ruta) {
     return bien ? Bien : Fallo;
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
+int correr(int argc, char* argv[], bool& arrancada) {
     QCoreApplication aplicacion(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
     QString carpeta = QCoreApplication::applicationDirPath();
@@ -108,7 +120,7 @@ int main(int argc, char* argv[]) {
     const QString cuit = args[0];
     const QString orden = args[1];
     const QStringList resto = args.mid(2);
-    qint32 numero = 0;
+    QString lote;
     QString ruta;
     if (orden == QStringLiteral("varesta")) {
         const QString sub = resto.value(0);
@@ -117,15 +129,17 @@ int main(int argc, char* argv[]) {
                resto.size() == 2))) {
             return uso();
         }
-        if (sub == QStringLiteral("eliminar") && !leerNumero(resto[1], numero)) {
-            return uso(QStringLiteral("El número de Varesta no es válido: ") + resto[1]);
+        lote = resto.value(1).trimmed();
+        if (sub != QStringLiteral("listar") && !bienFormado(lote)) {
+            return numeroMalo(resto[1]);
         }
     } else if (orden == QStringLiteral("importar")) {
         if (resto.size() != 2) {
             return uso();
         }
-        if (!leerNumero(resto[0], numero)) {
-            return uso(QStringLiteral("El número de Varesta no es válido: ") + resto[0]);
+        lote = resto[0].trimmed();
+        if (!bienFormado(lote)) {
+            return numeroMalo(resto[0]);
         }
         // El arranque cambia la carpeta actual: la ruta se fija antes.
         ruta = QFileInfo(resto[1]).absoluteFilePath();
@@ -148,9 +162,10 @@ int main(int argc, char* argv[]) {
     if (!EjecutarArranque(sesion, cuit, opciones)) {
         return Uso;
     }
+    arrancada = true;
 
     if (orden == QStringLiteral("importar")) {
-        return importar(sesion, numero, ruta);
+        return importar(sesion, lote, ruta);
     }
     const QString sub = resto[0];
     if (sub == QStringLiteral("listar")) {
@@ -158,11 +173,29 @@ int main(int argc, char* argv[]) {
     }
     if (sub == QStringLiteral("agregar")) {
         QString criterio;
-        return AgregarVaresta(sesion, resto[1], criterio) ? Bien : Fallo;
+        return AgregarVaresta(sesion, lote, criterio) ? Bien : Fallo;
     }
-    if (!existeLote(sesion, numero)) {
-        EscribirError(QStringLiteral("No existe el Varesta %1.").arg(numero));
-        return Fallo;
+    qint32 numero = 0;
+    if (!existeLote(sesion, lote, numero)) {
+        return loteInexistente(lote);
     }
     return BorrarPorCuitNumero(sesion, sesion.cuitActual, numero) ? Bien : Fallo;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // Ninguna excepción sale del programa: se dice en castellano qué pasó y se sale con 1 si la
+    // corrida ya había empezado, con 2 si falló el arranque.
+    bool arrancada = false;
+    try {
+        return correr(argc, argv, arrancada);
+    } catch (const ErrorBase& e) {
+        EscribirError(e.descripcion());
+    } catch (const std::exception& e) {
+        EscribirError(QStringLiteral("Error inesperado: ") + QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        EscribirError(QStringLiteral("Error inesperado."));
+    }
+    return arrancada ? Fallo : Uso;
 }

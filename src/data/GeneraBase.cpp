@@ -1,6 +1,7 @@
 #include "data/GeneraBase.h"
 
 #include "services/CBaseDatos.h"
+#include "services/Transaccion.h"
 
 namespace {
 
@@ -107,8 +108,11 @@ QString DefinicionColumna(const CampoDef& campo, bool conDefecto, bool enClave) 
                        .arg(n);
             break;
         case TipoCampo::SiNo:
-            sql += QStringLiteral("INTEGER CONSTRAINT sino_%1 CHECK (%1 IN (0, 1))").arg(n);
-            break;
+            // Un Sí/No del motor nunca es nulo: la fila que no lo nombra, y la que ya estaba
+            // cuando la migración agrega la columna, valen Falso.
+            return sql + QStringLiteral(
+                             "INTEGER NOT NULL DEFAULT 0 CONSTRAINT sino_%1 CHECK (%1 IN (0, 1))")
+                             .arg(n);
         case TipoCampo::FechaHora:
             sql += QStringLiteral("TEXT CONSTRAINT fecha_%1 CHECK (datetime(%1) IS %1)").arg(n);
             break;
@@ -145,11 +149,13 @@ QString SentenciaCrearTabla(const TablaDef& tabla) {
 void CrearBaseLocal(const QString& ruta) {
     CBaseDatos base;
     base.Crear(ruta);
-    base.IniciarTransaccion();
-    for (const auto& t : EsquemaLocal()) {
-        base.Ejecutar(SentenciaCrearTabla(t));
+    {
+        Transaccion transaccion(base);
+        for (const auto& t : EsquemaLocal()) {
+            base.Ejecutar(SentenciaCrearTabla(t));
+        }
+        transaccion.Confirmar();
     }
-    base.ConfirmarTransaccion();
     base.Cerrar();
 }
 

@@ -23,7 +23,8 @@ struct TablaDef {
 // Esquema de Calix.mdb: Varesta, importacion y Parcelas, con los campos en su orden.
 const QList<TablaDef>& EsquemaLocal();
 const TablaDef& TablaEsquema(const QString& nombre);
-// Definición SQL de una columna; conDefecto=false para las columnas que agrega la migración.
+// Definición SQL de una columna; conDefecto=false para las columnas que agrega la migración
+// (un Sí/No vale Falso por defecto siempre).
 QString DefinicionColumna(const CampoDef& campo, bool conDefecto, bool enClave = false);
 QString SentenciaCrearTabla(const TablaDef& tabla);
 

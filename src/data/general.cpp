@@ -7,6 +7,7 @@
 #include "data/GeneraBase.h"
 #include "data/Sesion.h"
 #include "services/CFormulario.h"
+#include "services/Transaccion.h"
 
 QString ArmarCondicion(const Sesion& sesion) {
     return QStringLiteral("cuit=") + sesion.cuitActual + QStringLiteral(" and ") +
@@ -15,16 +16,14 @@ QString ArmarCondicion(const Sesion& sesion) {
 
 bool BorrarPorCuitNumero(Sesion& sesion, const QString& cuit, qint32 numero) {
     CBaseDatos& base = sesion.conexionLocal;
-    // Todo el lote se borra en una transacción: un fallo a mitad de camino no deja restos.
-    bool abierta = false;
     try {
         const QString digitos = SoloDigitos(cuit);
         if (digitos.isEmpty()) {
             throw ErrorBase(ErroresMotor::ConversionTipo,
                             QStringLiteral("El C.U.I.T. no es válido."));
         }
-        base.IniciarTransaccion();
-        abierta = true;
+        // Todo el lote se borra en una transacción: un fallo a mitad de camino no deja restos.
+        Transaccion transaccion(base);
         for (const CTablaDef& tabla : base.Tablas()) {
             if (CFormulario::ExisteCampo(QStringLiteral("cuit"), tabla) &&
                 CFormulario::ExisteCampo(QStringLiteral("numero"), tabla)) {
@@ -33,15 +32,9 @@ bool BorrarPorCuitNumero(Sesion& sesion, const QString& cuit, qint32 numero) {
                     {digitos.toLongLong(), numero});
             }
         }
-        base.ConfirmarTransaccion();
+        transaccion.Confirmar();
         return true;
     } catch (const ErrorBase& e) {
-        if (abierta) {
-            try {
-                base.DeshacerTransaccion();
-            } catch (const ErrorBase&) {
-            }
-        }
         sesion.mensajes->MostrarError(e.descripcion());
         return false;
     }
@@ -96,30 +89,116 @@ bool CompruebaBase(Sesion& sesion, const QString& ruta) {
     return comprobarBase(sesion, ruta, mostro);
 }
 
+namespace {
+
+// El mismo número que da la comprobación de una base dañada o incompleta.
+constexpr int kBaseDanada = 3049;
+
+QString textoDanada(const QString& ruta) {
+    return QStringLiteral("La base de datos '%1' está dañada. Restaure una copia de respaldo.")
+        .arg(ruta);
+}
+
+bool conCabeceraSqlite(const QString& ruta) {
+    QFile archivo(ruta);
+    return archivo.open(QIODevice::ReadOnly) &&
+           archivo.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+bool esDano(const ErrorBase& e) {
+    return e.numero() == kBaseDanada || e.numero() == ErroresMotor::FormatoNoReconocido ||
+           e.descripcion().contains(QStringLiteral("dañada")) ||
+           e.descripcion().contains(QStringLiteral("malformed"));
+}
+
+// Revisar todas las páginas lleva unos 5 s con un millón de parcelas (40.000 páginas): hasta
+// este tamaño (menos de 1 s) se revisan todas en cada arranque; más allá, las tablas chicas y
+// el índice de Parcelas, y el daño que quede sale como error del motor al usar la página, que
+// tampoco deja escribir en ella.
+constexpr qint64 kPaginasRevisionCompleta = 6000;
+
+void comprobarIntegridad(CBaseDatos& base) {
+    try {
+        QStringList revisiones;
+        if (base.Escalar(QStringLiteral("PRAGMA page_count")).toLongLong() <=
+            kPaginasRevisionCompleta) {
+            revisiones << QStringLiteral("PRAGMA quick_check");
+        } else {
+            revisiones << QStringLiteral("PRAGMA quick_check(Varesta)")
+                       << QStringLiteral("PRAGMA quick_check(importacion)");
+            base.Escalar(QStringLiteral("SELECT count(*) FROM Parcelas"));
+        }
+        for (const QString& revision : revisiones) {
+            if (base.Escalar(revision).toString() != QStringLiteral("ok")) {
+                throw ErrorBase(kBaseDanada, textoDanada(base.Ruta()));
+            }
+        }
+    } catch (const ErrorBase& e) {
+        if (esDano(e)) {
+            throw ErrorBase(kBaseDanada, textoDanada(base.Ruta()));
+        }
+        throw;
+    }
+}
+
+// Un archivo vacío o ajeno se abre sin error como base SQLite: lo delata la falta de tablas.
+void comprobarSistema(CBaseDatos& sistema) {
+    static const QStringList tablas{
+        QStringLiteral("MsgConfig"), QStringLiteral("importacion"),
+        QStringLiteral("Tindices"),  QStringLiteral("Partidos"),
+        QStringLiteral("localidad"), QStringLiteral("CPostal_lnk_pdos")};
+    for (const QString& tabla : tablas) {
+        if (sistema
+                .Escalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' "
+                                        "AND name=? COLLATE NOCASE"),
+                         {tabla})
+                .toInt() == 0) {
+            throw ErrorBase(ErroresMotor::NoEncontrado,
+                            QStringLiteral("Falta la tabla %1 en %2.").arg(tabla, sistema.Ruta()));
+        }
+    }
+}
+
+void abrirLocal(Sesion& sesion, bool exclusiva) {
+    const QString ruta = sesion.RutaLocal();
+    const int n = sesion.conexionLocal.Abrir(ruta, sesion.textoAcceso, exclusiva, false);
+    if (n == ErroresMotor::FormatoNoReconocido && conCabeceraSqlite(ruta)) {
+        // El archivo es de SQLite pero el motor no lo puede leer: está dañado, no es ajeno.
+        throw ErrorBase(kBaseDanada, textoDanada(ruta));
+    }
+    if (n != 0) {
+        throw ErrorBase(n, QStringLiteral("No se pudo abrir %1.").arg(ruta));
+    }
+    comprobarIntegridad(sesion.conexionLocal);
+}
+
+}  // namespace
+
 bool AbrirBases(Sesion& sesion, bool exclusiva, bool manejarErrores) {
     try {
-        int n =
-            sesion.conexionLocal.Abrir(sesion.RutaLocal(), sesion.textoAcceso, exclusiva, false);
-        if (n != 0) {
-            throw ErrorBase(n, QStringLiteral("No se pudo abrir %1.").arg(sesion.RutaLocal()));
-        }
-        n = sesion.conexionSistema.Abrir(sesion.RutaSistema(), sesion.textoAcceso, exclusiva,
-                                         false);
+        abrirLocal(sesion, exclusiva);
+        const int n = sesion.conexionSistema.Abrir(sesion.RutaSistema(), sesion.textoAcceso,
+                                                   exclusiva, false);
         if (n != 0) {
             throw ErrorBase(n, QStringLiteral("No se pudo abrir %1.").arg(sesion.RutaSistema()));
         }
+        comprobarSistema(sesion.conexionSistema);
         return true;
     } catch (const ErrorBase& e) {
+        // Nada queda abierto a medias: quien sigue no escribe en una base que no pasó el control.
+        sesion.conexionLocal.Cerrar();
+        sesion.conexionSistema.Cerrar();
         if (!manejarErrores) {
             throw;
         }
-        sesion.conexionLocal.Cerrar();
-        sesion.conexionSistema.Cerrar();
         if (e.numero() == ErroresMotor::AbiertaExclusiva ||
             e.numero() == ErroresMotor::ArchivoEnUso) {
             sesion.mensajes->MostrarInformacion(QStringLiteral(
                 "No se pudo iniciar el sistema porque otro usuario está utilizando la base de "
                 "datos. Posiblemente el sistema ya esté ejecutándose."));
+        } else if (e.numero() == kBaseDanada) {
+            sesion.mensajes->MostrarError(e.descripcion() + QStringLiteral("\r\n") +
+                                          QStringLiteral("La aplicación se cerrará."));
         } else {
             sesion.mensajes->MostrarInformacion(
                 QStringLiteral("No se pudo abrir la base de datos del sistema.") +
@@ -128,6 +207,108 @@ bool AbrirBases(Sesion& sesion, bool exclusiva, bool manejarErrores) {
         return false;
     }
 }
+
+namespace {
+
+// Archivos de versiones anteriores: sus Sí/No admiten nulos (y las filas sin el valor lo
+// tienen nulo). SQLite no cambia la restricción de una columna en su lugar, así que la tabla
+// se rehace entera en una transacción, con los mismos rowid, columnas, índices y
+// disparadores, y los nulos pasan a Falso. Se hace una sola vez: después ya no hay qué rehacer.
+bool siNoAdmiteNulo(CBaseDatos& base, const TablaDef& tabla) {
+    for (const CampoDef& c : tabla.campos) {
+        if (c.tipo == TipoCampo::SiNo &&
+            base.Escalar(QStringLiteral("SELECT \"notnull\" FROM pragma_table_info(?) WHERE "
+                                        "name=? COLLATE NOCASE"),
+                         {tabla.nombre, c.nombre}, 1)
+                    .toInt() == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void rehacerConSiNo(CBaseDatos& base, const TablaDef& tabla) {
+    struct Columna {
+        QString nombre, tipo;
+        bool noNula;
+        QVariant defecto;
+        int clave;
+    };
+    QList<Columna> columnas;
+    {
+        auto info =
+            base.AbrirConsulta(QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM "
+                                              "pragma_table_info(?) ORDER BY cid"),
+                               CBaseDatos::Instantanea, {tabla.nombre});
+        for (info->MoverPrimero(); !info->Fin(); info->MoverSiguiente()) {
+            columnas.append({info->Valor(0).toString(), info->Valor(1).toString(),
+                             info->Valor(2).toInt() != 0, info->Valor(3), info->Valor(4).toInt()});
+        }
+    }
+    const bool estricta =
+        base.Escalar(QStringLiteral("SELECT strict FROM pragma_table_list WHERE name=?"),
+                     {tabla.nombre})
+            .toInt() != 0;
+
+    QStringList definiciones, nombres, valores;
+    QMap<int, QString> clave;
+    for (const Columna& col : columnas) {
+        const CampoDef* campo = nullptr;
+        for (const CampoDef& c : tabla.campos) {
+            if (c.nombre.compare(col.nombre, Qt::CaseInsensitive) == 0) {
+                campo = &c;
+            }
+        }
+        if (campo) {
+            definiciones << DefinicionColumna(*campo, !col.defecto.isNull(), col.clave > 0);
+        } else {
+            // Una columna que el esquema no conoce se copia tal como está.
+            definiciones << col.nombre + QLatin1Char(' ') + col.tipo +
+                                (col.noNula ? QStringLiteral(" NOT NULL") : QString()) +
+                                (col.defecto.isNull()
+                                     ? QString()
+                                     : QStringLiteral(" DEFAULT ") + col.defecto.toString());
+        }
+        nombres << col.nombre;
+        valores << (campo && campo->tipo == TipoCampo::SiNo
+                        ? QStringLiteral("ifnull(%1, 0)").arg(col.nombre)
+                        : col.nombre);
+        if (col.clave > 0) {
+            clave.insert(col.clave, col.nombre);
+        }
+    }
+    if (!clave.isEmpty()) {
+        definiciones << QStringLiteral("CONSTRAINT PrimaryKey PRIMARY KEY (%1)")
+                            .arg(QStringList(clave.values()).join(QStringLiteral(", ")));
+    }
+
+    Transaccion transaccion(base);
+    QStringList anexos;
+    {
+        auto sql = base.AbrirConsulta(
+            QStringLiteral("SELECT sql FROM sqlite_master WHERE tbl_name=? COLLATE NOCASE AND "
+                           "type IN ('index', 'trigger') AND sql IS NOT NULL"),
+            CBaseDatos::Instantanea, {tabla.nombre});
+        for (sql->MoverPrimero(); !sql->Fin(); sql->MoverSiguiente()) {
+            anexos << sql->Valor(0).toString();
+        }
+    }
+    const QString nueva = QStringLiteral("calix_rehecha");
+    base.Ejecutar(QStringLiteral("CREATE TABLE %1 (\n  %2\n)%3")
+                      .arg(nueva, definiciones.join(QStringLiteral(",\n  ")),
+                           estricta ? QStringLiteral(" STRICT") : QString()));
+    base.Ejecutar(QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT rowid, %3 FROM %4")
+                      .arg(nueva, nombres.join(QStringLiteral(", ")),
+                           valores.join(QStringLiteral(", ")), tabla.nombre));
+    base.Ejecutar(QStringLiteral("DROP TABLE %1").arg(tabla.nombre));
+    base.Ejecutar(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(nueva, tabla.nombre));
+    for (const QString& anexo : anexos) {
+        base.Ejecutar(anexo);
+    }
+    transaccion.Confirmar();
+}
+
+}  // namespace
 
 void MigrarColumnas(Sesion& sesion) {
     CBaseDatos& base = sesion.conexionLocal;
@@ -144,16 +325,16 @@ void MigrarColumnas(Sesion& sesion) {
         }
         for (const CampoDef& c : parcelas.campos) {
             if (c.nombre == columna) {
-                base.IniciarTransaccion();
-                try {
-                    base.Ejecutar(QStringLiteral("ALTER TABLE Parcelas ADD COLUMN ") +
-                                  DefinicionColumna(c, false));
-                    base.ConfirmarTransaccion();
-                } catch (...) {
-                    base.DeshacerTransaccion();
-                    throw;
-                }
+                Transaccion transaccion(base);
+                base.Ejecutar(QStringLiteral("ALTER TABLE Parcelas ADD COLUMN ") +
+                              DefinicionColumna(c, false));
+                transaccion.Confirmar();
             }
+        }
+    }
+    for (const TablaDef& tabla : EsquemaLocal()) {
+        if (siNoAdmiteNulo(base, tabla)) {
+            rehacerConSiNo(base, tabla);
         }
     }
 }

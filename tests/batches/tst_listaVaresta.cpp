@@ -53,8 +53,8 @@ void tst_listaVaresta::totales() {
     e.agregarParcela(1, 11, 4, true, false, true, 57);    // identificada e informada
     e.agregarParcela(1, 11, 5, true, true, true, 57);     // no ubicada e informada
     e.agregarParcela(2, 10, 1, true, false, false, 99);   // de otro lote: no cuenta
-    // Cargada en una base anterior a la columna par_Enviado, que la migración dejó vacía:
-    // un NULL no cumple "par_Enviado=False" ni "par_Enviado=True".
+    // Cargada sin nombrar par_Enviado (como la deja una importación): un Sí/No nunca es nulo,
+    // así que vale Falso y cuenta como cargada y no informada.
     s.conexionLocal.Ejecutar(QStringLiteral(
         "INSERT INTO Parcelas (cuit, numero, par_Planilla, par_Pdo, par_Pda, par_ParN, "
         "par_Cargado, par_NoUbicada) VALUES (20123456789, 1, 12, 55, 6, 0, 1, 0)"));
@@ -66,7 +66,7 @@ void tst_listaVaresta::totales() {
     QCOMPARE(t[Informadas], 2);
     QCOMPARE(t[Partidos], 3);
     QCOMPARE(t[NoUbicadas], 2);
-    QCOMPARE(t[CargadasNoInformadas], 2);
+    QCOMPARE(t[CargadasNoInformadas], 3);
 
     elegirLote(s, 3);  // lote sin parcelas
     QCOMPARE(CalcularTotales(s), TotalesVaresta{});

@@ -1,8 +1,35 @@
 #include <QtTest>
 
+#include "batches/ListaVaresta.h"
 #include "data/GeneraBase.h"
 #include "data/general.h"
 #include "support/Entorno.h"
+
+namespace {
+
+// Así creaba las tablas la versión anterior: los Sí/No admitían nulos.
+QString sentenciaAnterior(const TablaDef& tabla) {
+    QString sql = SentenciaCrearTabla(tabla);
+    sql.replace(QStringLiteral("INTEGER NOT NULL DEFAULT 0 CONSTRAINT sino_"),
+                QStringLiteral("INTEGER CONSTRAINT sino_"));
+    return sql;
+}
+
+QStringList filas(CBaseDatos& b, const QString& sql) {
+    QStringList r;
+    auto registros = b.AbrirConsulta(sql, CBaseDatos::Instantanea);
+    for (registros->MoverPrimero(); !registros->Fin(); registros->MoverSiguiente()) {
+        QStringList valores;
+        for (int i = 0; i < registros->Campos().size(); ++i) {
+            const QVariant v = registros->Valor(i);
+            valores << (v.isNull() ? QStringLiteral("<nulo>") : v.toString());
+        }
+        r << valores.join(QLatin1Char('|'));
+    }
+    return r;
+}
+
+}  // namespace
 
 class tst_esquema : public QObject {
     Q_OBJECT
@@ -11,6 +38,7 @@ class tst_esquema : public QObject {
     void restricciones_data();
     void restricciones();
     void migracionDeVersionAnterior();
+    void siNoNulosDeVersionAnterior();
     void baseAMediasSeBorra();
 };
 
@@ -34,13 +62,14 @@ void tst_esquema::creacionPrimerArranque() {
     for (const auto& t : tablas) {
         QCOMPARE(b.Escalar(QStringLiteral("SELECT count(*) FROM ") + t.nombre).toInt(), 0);
     }
-    // Numéricos con 0 por defecto; lógicos, fechas y textos sin defecto.
+    // Numéricos con 0 por defecto y lógicos en Falso (nunca nulos); fechas y textos sin defecto.
     b.Ejecutar(QStringLiteral("INSERT INTO Parcelas (cuit, numero) VALUES (1, 1)"));
     auto r = b.AbrirConsulta(QStringLiteral("select * from Parcelas"));
     r->MoverPrimero();
     QCOMPARE(r->Valor(QStringLiteral("par_Nro")).toInt(), 0);
     QVERIFY(!r->Valor(QStringLiteral("par_Nro")).isNull());
-    QVERIFY(r->Valor(QStringLiteral("par_Cargado")).isNull());
+    QCOMPARE(r->Valor(QStringLiteral("par_Cargado")), QVariant(qint64(0)));
+    QCOMPARE(r->Valor(QStringLiteral("par_Enviado")), QVariant(qint64(0)));
     QVERIFY(r->Valor(QStringLiteral("par_Calle")).isNull());
     QVERIFY(r->Valor(QStringLiteral("fechaImportacion")).isNull());
 }
@@ -66,6 +95,10 @@ void tst_esquema::restricciones_data() {
         << "INSERT INTO Parcelas (cuit, numero, par_Pda) VALUES (1, 1, 2147483648)" << 3349;
     QTest::newRow("sí/no sólo 0 o 1")
         << "INSERT INTO Parcelas (cuit, numero, par_Cargado) VALUES (1, 1, 2)" << 3421;
+    QTest::newRow("sí/no nunca nulo")
+        << "INSERT INTO Parcelas (cuit, numero, par_Enviado) VALUES (1, 1, NULL)" << 3314;
+    QTest::newRow("sí/no del lote nunca nulo")
+        << "INSERT INTO Varesta (cuit, numero, genero) VALUES (1, 2, NULL)" << 3314;
     QTest::newRow("fecha con formato ajeno")
         << "INSERT INTO Parcelas (cuit, numero, par_Fecha) VALUES (1, 1, '14/03/2008')" << 3421;
     QTest::newRow("texto en columna numérica")
@@ -117,7 +150,7 @@ void tst_esquema::migracionDeVersionAnterior() {
                                                   }),
                                    copia.campos.end());
             }
-            vieja.Ejecutar(SentenciaCrearTabla(copia));
+            vieja.Ejecutar(sentenciaAnterior(copia));
         }
         vieja.Ejecutar(QStringLiteral(
             "INSERT INTO Parcelas (cuit, numero, par_Planilla) VALUES (20123456789, 3, 1)"));
@@ -127,10 +160,14 @@ void tst_esquema::migracionDeVersionAnterior() {
     auto campos = e.sesion().conexionLocal.Tablas()[2].campos;
     QCOMPARE(campos.size(), 35);
     QCOMPARE(campos.mid(32), (QStringList{"par_CodLoc", "par_Enviado", "par_FecEnvio"}));
-    // Las columnas agregadas no tienen valor por defecto; la fila vieja sigue.
+    // Las columnas agregadas no tienen valor por defecto, salvo el Sí/No: la fila vieja sigue.
     QVERIFY(e.sesion()
                 .conexionLocal.Escalar(QStringLiteral("SELECT par_CodLoc FROM Parcelas"))
                 .isNull());
+    QCOMPARE(e.sesion()
+                 .conexionLocal.Escalar(QStringLiteral("SELECT par_Enviado FROM Parcelas"))
+                 .toInt(),
+             0);
     const QString esquema =
         e.sesion()
             .conexionLocal
@@ -148,6 +185,63 @@ void tst_esquema::migracionDeVersionAnterior() {
                  .toString(),
              esquema);
     QVERIFY(e.mensajes.mostrados.isEmpty());
+}
+
+void tst_esquema::siNoNulosDeVersionAnterior() {
+    // Filas como las de una importación de la versión anterior: sin par_Enviado (nulo), dos
+    // ya cargadas. Los totales no las contaban como cargadas y no informadas.
+    Entorno e;
+    const QString ruta = e.carpeta() + QStringLiteral("/Calix.mdb");
+    const QString datos = QStringLiteral(
+        "SELECT rowid, cuit, numero, par_Planilla, par_Pda, par_Cargado, ifnull(par_Enviado, 0), "
+        "ifnull(par_EstBa, 0), par_Nomen FROM Parcelas ORDER BY rowid");
+    QStringList antes;
+    {
+        CBaseDatos vieja;
+        vieja.Crear(ruta);
+        for (const auto& t : EsquemaLocal()) {
+            vieja.Ejecutar(sentenciaAnterior(t));
+        }
+        vieja.Ejecutar(QStringLiteral("CREATE INDEX porPartida ON Parcelas (par_Pda)"));
+        vieja.Ejecutar(
+            QStringLiteral("INSERT INTO Varesta (cuit, numero) VALUES (20123456789, 4)"));
+        for (int i = 0; i < 3; ++i) {
+            // Los rowid con huecos tienen que quedar como estaban.
+            vieja.Ejecutar(
+                QStringLiteral("INSERT INTO Parcelas (rowid, cuit, numero, par_Planilla, "
+                               "par_Pdo, par_Pda, par_ParN, par_Nomen, par_NoUbicada, "
+                               "par_Cargado) VALUES (?, 20123456789, 4, 1, 55, ?, 0, "
+                               "'n', 0, ?)"),
+                {10 * (i + 1), 100 + i, i < 2 ? 1 : 0});
+        }
+        antes = filas(vieja, datos);
+        QVERIFY(vieja
+                    .Escalar(QStringLiteral("SELECT count(*) FROM Parcelas WHERE par_Enviado IS "
+                                            "NULL"))
+                    .toInt() == 3);
+    }
+    QVERIFY(e.arrancar());
+    QVERIFY(e.mensajes.mostrados.isEmpty());
+    CBaseDatos& b = e.sesion().conexionLocal;
+    QCOMPARE(filas(b, datos), antes);
+    QCOMPARE(b.Escalar(QStringLiteral("SELECT count(*) FROM Parcelas WHERE par_Enviado IS NULL "
+                                      "OR par_EstBa IS NULL")),
+             QVariant(qint64(0)));
+    QCOMPARE(b.Escalar(QStringLiteral("SELECT genero FROM Varesta")), QVariant(qint64(0)));
+    QCOMPARE(b.Escalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE "
+                                      "name='porPartida'")),
+             QVariant(qint64(1)));
+    QCOMPARE(b.Escalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    // Las filas nuevas que no nombran un Sí/No ya no quedan nulas.
+    b.Ejecutar(
+        QStringLiteral("INSERT INTO Parcelas (cuit, numero, par_Pda) VALUES (20123456789, "
+                       "4, 999)"));
+    QCOMPARE(b.Escalar(QStringLiteral("SELECT par_Enviado FROM Parcelas WHERE par_Pda=999")),
+             QVariant(qint64(0)));
+
+    e.sesion().numeroActual = 4;
+    e.sesion().condicionActual = ArmarCondicion(e.sesion());
+    QCOMPARE(CalcularTotales(e.sesion())[CargadasNoInformadas], 2);
 }
 
 void tst_esquema::baseAMediasSeBorra() {

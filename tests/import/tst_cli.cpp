@@ -70,8 +70,15 @@ void tst_cli::uso_data() {
     QTest::newRow("sin argumentos") << QStringList{} << "Uso: calix-cli";
     QTest::newRow("orden desconocida")
         << QStringList{"20123456789", "borrar"} << "Orden desconocida";
+    // Un número mal escrito es un error de uso en las tres órdenes que lo piden.
     QTest::newRow("número malo") << QStringList{"20123456789", "importar", "x", "a.txt"}
                                  << "El número de Varesta no es válido: x";
+    QTest::newRow("número malo al agregar")
+        << QStringList{"20123456789", "varesta", "agregar", "1a"}
+        << "El número de Varesta no es válido: 1a";
+    QTest::newRow("número malo al eliminar")
+        << QStringList{"20123456789", "varesta", "eliminar", "uno"}
+        << "El número de Varesta no es válido: uno";
     QTest::newRow("contribuyente desconocido")
         << QStringList{"99", "varesta", "listar"}
         << "Imposible localizar los datos del contribuyente 99";
@@ -143,6 +150,10 @@ void tst_cli::importarRechazos_data() {
     QTest::newRow("lote inexistente") << "5"
                                       << "p.txt"
                                       << "No existe el Varesta 5.\n"
+                                      << "";
+    QTest::newRow("lote que no cabe") << "99999999999"
+                                      << "p.txt"
+                                      << "No existe el Varesta 99999999999.\n"
                                       << "";
     QTest::newRow("archivo inexistente") << "1"
                                          << "nada.txt"
