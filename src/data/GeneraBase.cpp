@@ -87,7 +87,8 @@ const TablaDef& TablaEsquema(const QString& nombre) {
             return t;
         }
     }
-    throw ErrorBase(3078, QStringLiteral("No existe la tabla '%1' en el esquema.").arg(nombre));
+    throw ErrorBase(ErroresMotor::TablaNoEncontrada,
+                    QStringLiteral("No existe la tabla '%1' en el esquema.").arg(nombre));
 }
 
 QString DefinicionColumna(const CampoDef& campo, bool conDefecto, bool enClave) {

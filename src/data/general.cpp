@@ -91,24 +91,12 @@ bool CompruebaBase(Sesion& sesion, const QString& ruta) {
 
 namespace {
 
-// El mismo número que da la comprobación de una base dañada o incompleta.
-constexpr int kBaseDanada = 3049;
-
-QString textoDanada(const QString& ruta) {
-    return QStringLiteral("La base de datos '%1' está dañada. Restaure una copia de respaldo.")
-        .arg(ruta);
-}
-
-bool conCabeceraSqlite(const QString& ruta) {
-    QFile archivo(ruta);
-    return archivo.open(QIODevice::ReadOnly) &&
-           archivo.read(16) == QByteArray("SQLite format 3\0", 16);
-}
-
 bool esDano(const ErrorBase& e) {
-    return e.numero() == kBaseDanada || e.numero() == ErroresMotor::FormatoNoReconocido ||
-           e.descripcion().contains(QStringLiteral("dañada")) ||
-           e.descripcion().contains(QStringLiteral("malformed"));
+    return e.numero() == ErroresMotor::Danada || e.numero() == ErroresMotor::FormatoNoReconocido;
+}
+
+ErrorBase errorDanada(const QString& ruta) {
+    return ErroresMotor::Error(ErroresMotor::Danada, ruta);
 }
 
 // Revisar todas las páginas lleva unos 5 s con un millón de parcelas (40.000 páginas): hasta
@@ -130,12 +118,12 @@ void comprobarIntegridad(CBaseDatos& base) {
         }
         for (const QString& revision : revisiones) {
             if (base.Escalar(revision).toString() != QStringLiteral("ok")) {
-                throw ErrorBase(kBaseDanada, textoDanada(base.Ruta()));
+                throw errorDanada(base.Ruta());
             }
         }
     } catch (const ErrorBase& e) {
         if (esDano(e)) {
-            throw ErrorBase(kBaseDanada, textoDanada(base.Ruta()));
+            throw errorDanada(base.Ruta());
         }
         throw;
     }
@@ -162,9 +150,8 @@ void comprobarSistema(CBaseDatos& sistema) {
 void abrirLocal(Sesion& sesion, bool exclusiva) {
     const QString ruta = sesion.RutaLocal();
     const int n = sesion.conexionLocal.Abrir(ruta, sesion.textoAcceso, exclusiva, false);
-    if (n == ErroresMotor::FormatoNoReconocido && conCabeceraSqlite(ruta)) {
-        // El archivo es de SQLite pero el motor no lo puede leer: está dañado, no es ajeno.
-        throw ErrorBase(kBaseDanada, textoDanada(ruta));
+    if (n == ErroresMotor::Danada) {
+        throw errorDanada(ruta);
     }
     if (n != 0) {
         throw ErrorBase(n, QStringLiteral("No se pudo abrir %1.").arg(ruta));
@@ -196,7 +183,7 @@ bool AbrirBases(Sesion& sesion, bool exclusiva, bool manejarErrores) {
             sesion.mensajes->MostrarInformacion(QStringLiteral(
                 "No se pudo iniciar el sistema porque otro usuario está utilizando la base de "
                 "datos. Posiblemente el sistema ya esté ejecutándose."));
-        } else if (e.numero() == kBaseDanada) {
+        } else if (e.numero() == ErroresMotor::Danada) {
             sesion.mensajes->MostrarError(e.descripcion() + QStringLiteral("\r\n") +
                                           QStringLiteral("La aplicación se cerrará."));
         } else {

@@ -231,7 +231,7 @@ Lectura pasarATablaDePaso(Corrida& c, LectorLineas& lector, RegistroInconsistenc
     }
     // Un error de lectura a mitad del archivo no se toma por un final: la corrida falla.
     if (lector.Fallo()) {
-        throw ErrorBase(3043, lector.DescripcionFallo());
+        throw ErrorBase(ErroresMotor::ErrorDisco, lector.DescripcionFallo());
     }
     // El bloque que quedó abierto se confirma con el resto, salvo que haya errores.
     if (bloqueAbierto) {

@@ -402,7 +402,7 @@ FinPasada verificarTipos(Corrida& c, const QString& ruta) {
         c.permitirEventos();
     }
     if (lector.Fallo()) {
-        throw ErrorBase(3043, lector.DescripcionFallo());
+        throw ErrorBase(ErroresMotor::ErrorDisco, lector.DescripcionFallo());
     }
     lector.Cerrar();
     return prueba.hayError ? FinPasada::ConErrores : FinPasada::Completa;

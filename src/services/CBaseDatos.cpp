@@ -183,7 +183,8 @@ std::unique_ptr<CRegistros> CBaseDatos::AbrirConsulta(const QString& sql, int ti
                                                       const QVariantList& parametros) {
     exigirAbierta();
     try {
-        return std::make_unique<CRegistros>(*this, sql, parametros, tipo != Instantanea);
+        return std::make_unique<CRegistros>(static_cast<GuardiaEscritura&>(*this), nombre_, sql,
+                                            parametros, tipo != Instantanea);
     } catch (const ErrorBase& e) {
         anotar(e);
         throw;
@@ -362,10 +363,7 @@ sqlite3* CBaseDatos::Nativo() {
 }
 
 ErrorBase CBaseDatos::Traducir(const QSqlError& error, const QString& ruta) {
-    bool ok = false;
-    int codigo = error.nativeErrorCode().toInt(&ok);
-    QString texto = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
-    return DeSqlite(ok ? codigo : -1, texto, ruta);
+    return DeQt(error, ruta);
 }
 
 ErrorBase CBaseDatos::TraducirTexto(int codigo, const QString& texto, const QString& ruta) {

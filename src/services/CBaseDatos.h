@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "services/CRegistros.h"
-#include "services/ErrorBase.h"
+#include "services/ErroresMotor.h"
 
 struct sqlite3;
 class QSqlError;
@@ -21,7 +21,7 @@ struct CTablaDef {
 };
 
 // Acceso a una base de datos (SQLite en lugar de Jet), con los números de error del motor.
-class CBaseDatos {
+class CBaseDatos : private GuardiaEscritura {
   public:
     CBaseDatos();
     ~CBaseDatos();
@@ -70,15 +70,14 @@ class CBaseDatos {
     static ErrorBase TraducirTexto(int codigo, const QString& texto, const QString& ruta = {});
 
   private:
-    friend class CRegistros;
     friend class Sentencia;
 
     void exigirAbierta() const;
     void prepararConexion();
     void ejecutarControl(const QString& sql);
     // Guarda el error que hizo al motor deshacer la transacción entera: es el que se informa.
-    void anotar(const ErrorBase& error);
-    void exigirTransaccionViva();
+    void anotar(const ErrorBase& error) override;
+    void exigirTransaccionViva() override;
 
     QString nombre_;
     QString ruta_;

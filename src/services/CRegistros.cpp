@@ -7,7 +7,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include "services/CBaseDatos.h"
 #include "services/ConsultaInterna.h"
 
 using consulta::kCampoFila;
@@ -22,12 +21,9 @@ QString sinCierre(QString sql) {
 
 }  // namespace
 
-CRegistros::CRegistros(CBaseDatos& base, const QString& sql, const QVariantList& parametros,
-                       bool actualizable)
-    : motor_(&base),
-      conexion_(base.db().connectionName()),
-      sql_(sinCierre(sql)),
-      parametros_(parametros) {
+CRegistros::CRegistros(GuardiaEscritura& guardia, const QString& conexion, const QString& sql,
+                       const QVariantList& parametros, bool actualizable)
+    : motor_(&guardia), conexion_(conexion), sql_(sinCierre(sql)), parametros_(parametros) {
     if (actualizable) {
         tabla_ = consulta::TablaBase(sql_, true);
     }
@@ -49,7 +45,7 @@ CRegistros::CRegistros(CBaseDatos& base, const QString& sql, const QVariantList&
         ids_ << (primera ? q.value(0).toLongLong() : -1);
     }
     if (q.lastError().isValid()) {
-        throw CBaseDatos::Traducir(q.lastError(), db.databaseName());
+        throw ErroresMotor::DeQt(q.lastError(), db.databaseName());
     }
 }
 

@@ -5,18 +5,28 @@
 #include <QVariant>
 #include <QVector>
 
-#include "services/ErrorBase.h"
+#include "services/ErroresMotor.h"
 
-class CBaseDatos;
 class QSqlDatabase;
+
+// Lo que un conjunto de registros pide a su conexión para escribir: que la transacción abierta
+// siga viva y que se anote el error que la haya deshecho.
+class GuardiaEscritura {
+  public:
+    virtual void exigirTransaccionViva() = 0;
+    virtual void anotar(const ErrorBase& error) = 0;
+
+  protected:
+    ~GuardiaEscritura() = default;
+};
 
 // Conjunto de registros: instantánea de una consulta que se navega, busca, agrega y edita.
 // Guarda todas sus filas en memoria: es para resultados chicos; un listado grande va por
 // ModeloVentana.
 class CRegistros {
   public:
-    CRegistros(CBaseDatos& base, const QString& sql, const QVariantList& parametros,
-               bool actualizable);
+    CRegistros(GuardiaEscritura& guardia, const QString& conexion, const QString& sql,
+               const QVariantList& parametros, bool actualizable);
 
     int CantidadRegistros() const { return static_cast<int>(filas_.size()); }
     bool Fin() const { return actual_ >= filas_.size(); }
@@ -58,7 +68,7 @@ class CRegistros {
     QSqlDatabase base() const;
     int buscarPorId(const QString& criterio);
 
-    CBaseDatos* motor_;
+    GuardiaEscritura* motor_;
     QString conexion_;
     QString sql_;
     QVariantList parametros_;

@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 
-#include "services/CBaseDatos.h"
+#include "services/ErroresMotor.h"
 
 namespace consulta {
 
@@ -11,13 +11,13 @@ QSqlQuery Ejecutar(QSqlDatabase& db, const QString& sql, const QVariantList& par
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql)) {
-        throw CBaseDatos::Traducir(q.lastError(), db.databaseName());
+        throw ErroresMotor::DeQt(q.lastError(), db.databaseName());
     }
     for (const auto& p : parametros) {
         q.addBindValue(p);
     }
     if (!q.exec()) {
-        throw CBaseDatos::Traducir(q.lastError(), db.databaseName());
+        throw ErroresMotor::DeQt(q.lastError(), db.databaseName());
     }
     return q;
 }

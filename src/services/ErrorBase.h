@@ -3,8 +3,6 @@
 #include <QString>
 #include <stdexcept>
 
-#include "services/ErroresMotor.h"
-
 // Error del motor de datos con el número que esperan quienes llaman (3022, 3021, 3356...).
 class ErrorBase : public std::runtime_error {
   public:

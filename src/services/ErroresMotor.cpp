@@ -1,11 +1,11 @@
 #include "services/ErroresMotor.h"
 
+#include <QSqlError>
+
 #include <sqlite3.h>
 
 #include <QFile>
 #include <QRegularExpression>
-
-#include "services/ErrorBase.h"
 
 namespace ErroresMotor {
 
@@ -209,6 +209,14 @@ ErrorBase DeSqlite(int codigo, const QString& texto, const QString& ruta) {
         return Error(Sintaxis, texto);
     }
     return Error(Generico, texto);
+}
+
+ErrorBase DeQt(const QSqlError& error, const QString& ruta) {
+    bool ok = false;
+    const int codigo = error.nativeErrorCode().toInt(&ok);
+    const QString texto =
+        error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
+    return DeSqlite(ok ? codigo : -1, texto, ruta);
 }
 
 }  // namespace ErroresMotor

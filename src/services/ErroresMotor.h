@@ -2,7 +2,9 @@
 
 #include <QString>
 
-class ErrorBase;
+#include "services/ErrorBase.h"
+
+class QSqlError;
 
 // Números de error del motor que la aplicación distingue, con su descripción en castellano.
 namespace ErroresMotor {
@@ -42,4 +44,6 @@ ErrorBase Error(int numero, const QString& detalle = {});
 // Traduce un error de SQLite por su código extendido (o primario); el texto del motor sólo
 // cuando el código no alcanza, y para el nombre de la regla CHECK que falló.
 ErrorBase DeSqlite(int codigo, const QString& texto, const QString& ruta);
+// El mismo, desde el error que da Qt SQL (su código nativo es el extendido de SQLite).
+ErrorBase DeQt(const QSqlError& error, const QString& ruta);
 }  // namespace ErroresMotor
