@@ -18,38 +18,28 @@ QAtomicInt contadorConexiones;
 }  // namespace
 
 QString LiteralSql(const QVariant& valor) {
-    if (!valor.isValid() || valor.isNull()) {
-        return QStringLiteral("NULL");
-    }
-    switch (valor.typeId()) {
-        case QMetaType::Bool:
+    switch (consulta::Clasificar(valor)) {
+        case consulta::ClaseValor::Nulo:
+            return QStringLiteral("NULL");
+        case consulta::ClaseValor::Logico:
             return valor.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
+        case consulta::ClaseValor::Entero:
             return QString::number(valor.toLongLong());
-        case QMetaType::Double:
-        case QMetaType::Float: {
-            double d = valor.toDouble();
+        case consulta::ClaseValor::Real: {
+            const double d = valor.toDouble();
             if (d == static_cast<double>(static_cast<long long>(d)) && qAbs(d) < 1e15) {
                 return QString::number(static_cast<long long>(d));
             }
             return QString::number(d, 'g', 17);
         }
-        case QMetaType::QDateTime:
+        case consulta::ClaseValor::Fecha:
             return QLatin1Char('\'') + TextoFechaMotor(valor.toDateTime()) + QLatin1Char('\'');
-        case QMetaType::QDate:
-            return QLatin1Char('\'') + valor.toDate().toString(QStringLiteral("yyyy-MM-dd")) +
-                   QStringLiteral(" 00:00:00'");
-        default: {
-            QString texto = valor.toString();
-            texto.replace(QLatin1Char('\''), QStringLiteral("''"));
-            return QLatin1Char('\'') + texto + QLatin1Char('\'');
-        }
+        case consulta::ClaseValor::Texto:
+            break;
     }
+    QString texto = valor.toString();
+    texto.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + texto + QLatin1Char('\'');
 }
 
 QString TextoFechaMotor(const QDateTime& momento) {

@@ -50,4 +50,29 @@ QString Identificador(const QString& nombre) {
            QLatin1Char('"');
 }
 
+ClaseValor Clasificar(const QVariant& valor) {
+    if (!valor.isValid() || valor.isNull()) {
+        return ClaseValor::Nulo;
+    }
+    switch (valor.typeId()) {
+        case QMetaType::Bool:
+            return ClaseValor::Logico;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            return ClaseValor::Entero;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return ClaseValor::Real;
+        case QMetaType::QDateTime:
+        case QMetaType::QDate:
+            return ClaseValor::Fecha;
+        default:
+            return ClaseValor::Texto;
+    }
+}
+
 }  // namespace consulta

@@ -28,6 +28,10 @@ QString TablaBase(const QString& sql, bool todasLasColumnas);
 // La misma consulta con el rowid de su tabla base como primera columna (kCampoFila).
 QString ConIdDeFila(const QString& sql, const QString& tabla);
 
+// Cómo va un valor al motor; el literal y el enlace de una sentencia lo deciden igual.
+enum class ClaseValor { Nulo, Logico, Entero, Real, Fecha, Texto };
+ClaseValor Clasificar(const QVariant& valor);
+
 // Comillas dobles de identificador.
 QString Identificador(const QString& nombre);
 

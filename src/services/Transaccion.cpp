@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include "services/CBaseDatos.h"
+#include "services/ConsultaInterna.h"
 
 Transaccion::Transaccion(CBaseDatos& base)
     : base_(base), profundidad_(base.ProfundidadTransaccion()) {
@@ -65,37 +66,26 @@ void Sentencia::texto(int indice, QStringView valor) {
 }
 
 void Sentencia::valor(int indice, const QVariant& valor) {
-    if (!valor.isValid() || valor.isNull()) {
-        sqlite3_bind_null(st_, indice);
-        return;
-    }
-    switch (valor.typeId()) {
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
+    QByteArray t;
+    switch (consulta::Clasificar(valor)) {
+        case consulta::ClaseValor::Nulo:
+            sqlite3_bind_null(st_, indice);
+            return;
+        case consulta::ClaseValor::Logico:
+        case consulta::ClaseValor::Entero:
             sqlite3_bind_int64(st_, indice, valor.toLongLong());
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
+            return;
+        case consulta::ClaseValor::Real:
             sqlite3_bind_double(st_, indice, valor.toDouble());
+            return;
+        case consulta::ClaseValor::Fecha:
+            t = TextoFechaMotor(valor.toDateTime()).toUtf8();
             break;
-        case QMetaType::QDateTime:
-        case QMetaType::QDate: {
-            const QByteArray t = TextoFechaMotor(valor.toDateTime()).toUtf8();
-            sqlite3_bind_text(st_, indice, t.constData(), static_cast<int>(t.size()),
-                              SQLITE_TRANSIENT);
+        case consulta::ClaseValor::Texto:
+            t = valor.toString().toUtf8();
             break;
-        }
-        default: {
-            const QByteArray t = valor.toString().toUtf8();
-            sqlite3_bind_text(st_, indice, t.constData(), static_cast<int>(t.size()),
-                              SQLITE_TRANSIENT);
-        }
     }
+    sqlite3_bind_text(st_, indice, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
 }
 
 int Sentencia::valores(int desde, const QVariantList& valores) {
