@@ -4,50 +4,37 @@
 #include <QtTest>
 
 #include "Fixtura.h"
+#include "fiabilidad/Cli.h"
 
 using namespace fixtura;
 
+using cli::argumentos;
+using Salida = cli::Corrida;
+
 namespace {
-
-struct Salida {
-    int estado = -1;
-    QString salida;
-    QString errores;
-};
-
-QStringList argumentos(const Entorno& e, const QStringList& orden) {
-    return QStringList{QStringLiteral("--carpeta"), e.carpeta(),
-                       QString::fromLatin1(Entorno::kCuit)} +
-           orden;
-}
 
 // Con interrumpirCuando, Ctrl+C llega en cuanto la condición se cumple.
 Salida correr(const QStringList& args, const std::function<bool()>& interrumpirCuando = {}) {
+    if (!interrumpirCuando) {
+        return cli::correr(args);
+    }
     QProcess p;
-    p.start(QStringLiteral(CALIX_CLI), args);
+    cli::preparar(p, args);
+    p.start();
     if (!p.waitForStarted()) {
         return {};
     }
-    if (interrumpirCuando) {
-        QElapsedTimer espera;
-        espera.start();
-        while (!interrumpirCuando() && p.state() == QProcess::Running && espera.elapsed() < 60000) {
-            QTest::qWait(5);
-        }
-        ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+    QElapsedTimer espera;
+    espera.start();
+    while (!interrumpirCuando() && p.state() == QProcess::Running && espera.elapsed() < 60000) {
+        QTest::qWait(5);
     }
-    p.waitForFinished(120000);
-    Salida s;
-    s.estado = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    s.salida = QString::fromUtf8(p.readAllStandardOutput());
-    s.errores = QString::fromUtf8(p.readAllStandardError());
-    return s;
+    ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+    return cli::esperar(p, 120000);
 }
 
 qint64 contarEn(const Entorno& e, const QString& sql) {
-    CBaseDatos base;
-    base.Abrir(e.carpeta() + QStringLiteral("/Calix.mdb"), QString(), false, true);
-    return base.Escalar(sql).toLongLong();
+    return cli::contar(cli::local(e), sql);
 }
 
 }  // namespace
