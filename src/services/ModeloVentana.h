@@ -19,6 +19,8 @@ class ModeloVentana : public QAbstractTableModel {
   public:
     static constexpr int FilasPorVentana = 256;
     static constexpr int VentanasGuardadas = 4;
+    // Filas siguientes que Buscar mira primero, por su rowid, antes de recorrer el orden.
+    static constexpr int FilasPorSondeo = 1024;
 
     explicit ModeloVentana(CBaseDatos& base, QObject* padre = nullptr);
 
@@ -45,6 +47,8 @@ class ModeloVentana : public QAbstractTableModel {
     // parámetros); -1 si ninguna. Buscar el siguiente es buscar desde la fila actual más uno.
     int Buscar(const QString& criterio, const QVariantList& parametros = {},
                int desdeFila = 0) const;
+    // Cuántas filas siguientes mira Buscar antes de recorrer el orden; 0 recorre siempre.
+    void LimitarSondeo(int filas) { filasPorSondeo_ = qMax(0, filas); }
     // Olvida lo leído de una fila (tras guardarla) para que se vuelva a leer.
     void Releer(int fila);
     // Lecturas de ventana hechas desde el último Cargar().
@@ -57,6 +61,9 @@ class ModeloVentana : public QAbstractTableModel {
         bool descendente;
     };
     std::optional<QVector<Termino>> terminos() const;
+    int sondear(const QString& criterio, const QVariantList& parametros, int desde,
+                int hasta) const;
+    bool admiteNulos(const QString& columna) const;
     int buscarNumerando(const QString& criterio, const QVariantList& parametros,
                         int desdeFila) const;
     const Ventana& ventana(int numero) const;
@@ -69,7 +76,10 @@ class ModeloVentana : public QAbstractTableModel {
     QString orden_;
     QString tabla_;
     QStringList campos_;
+    // Columnas de la tabla base declaradas NOT NULL, en minúsculas.
+    QStringList noNulas_;
     QVector<qint64> ids_;
+    int filasPorSondeo_ = FilasPorSondeo;
     mutable QHash<int, Ventana> ventanas_;
     mutable QList<int> recientes_;
     mutable int ventanasLeidas_ = 0;
