@@ -64,5 +64,8 @@ QVariant GrillaParcelas::headerData(int seccion, Qt::Orientation orientacion, in
             return QVariant::fromValue(kColumnas[seccion].alineacion);
         }
     }
+    if (orientacion == Qt::Vertical && rol == Qt::DisplayRole) {
+        return QString();  // sólo el selector de fila, sin números
+    }
     return QAbstractTableModel::headerData(seccion, orientacion, rol);
 }

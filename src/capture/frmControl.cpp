@@ -139,7 +139,11 @@ frmControl::frmControl(Sesion& sesion, QWidget* padre) : QDialog(padre), sesion_
         const auto& col = GrillaParcelas::kColumnas[c];
         const int titulo =
             dbgParcela_->fontMetrics().horizontalAdvance(QString::fromUtf8(col.titulo)) + 20;
-        dbgParcela_->setColumnWidth(c, std::max({twips(col.ancho), titulo, c == 4 ? anchoNomen : 0}));
+        // Planilla y partida tienen hasta seis dígitos.
+        const int numero =
+            dbgParcela_->fontMetrics().horizontalAdvance(QStringLiteral("999999")) + 12;
+        dbgParcela_->setColumnWidth(c, std::max({twips(col.ancho), titulo, c == 4 ? anchoNomen : 0,
+                                                 c == 1 || c == 3 ? numero : 0}));
     }
     dbgParcela_->horizontalHeader()->setStretchLastSection(true);
     dbgParcela_->setMinimumHeight(twips(2175));
@@ -160,7 +164,8 @@ frmControl::frmControl(Sesion& sesion, QWidget* padre) : QDialog(padre), sesion_
 
     fraBusqueda_ = armarBusqueda(izquierda);
 
-    auto* picMant = new QLabel(this);
+    // Un QLabel no toma el tamaño de su distribución: la barra es un QWidget con fondo.
+    auto* picMant = new QWidget(this);
     picMant->setObjectName(QStringLiteral("picMant"));
     picMant->setAutoFillBackground(true);
     QPalette fondo = picMant->palette();
@@ -262,6 +267,10 @@ QWidget* frmControl::armarDomicilio(QWidget* padre) {
     auto* marco = new QGroupBox(zona);
     marco->setObjectName(QStringLiteral("fraDatos"));
     marco->setAutoFillBackground(true);
+    // Oculto sigue ocupando su lugar: la leyenda se ve donde estaba y la grilla no crece.
+    QSizePolicy lugar = marco->sizePolicy();
+    lugar.setRetainSizeWhenHidden(true);
+    marco->setSizePolicy(lugar);
     fraDatos_ = marco;
     apilado->addWidget(lblNoUbicada_, 0, 0);
     apilado->addWidget(marco, 0, 0);
@@ -395,17 +404,22 @@ QWidget* frmControl::armarBusqueda(QWidget* padre) {
     amarillo.setColor(QPalette::Window, QColor(255, 255, 192));
     indicacion->setPalette(amarillo);
 
-    auto* g = new QGridLayout;
-    g->setHorizontalSpacing(4);
-    g->setVerticalSpacing(1);
-    // Planilla, partido, partida, parcela y subparcela arriba; el resto de la nomenclatura abajo.
+    // Planilla, partido, partida, parcela y subparcela arriba; el resto de la nomenclatura abajo,
+    // cada renglón con sus propias columnas.
+    QGridLayout* renglones[2] = {new QGridLayout, new QGridLayout};
+    for (QGridLayout* r : renglones) {
+        r->setHorizontalSpacing(4);
+        r->setVerticalSpacing(1);
+    }
+    QGridLayout* g = renglones[0];
     int columna = 0;
-    int fila = 0;
+    const int fila = 0;
     QWidget* anterior = nullptr;
     for (size_t i = 0; i < captura::kCamposBusqueda.size(); ++i) {
         const captura::CampoBusqueda& d = captura::kCamposBusqueda[i];
         if (i == 6) {
-            fila = 2;
+            g->setColumnStretch(columna, 1);
+            g = renglones[1];
             columna = 0;
         }
         QLineEdit* c = campoCentrado(QString::fromLatin1(d.control), d.largo, panel);
@@ -487,7 +501,9 @@ QWidget* frmControl::armarBusqueda(QWidget* padre) {
     pares->addStretch();
     auto* campos = new QVBoxLayout;
     campos->addWidget(indicacion);
-    campos->addLayout(g);
+    g->setColumnStretch(columna, 1);
+    campos->addLayout(renglones[0]);
+    campos->addLayout(renglones[1]);
     campos->addLayout(pares);
     auto* todo = new QHBoxLayout(panel);
     todo->setContentsMargins(6, 2, 6, 4);
@@ -533,8 +549,9 @@ void frmControl::preparar(const QString& titulo, const QString& fecha) {
     } catch (const ErrorBase& e) {
         sesion_.mensajes->MostrarError(e.descripcion());
     }
+    // La marca queda en la planilla, la primera clave del orden con que se abre.
     qint16 marca = 0;
-    CFormularioVentanas::MarcarOrden(dbgParcela_->horizontalHeader(), 1, marca, 0);
+    CFormularioVentanas::MarcarOrden(dbgParcela_->horizontalHeader(), 2, marca, 0);
 }
 
 void frmControl::inicializo(const QString& titulo, const QString& fecha) {
