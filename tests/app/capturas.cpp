@@ -161,7 +161,7 @@ int main(int argc, char* argv[]) {
         base.Ejecutar(
             QStringLiteral("UPDATE Parcelas SET par_Calle='Av. San Martín', par_Nro=1200+par_Pda, "
                            "par_EstEd=1, par_Actividad=par_Pda%2, par_CodPo=?, par_CodLoc=?, "
-                           "par_Localidad=?, par_Cargado=1, par_Fecha='2008-03-14' "
+                           "par_Localidad=?, par_Cargado=1, par_Fecha='2008-03-14 00:00:00' "
                            "WHERE numero=3 AND par_Pda<=6"),
             {enlace->Valor(QStringLiteral("id_cpostal")),
              enlace->Valor(QStringLiteral("id_localidad")),
@@ -195,6 +195,17 @@ int main(int argc, char* argv[]) {
         // Lote 2: las parcelas informadas en una generación.
         s.numeroActual = 2;
         s.condicionActual = ArmarCondicion(s);
+        auto enlace = s.conexionSistema.AbrirConsulta(
+            QStringLiteral("SELECT a.id_cpostal, a.id_localidad FROM CPostal_lnk_pdos AS a WHERE "
+                           "a.id_partido = 55 ORDER BY a.id_cpostal LIMIT 1"),
+            CBaseDatos::Instantanea);
+        s.conexionLocal.Ejecutar(
+            QStringLiteral("UPDATE Parcelas SET par_Nomen=printf('%03d-%06d-0001 -000000-04-C-0000 "
+                           "-0000 -0000 -0021', par_Pdo, par_Pda), par_Circ=4, par_Secc='C', "
+                           "par_MzaN=21, par_ParN=1, par_Calle='Moreno', par_Nro=100+par_Pda, "
+                           "par_EstEd=1, par_CodPo=?, par_CodLoc=? WHERE numero=2"),
+            {enlace->Valor(QStringLiteral("id_cpostal")),
+             enlace->Valor(QStringLiteral("id_localidad"))});
         frmControl control(s);
         control.preparar(QStringLiteral("Varesta Informado 14/03/2008 10:22:33"),
                          QStringLiteral("14/03/2008 10:22:33"));
