@@ -654,6 +654,8 @@ void tst_capturaParcela::nombrePartido() {
     QCOMPARE(NombrePartido(c.s(), 900), QStringLiteral("Cañada Ñandú"));
     QCOMPARE(NombrePartido(c.s(), 999), QString());
     QVERIFY(!NombrePartido(c.s(), 55).isEmpty());
+    // El texto de Sistema.mdb se lee con sus letras, sin pasar dos veces por una codificación.
+    QCOMPARE(NombrePartido(c.s(), 31), QStringLiteral("Corenubría"));
 }
 
 void tst_capturaParcela::provinciaEntregada() {
