@@ -1,0 +1,82 @@
+#include "output/Archivos.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+
+#include "output/FallaSalida.h"
+
+namespace salida {
+
+const char* const kYaExiste = "Ya existe un archivo generado hoy en está carpeta.";
+
+QString NombreEnCarpeta(const QString& carpeta, const QString& nombre) {
+    QDir dir(carpeta);
+    if (QFileInfo(dir.filePath(nombre)).isFile()) {
+        return nombre;
+    }
+    const QStringList todos = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& n : todos) {
+        if (n.compare(nombre, Qt::CaseInsensitive) == 0) {
+            return n;
+        }
+    }
+    return {};
+}
+
+QString TextoFallaArchivo(const QString& accion, const QString& ruta, const QString& causa) {
+    return QStringLiteral("No se pudo %1 el archivo '%2' (%3).").arg(accion, ruta, causa);
+}
+
+void Renombrar(const QString& carpeta, const QString& de, const QString& a) {
+    if (!NombreEnCarpeta(carpeta, a).isEmpty()) {
+        throw FallaSalida(QString::fromUtf8(kYaExiste));
+    }
+    QDir dir(carpeta);
+    QFile archivo(dir.filePath(de));
+    if (!archivo.rename(dir.filePath(a))) {
+        throw FallaSalida(TextoFallaArchivo(QStringLiteral("renombrar como '%1'").arg(a),
+                                            dir.filePath(de), archivo.errorString()));
+    }
+}
+
+void Borrar(const QString& carpeta, const QString& nombre) {
+    const QString real = NombreEnCarpeta(carpeta, nombre);
+    if (real.isEmpty()) {
+        return;
+    }
+    QFile archivo(QDir(carpeta).filePath(real));
+    if (!archivo.remove()) {
+        throw FallaSalida(
+            TextoFallaArchivo(QStringLiteral("borrar"), archivo.fileName(), archivo.errorString()));
+    }
+}
+
+namespace {
+
+void sincronizar(const QString& ruta, int banderas) {
+    const QByteArray nativa = QFile::encodeName(ruta);
+    const int fd = ::open(nativa.constData(), banderas | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        const QString causa = QString::fromLocal8Bit(std::strerror(errno));
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        throw FallaSalida(TextoFallaArchivo(QStringLiteral("asegurar en el disco"), ruta, causa));
+    }
+    ::close(fd);
+}
+
+}  // namespace
+
+void AsegurarEnDisco(const QString& ruta) {
+    sincronizar(ruta, O_RDONLY);
+    sincronizar(QFileInfo(ruta).absolutePath(), O_RDONLY | O_DIRECTORY);
+}
+
+}  // namespace salida
