@@ -28,6 +28,14 @@ int EscritorXml::escribir(void* contexto, const char* datos, int largo) {
     return largo;
 }
 
+void EscritorXml::anotarError(void* contexto, _xmlError* error) {
+    // La causa que vale es la del dispositivo; libxml2 no escribe nada por su cuenta.
+    auto* yo = static_cast<EscritorXml*>(contexto);
+    if (yo->causa_.isEmpty() && error && error->message) {
+        yo->causa_ = QString::fromUtf8(error->message).trimmed();
+    }
+}
+
 int EscritorXml::cerrar(void*) {
     // El dispositivo lo cierra quien lo abrió, que mira si se vació bien.
     return 0;
@@ -35,6 +43,7 @@ int EscritorXml::cerrar(void*) {
 
 EscritorXml::EscritorXml(QIODevice& destino, const QString& nombre)
     : destino_(destino), nombre_(nombre) {
+    xmlSetStructuredErrorFunc(this, &EscritorXml::anotarError);
     xmlCharEncodingHandlerPtr latin1 = xmlFindCharEncodingHandler("ISO-8859-1");
     xmlOutputBufferPtr salida =
         latin1 ? xmlOutputBufferCreateIO(&EscritorXml::escribir, &EscritorXml::cerrar, this, latin1)
@@ -46,6 +55,7 @@ EscritorXml::EscritorXml(QIODevice& destino, const QString& nombre)
         }
     }
     if (!escritor_) {
+        xmlSetStructuredErrorFunc(nullptr, nullptr);
         causa_ = QStringLiteral("sin memoria para el escritor XML");
         fallar();
     }
@@ -53,6 +63,7 @@ EscritorXml::EscritorXml(QIODevice& destino, const QString& nombre)
 
 EscritorXml::~EscritorXml() {
     xmlFreeTextWriter(escritor_);
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
 }
 
 void EscritorXml::fallar() {

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QIODevice;
+struct _xmlError;
 struct _xmlTextWriter;
 
 namespace salida {
@@ -41,6 +42,7 @@ class EscritorXml {
 
     static int escribir(void* contexto, const char* datos, int largo);
     static int cerrar(void* contexto);
+    static void anotarError(void* contexto, _xmlError* error);
 };
 
 }  // namespace salida
