@@ -4,6 +4,7 @@
 
 #include <QByteArrayMatcher>
 #include <QFile>
+#include <QStringDecoder>
 #include <QTemporaryFile>
 
 #include "output/Empaquetado.h"
@@ -94,9 +95,13 @@ LectorZip::LectorZip(QIODevice& dispositivo, qint64 inicio, qint64 largo)
             fallar(QStringLiteral("el directorio central del zip está dañado"));
         }
         const QByteArray nombre = central.mid(p + kLargoCentral, largoNombre);
-        // Bit 11: nombre en UTF-8; si no, la página de códigos de siempre (los nombres de la
-        // aplicación son ASCII).
-        e.nombre = (e.banderas & 0x800) ? QString::fromUtf8(nombre) : QString::fromLatin1(nombre);
+        // Bit 11: nombre en UTF-8. Sin él, zip en Unix escribe los bytes del sistema, que aquí
+        // son UTF-8; lo que no lo sea se lee de a un byte por carácter.
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        e.nombre = utf8.decode(nombre);
+        if (utf8.hasError() && !(e.banderas & 0x800)) {
+            e.nombre = QString::fromLatin1(nombre);
+        }
         entradas_ << e;
         p += kLargoCentral + resto;
     }
