@@ -29,6 +29,35 @@ QString NombreEnCarpeta(const QString& carpeta, const QString& nombre) {
     return {};
 }
 
+QString CausaSistema(int numero, const QString& textoQt) {
+    switch (numero) {
+        case ENOSPC:
+            return QStringLiteral("No hay espacio suficiente en el disco.");
+        case EDQUOT:
+            return QStringLiteral("Se agotó la cuota de disco.");
+        case EACCES:
+        case EPERM:
+            return QStringLiteral("Permiso denegado.");
+        case EROFS:
+            return QStringLiteral("El disco o la carpeta es de sólo lectura.");
+        case EIO:
+            return QStringLiteral("Error de entrada o salida del disco.");
+        case ENOENT:
+        case ENOTDIR:
+            return QStringLiteral("No existe el archivo o la carpeta.");
+        case EEXIST:
+            return QStringLiteral("El archivo ya existe.");
+        case ENAMETOOLONG:
+            return QStringLiteral("El nombre es demasiado largo.");
+        default:
+            return textoQt;
+    }
+}
+
+QString CausaSistema(const QFileDevice& archivo) {
+    return CausaSistema(errno, archivo.errorString());
+}
+
 QString TextoFallaArchivo(const QString& accion, const QString& ruta, const QString& causa) {
     return QStringLiteral("No se pudo %1 el archivo '%2' (%3).").arg(accion, ruta, causa);
 }
@@ -39,9 +68,10 @@ void Renombrar(const QString& carpeta, const QString& de, const QString& a) {
     }
     QDir dir(carpeta);
     QFile archivo(dir.filePath(de));
+    errno = 0;
     if (!archivo.rename(dir.filePath(a))) {
         throw FallaSalida(TextoFallaArchivo(QStringLiteral("renombrar como '%1'").arg(a),
-                                            dir.filePath(de), archivo.errorString()));
+                                            dir.filePath(de), CausaSistema(archivo)));
     }
 }
 
@@ -51,9 +81,10 @@ void Borrar(const QString& carpeta, const QString& nombre) {
         return;
     }
     QFile archivo(QDir(carpeta).filePath(real));
+    errno = 0;
     if (!archivo.remove()) {
         throw FallaSalida(
-            TextoFallaArchivo(QStringLiteral("borrar"), archivo.fileName(), archivo.errorString()));
+            TextoFallaArchivo(QStringLiteral("borrar"), archivo.fileName(), CausaSistema(archivo)));
     }
 }
 
@@ -63,7 +94,8 @@ void sincronizar(const QString& ruta, int banderas) {
     const QByteArray nativa = QFile::encodeName(ruta);
     const int fd = ::open(nativa.constData(), banderas | O_CLOEXEC);
     if (fd < 0 || ::fsync(fd) != 0) {
-        const QString causa = QString::fromLocal8Bit(std::strerror(errno));
+        const QString causa =
+            CausaSistema(errno, QString::fromLocal8Bit(std::strerror(errno)));
         if (fd >= 0) {
             ::close(fd);
         }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QFileDevice;
+
 // Archivos de la carpeta de destino. Los nombres se comparan sin mirar mayúsculas, como en el
 // sistema de archivos original: "DJCALIX.xml" y "DJCalix.xml" son el mismo archivo.
 namespace salida {
@@ -27,5 +29,11 @@ void AsegurarEnDisco(const QString& ruta);
 
 // Texto de una falla de archivo: qué se hacía, con qué archivo y la causa.
 QString TextoFallaArchivo(const QString& accion, const QString& ruta, const QString& causa);
+
+// La causa en castellano según el número de error del sistema (errno, que quien llama pone en 0
+// antes de la operación); sin número, o con uno que no se conoce, el texto que dio Qt.
+QString CausaSistema(int numero, const QString& textoQt);
+// Lo mismo para una operación de QFile recién fallada.
+QString CausaSistema(const QFileDevice& archivo);
 
 }  // namespace salida

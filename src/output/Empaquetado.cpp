@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <cerrno>
 
 #include "output/Archivos.h"
 #include "output/FallaSalida.h"
@@ -127,12 +128,14 @@ Ejecucion EjecutarYEsperar(const QString& programa, const QStringList& argumento
 
 QString NombreConResumen(const QString& nombre, const QString& archivo) {
     QFile f(archivo);
+    errno = 0;
     if (!f.open(QIODevice::ReadOnly)) {
-        throw FallaSalida(TextoFallaArchivo(QStringLiteral("leer"), archivo, f.errorString()));
+        throw FallaSalida(TextoFallaArchivo(QStringLiteral("leer"), archivo, CausaSistema(f)));
     }
     QCryptographicHash md5(QCryptographicHash::Md5);
+    errno = 0;
     if (!md5.addData(&f)) {
-        throw FallaSalida(TextoFallaArchivo(QStringLiteral("leer"), archivo, f.errorString()));
+        throw FallaSalida(TextoFallaArchivo(QStringLiteral("leer"), archivo, CausaSistema(f)));
     }
     const qsizetype punto = nombre.indexOf(QLatin1Char('.'));
     return (punto < 0 ? nombre : nombre.left(punto)) + QLatin1Char('_') +

@@ -3,6 +3,7 @@
 #include <libxml/xmlwriter.h>
 
 #include <QIODevice>
+#include <cerrno>
 
 #include "output/Archivos.h"
 #include "output/FallaSalida.h"
@@ -19,10 +20,9 @@ const xmlChar* x(const char* texto) {
 
 int EscritorXml::escribir(void* contexto, const char* datos, int largo) {
     auto* yo = static_cast<EscritorXml*>(contexto);
+    errno = 0;
     if (yo->destino_.write(datos, largo) != largo) {
-        if (yo->causa_.isEmpty()) {
-            yo->causa_ = yo->destino_.errorString();
-        }
+        yo->causa_ = CausaSistema(errno, yo->destino_.errorString());
         return -1;
     }
     return largo;

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 
 #include "output/Archivos.h"
 #include "output/Empaquetado.h"
@@ -96,16 +97,18 @@ template <typename Escribir>
 void escribirArchivo(Corrida& c, const QString& nombre, Escribir escribir) {
     QFile archivo(c.Ruta(nombre));
     // Nunca pisa un archivo que ya estaba: el nombre de paso es de esta corrida.
+    errno = 0;
     if (!archivo.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
         throw FallaSalida(
-            TextoFallaArchivo(QStringLiteral("crear"), archivo.fileName(), archivo.errorString()));
+            TextoFallaArchivo(QStringLiteral("crear"), archivo.fileName(), CausaSistema(archivo)));
     }
     c.Hecho(nombre);
     escribir(archivo);
+    errno = 0;
     archivo.close();
     if (archivo.error() != QFileDevice::NoError) {
         throw FallaSalida(TextoFallaArchivo(QStringLiteral("escribir"), archivo.fileName(),
-                                            archivo.errorString()));
+                                            CausaSistema(archivo)));
     }
 }
 
