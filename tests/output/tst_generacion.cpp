@@ -7,6 +7,7 @@
 #include "Paquete.h"
 #include "batches/ListaVaresta.h"
 #include "data/general.h"
+#include "services/Transaccion.h"
 #include "output/Generacion.h"
 #include "services/ErroresMotor.h"
 
@@ -45,10 +46,12 @@ struct Escena {
         if (!e.arrancar()) {
             return;
         }
+        Transaccion t(e.sesion().conexionLocal);
         e.agregarLote(1);
         for (int i = 0; i < n; ++i) {
             paquete::parcela(e, 1, {{"par_Planilla", 1 + i / 25}, {"par_Pda", 1 + i}});
         }
+        t.Confirmar();
         e.sesion().numeroActual = 1;
         e.sesion().condicionActual = ArmarCondicion(e.sesion());
     }
