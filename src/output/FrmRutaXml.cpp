@@ -19,13 +19,6 @@
 
 namespace {
 
-struct DefBoton {
-    int indice;
-    const char* texto;
-    const char* ayuda;
-    const char* tag;
-};
-
 const DefBoton kBotones[] = {
     {4, "Acep", "Aceptar", ";ACC=O;ENABLED=%2%3%1;VISIBLE=%2%3%;"},
     {5, "Canc", "Cancelar", ";ACC=C;ENABLED=%2%3%1;VISIBLE=%2%3%;"},
@@ -77,14 +70,7 @@ FrmRutaXml::FrmRutaXml(Sesion& sesion, QWidget* padre)
     auto* columnaBotones = new QVBoxLayout(picMant);
     columnaBotones->addStretch();
     for (const DefBoton& d : kBotones) {
-        auto* b = new QPushButton(QString::fromUtf8(d.texto), picMant);
-        b->setObjectName(QStringLiteral("cmdMant"));
-        b->setProperty("Index", d.indice);
-        b->setProperty("Tag", QString::fromUtf8(d.tag));
-        b->setToolTip(QString::fromUtf8(d.ayuda));
-        b->setAutoDefault(false);
-        b->setMinimumWidth(86);
-        connect(b, &QPushButton::clicked, this, [this, b] { Accion(b); });
+        QPushButton* b = BotonMant(d, picMant, [this](QAbstractButton* p) { Accion(p); });
         columnaBotones->addWidget(b);
         botones_ << b;
     }
@@ -111,12 +97,7 @@ FrmRutaXml::FrmRutaXml(Sesion& sesion, QWidget* padre)
 }
 
 QAbstractButton* FrmRutaXml::cmdMant(int indice) const {
-    for (QAbstractButton* b : botones_) {
-        if (b->property("Index").toInt() == indice) {
-            return b;
-        }
-    }
-    return nullptr;
+    return BotonDeIndice(botones_, indice);
 }
 
 void FrmRutaXml::ejecutar() {
