@@ -27,7 +27,7 @@ const DefBoton kBotones[] = {
 }  // namespace
 
 FrmRutaXml::FrmRutaXml(Sesion& sesion, QWidget* padre)
-    : QDialog(padre), lugares(destino::LugaresDelEquipo()), sesion_(sesion) {
+    : QDialog(padre), lugares(rutaxml::LugaresDelEquipo()), sesion_(sesion) {
     setObjectName(QStringLiteral("FrmRutaXml"));
     setWindowTitle(QStringLiteral("Seleccione destino"));
     // Borde fijo, sin cuadro de control ni botones de minimizar o maximizar.
@@ -61,7 +61,7 @@ FrmRutaXml::FrmRutaXml(Sesion& sesion, QWidget* padre)
     izquierda->setRowStretch(2, 1);
 
     // Franja de fondo de los botones, a la derecha y de alto completo.
-    auto* picMant = new QLabel(this);
+    auto* picMant = new QWidget(this);
     picMant->setObjectName(QStringLiteral("picMant"));
     picMant->setAutoFillBackground(true);
     QPalette fondo = picMant->palette();
@@ -111,20 +111,20 @@ void FrmRutaXml::cargar() {
     CFormularioVentanas::AsignarImagenes(botones_);
     aceptado_ = false;
     QString error;
-    QString propuesta = destino::CarpetaPorDefecto(sesion_, error);
+    QString propuesta = rutaxml::CarpetaPorDefecto(sesion_, error);
     if (propuesta.isEmpty()) {
         // Sin la carpeta de la entidad se propone la de la aplicación, que existe.
         sesion_.mensajes->MostrarError(error);
-        propuesta = destino::SinSeparadorFinal(sesion_.carpetaAplicacion);
+        propuesta = rutaxml::SinSeparadorFinal(sesion_.carpetaAplicacion);
     }
     Drive1_->clear();
-    if (destino::LugarDeCarpeta(lugares, propuesta) < 0) {
-        lugares.prepend(destino::Lugar{propuesta, propuesta});
+    if (rutaxml::LugarDeCarpeta(lugares, propuesta) < 0) {
+        lugares.prepend(rutaxml::Lugar{propuesta, propuesta});
     }
-    for (const destino::Lugar& l : lugares) {
+    for (const rutaxml::Lugar& l : lugares) {
         Drive1_->addItem(style()->standardIcon(QStyle::SP_DriveHDIcon), l.texto);
     }
-    mostrarLugar(destino::LugarDeCarpeta(lugares, propuesta));
+    mostrarLugar(rutaxml::LugarDeCarpeta(lugares, propuesta));
     ruta_ = propuesta;
     AbrirCarpeta(propuesta);
 }
@@ -133,7 +133,7 @@ void FrmRutaXml::mostrarLugar(int indice) {
     lugarActual_ = indice;
     Drive1_->setCurrentIndex(indice);
     Dir1_->clear();
-    const QString raiz = destino::SinSeparadorFinal(lugares.value(indice).ruta);
+    const QString raiz = rutaxml::SinSeparadorFinal(lugares.value(indice).ruta);
     nuevoNodo(nullptr, raiz, raiz);
 }
 
@@ -155,7 +155,7 @@ void FrmRutaXml::leerSubcarpetas(QTreeWidgetItem* nodo) {
     }
     nodo->setData(0, kRolLeido, true);
     const QDir carpeta(nodo->data(0, kRolRuta).toString());
-    for (const QString& nombre : destino::SubCarpetas(carpeta.path())) {
+    for (const QString& nombre : rutaxml::SubCarpetas(carpeta.path())) {
         nuevoNodo(nodo, nombre, carpeta.filePath(nombre));
     }
     nodo->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
@@ -166,7 +166,7 @@ QTreeWidgetItem* FrmRutaXml::nodoDe(const QString& ruta) {
     if (!nodo) {
         return nullptr;
     }
-    const QString buscada = destino::SinSeparadorFinal(ruta);
+    const QString buscada = rutaxml::SinSeparadorFinal(ruta);
     const QString raiz = nodo->data(0, kRolRuta).toString();
     if (buscada == raiz) {
         return nodo;
@@ -205,7 +205,7 @@ bool FrmRutaXml::AbrirCarpeta(const QString& ruta) {
 
 void FrmRutaXml::alCambiarCarpeta(QTreeWidgetItem* nodo) {
     if (nodo) {
-        ruta_ = destino::SinSeparadorFinal(nodo->data(0, kRolRuta).toString());
+        ruta_ = rutaxml::SinSeparadorFinal(nodo->data(0, kRolRuta).toString());
     }
 }
 
@@ -213,9 +213,9 @@ void FrmRutaXml::CambiarLugar(int indice) {
     if (indice < 0 || indice >= lugares.size() || indice == lugarActual_) {
         return;
     }
-    const QString raiz = destino::SinSeparadorFinal(lugares[indice].ruta);
-    if (!destino::LugarLegible(raiz)) {
-        sesion_.cajas->Mostrar(destino::AvisoLugarIlegible(raiz), kTituloAplicacion,
+    const QString raiz = rutaxml::SinSeparadorFinal(lugares[indice].ruta);
+    if (!rutaxml::LugarLegible(raiz)) {
+        sesion_.cajas->Mostrar(rutaxml::AvisoLugarIlegible(raiz), kTituloAplicacion,
                                CajaSistema::Icono::Ninguno);
         // El árbol queda donde estaba; la lista vuelve a mostrar su lugar.
         Drive1_->setCurrentIndex(lugarActual_);
@@ -226,10 +226,10 @@ void FrmRutaXml::CambiarLugar(int indice) {
 }
 
 bool FrmRutaXml::verificarSobreescritura() {
-    if (!destino::HaySalidaAnterior(ruta_, sesion_.cuitActual)) {
+    if (!rutaxml::HaySalidaAnterior(ruta_, sesion_.cuitActual)) {
         return true;
     }
-    return sesion_.mensajes->Confirmar(destino::PreguntaSobreescribir(),
+    return sesion_.mensajes->Confirmar(rutaxml::PreguntaSobreescribir(),
                                        QStringLiteral("ATENCION !!!"), true);
 }
 

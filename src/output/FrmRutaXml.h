@@ -28,7 +28,7 @@ class FrmRutaXml : public QDialog {
     QString DevolverRuta() const { return ruta_; }
 
     // Lugares raíz que ofrece la lista; los del equipo salvo que quien abre diga otros.
-    QList<destino::Lugar> lugares;
+    QList<rutaxml::Lugar> lugares;
 
     void Accion(QAbstractButton* boton);
     // Lo que hacen el cambio de lugar y la apertura de una carpeta en el árbol.

@@ -7,7 +7,7 @@
 
 #include "data/Sesion.h"
 
-namespace destino {
+namespace rutaxml {
 
 namespace {
 
@@ -114,4 +114,4 @@ QString PreguntaSobreescribir() {
            QStringLiteral("¿Desea sobreescribirlo?");
 }
 
-}  // namespace destino
+}  // namespace rutaxml

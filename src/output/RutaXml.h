@@ -8,7 +8,7 @@ class Sesion;
 
 // Lo que la ventana de destino necesita y no es dibujo: los lugares raíz, la carpeta propuesta,
 // la lectura perezosa de carpetas y la búsqueda de una salida anterior.
-namespace destino {
+namespace rutaxml {
 
 // Un lugar que el equipo ofrece como raíz, en lugar de las unidades de disco.
 struct Lugar {
@@ -40,4 +40,4 @@ QString NombreSalidaAnterior(const QString& cuit);
 bool HaySalidaAnterior(const QString& carpeta, const QString& cuit);
 QString PreguntaSobreescribir();
 
-}  // namespace destino
+}  // namespace rutaxml

@@ -180,7 +180,7 @@ void tst_frmRutaXml::lugarIlegible() {
     Entorno e;
     Ventana v(e);
     const QString ausente = e.anfitrion() + QStringLiteral("/sin montar");
-    v.destino.lugares << destino::Lugar{QStringLiteral("Pendrive"), ausente};
+    v.destino.lugares << rutaxml::Lugar{QStringLiteral("Pendrive"), ausente};
     v.abrir();
     v.destino.Drive1()->setFocus();
     QTest::keyClick(v.destino.Drive1(), Qt::Key_Down);
@@ -291,11 +291,11 @@ void tst_frmRutaXml::arbolPerezoso() {
 }
 
 void tst_frmRutaXml::lugaresDelEquipo() {
-    const QList<destino::Lugar> lugares = destino::LugaresDelEquipo();
+    const QList<rutaxml::Lugar> lugares = rutaxml::LugaresDelEquipo();
     QVERIFY(!lugares.isEmpty());
     QCOMPARE(lugares[0].ruta, QStringLiteral("/"));
     QStringList rutas;
-    for (const destino::Lugar& l : lugares) {
+    for (const rutaxml::Lugar& l : lugares) {
         QVERIFY2(QFileInfo(l.ruta).isDir(), qPrintable(l.ruta));
         QVERIFY2(!l.texto.isEmpty(), qPrintable(l.ruta));
         QVERIFY2(!rutas.contains(l.ruta), qPrintable(l.ruta));
@@ -305,8 +305,8 @@ void tst_frmRutaXml::lugaresDelEquipo() {
         QVERIFY(rutas.contains(QDir::cleanPath(QDir::homePath())));
     }
     // La carpeta de cualquier lugar pertenece a ese lugar o a uno más adentro.
-    QCOMPARE(destino::LugarDeCarpeta(lugares, QStringLiteral("/")), 0);
-    QCOMPARE(destino::LugarDeCarpeta({{QStringLiteral("a"), QStringLiteral("/a")}},
+    QCOMPARE(rutaxml::LugarDeCarpeta(lugares, QStringLiteral("/")), 0);
+    QCOMPARE(rutaxml::LugarDeCarpeta({{QStringLiteral("a"), QStringLiteral("/a")}},
                                      QStringLiteral("/ab")),
              -1);
 }
