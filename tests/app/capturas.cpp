@@ -24,6 +24,7 @@
 #include "capture/frmControl.h"
 #include "data/general.h"
 #include "import/frmImporta.h"
+#include "output/FrmRutaXml.h"
 #include "support/Entorno.h"
 
 namespace {
@@ -125,6 +126,17 @@ int main(int argc, char* argv[]) {
         lista.txtNro()->setText(QStringLiteral("4"));
         guardar(&lista, QStringLiteral("lista-agregar"));
         lista.hide();
+    }
+    {
+        // Destino de los resultados: la carpeta propuesta de la entidad, abierta en el árbol. La
+        // carpeta anfitriona hace de lugar para que no se vea el resto de la carpeta temporal.
+        FrmRutaXml destino(s);
+        destino.lugares.insert(
+            1, rutaxml::Lugar{QStringLiteral("Tanux (%1)").arg(e.anfitrion()), e.anfitrion()});
+        QDir(e.carpeta()).mkdir(QStringLiteral("resultados"));
+        destino.cargar();
+        guardar(&destino, QStringLiteral("destino"));
+        destino.hide();
     }
     {
         // Importación en el lote 3, que no tiene parcelas: formato y resultado de una corrida.
