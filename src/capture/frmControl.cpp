@@ -29,14 +29,7 @@
 
 namespace {
 
-struct DefBoton {
-    int indice;
-    const char* texto;  // con el atajo de teclado
-    const char* ayuda;
-    const char* tag;
-};
-
-// En el orden en que se ven en la barra.
+// En el orden en que se ven en la barra; el texto lleva el atajo de teclado.
 const DefBoton kBarra[] = {
     {1, "&Mod", "Modificar la parcela", ";ACC=M;ENABLED=%0%1%4%5%;VISIBLE=%0%1%4%5%;"},
     {0, "&NoUbica", "Marcar la parcela como no ubicada",
@@ -514,12 +507,7 @@ QWidget* frmControl::armarBusqueda(QWidget* padre) {
 }
 
 QAbstractButton* frmControl::cmdMant(int indice) const {
-    for (QAbstractButton* b : botones_) {
-        if (b->property("Index").toInt() == indice) {
-            return b;
-        }
-    }
-    return nullptr;
+    return BotonDeIndice(botones_, indice);
 }
 
 QAbstractButton* frmControl::cmdBusq(int indice) const {
