@@ -22,6 +22,7 @@ class tst_frmControl : public QObject {
     void apertura();
     void sinFilasNoHayRegistro_data();
     void sinFilasNoHayRegistro();
+    void parcelasBorradasMientrasEstaAbierta();
     void importarEnLoteVacio();
     void ordenPorEncabezado();
     void busqueda_data();
@@ -206,6 +207,25 @@ void tst_frmControl::sinFilasNoHayRegistro() {
     QCOMPARE(l.e.mensajes.textos(), QStringList{QStringLiteral("No Hay Registro Activo")});
     QVERIFY(l.e.mensajes.titulosConfirmar.isEmpty());
     QCOMPARE(v.f.estado(), frmControl::AbiertoVacio);
+}
+
+void tst_frmControl::parcelasBorradasMientrasEstaAbierta() {
+    Lote l(tresPendientes());
+    Ventana v(l);
+    // Otro programa borra el lote entero con la ventana abierta.
+    l.e.sesion().conexionLocal.Ejecutar(QStringLiteral("DELETE FROM Parcelas"));
+    v.f.irAFila(2);
+    v.pulsar(1);
+    QCOMPARE(l.e.mensajes.textos(), QStringList{captura::kParcelaCambiada});
+    QCOMPARE(v.f.estado(), frmControl::Abierto);
+    l.e.mensajes.limpiar();
+    l.e.mensajes.respuestas.enqueue(true);
+    v.pulsar(0);
+    QCOMPARE(l.e.mensajes.textos(QStringLiteral("error")), QStringList{captura::kParcelaCambiada});
+    v.f.OrdenarColumna(3);
+    QCOMPARE(v.f.dbgParcela()->model()->rowCount(), 0);
+    QCOMPARE(v.f.estado(), frmControl::AbiertoVacio);
+    QCOMPARE(v.campo(QStringLiteral("txtPartida"))->text(), QString());
 }
 
 void tst_frmControl::importarEnLoteVacio() {
