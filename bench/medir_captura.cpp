@@ -1,18 +1,19 @@
 // Mide, sin mostrar ventanas, el listado de la ventana de carga con el mismo modelo y las mismas
 // rutinas que usa la ventana: abrir, ordenar, buscar, aceptar una edición y volver a ubicar la
 // parcela, y llenar las listas de códigos postales y localidades. Lo usa el guion bench/capture.
-// Uso: medir_captura <carpeta de la aplicación> <cuit> <lote> <archivo de sentencias>
-// Escribe una línea "paso milisegundos" por paso (mediana de varias vueltas) y la memoria
-// máxima; en el archivo deja, por paso, las sentencias que el paso le pidió al motor con sus
-// valores, para que el guion las corra en el shell sqlite3.
+// Uso: medir_captura <carpeta de la aplicación> <cuit> <lote>
+// Cada paso se graba primero: las sentencias que le pidió al motor, con sus valores. Después,
+// en cada vuelta, se mide el paso y enseguida el shell sqlite3 corriendo lo grabado, así los dos
+// tiempos ven la misma carga de la máquina. Escribe "paso ms_calix ms_shell" por paso (medianas)
+// y la memoria máxima.
 #include <sqlite3.h>
 #include <sys/resource.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTextStream>
+#include <QProcess>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -45,13 +46,16 @@ void mostrarPrimeras(const ModeloVentana& m) {
     }
 }
 
-// Las sentencias que corre el motor mientras se graba un paso. El shell las corre sobre
-// Calix.mdb; las de otra base van precedidas de su .open.
+double mediana(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Mide los pasos y los graba para el shell, que los corre sobre Calix.mdb; las sentencias de
+// otra base van precedidas de su .open.
 class Medidor {
   public:
-    Medidor(const QList<CBaseDatos*>& bases, const QString& archivo) : archivo_(archivo) {
-        archivo_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
-        texto_.setDevice(&archivo_);
+    explicit Medidor(const QList<CBaseDatos*>& bases) {
         for (CBaseDatos* b : bases) {
             rutas_.append({this, b->Ruta()});
         }
@@ -60,28 +64,27 @@ class Medidor {
         }
     }
 
-    // preparar corre antes de cada vuelta, fuera del tiempo; paso es lo que se mide. Una vuelta
-    // más, después, graba las sentencias del paso.
+    // preparar corre antes de cada vuelta, fuera del tiempo; paso es lo que se mide.
     void medir(const QString& nombre, const std::function<void()>& preparar,
                const std::function<void()>& paso) {
-        std::vector<double> tiempos;
+        preparar();
+        grabado_.clear();
+        rutaActual_ = rutas_.first().ruta;
+        grabando_ = true;
+        paso();
+        grabando_ = false;
+        std::vector<double> calix;
+        std::vector<double> shell;
         for (int i = 0; i < kVueltas; ++i) {
             preparar();
             QElapsedTimer reloj;
             reloj.start();
             paso();
-            tiempos.push_back(static_cast<double>(reloj.nsecsElapsed()) / 1e6);
+            calix.push_back(static_cast<double>(reloj.nsecsElapsed()) / 1e6);
+            shell.push_back(enShell());
         }
-        std::sort(tiempos.begin(), tiempos.end());
-        std::printf("%s %.2f\n", qPrintable(nombre), tiempos[tiempos.size() / 2]);
+        std::printf("%s %.2f %.2f\n", qPrintable(nombre), mediana(calix), mediana(shell));
         std::fflush(stdout);
-        preparar();
-        texto_ << "-- " << nombre << "\n";
-        rutaActual_ = rutas_.first().ruta;
-        grabando_ = true;
-        paso();
-        grabando_ = false;
-        texto_.flush();
     }
 
   private:
@@ -99,18 +102,34 @@ class Medidor {
         char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(sentencia));
         if (sql) {
             if (base->ruta != m.rutaActual_) {
-                m.texto_ << ".open '" << base->ruta << "'\n";
+                m.grabado_ += QStringLiteral(".open '%1'\n").arg(base->ruta);
                 m.rutaActual_ = base->ruta;
             }
-            m.texto_ << QString::fromUtf8(sql).simplified() << ";\n";
+            m.grabado_ += QString::fromUtf8(sql).simplified() + QStringLiteral(";\n");
             sqlite3_free(sql);
         }
         return 0;
     }
 
-    QFile archivo_;
-    QTextStream texto_;
+    // Lo grabado, una vez, en el shell: la suma de los tiempos que da .timer, en ms.
+    double enShell() const {
+        QProcess shell;
+        shell.start(QStringLiteral("sqlite3"), {rutas_.first().ruta});
+        shell.write(QStringLiteral(".timer on\n.output /dev/null\n").toUtf8() + grabado_.toUtf8());
+        shell.closeWriteChannel();
+        shell.waitForFinished(-1);
+        static const QRegularExpression tiempo(QStringLiteral("^Run Time: real ([0-9.]+)"),
+                                               QRegularExpression::MultilineOption);
+        double total = 0;
+        auto it = tiempo.globalMatch(QString::fromUtf8(shell.readAllStandardOutput()));
+        while (it.hasNext()) {
+            total += it.next().captured(1).toDouble() * 1000;
+        }
+        return total;
+    }
+
     QList<Base> rutas_;
+    QString grabado_;
     QString rutaActual_;
     bool grabando_ = false;
 };
@@ -123,8 +142,8 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     const QStringList a = app.arguments();
-    if (a.size() != 5) {
-        std::fprintf(stderr, "uso: medir_captura <carpeta> <cuit> <lote> <sentencias>\n");
+    if (a.size() != 4) {
+        std::fprintf(stderr, "uso: medir_captura <carpeta> <cuit> <lote>\n");
         return 2;
     }
     Sesion s(a[1]);
@@ -133,7 +152,7 @@ int main(int argc, char** argv) {
         s.cuitActual = a[2];
         s.numeroActual = a[3].toInt();
         s.condicionActual = ArmarCondicion(s);
-        Medidor medidor({&s.conexionLocal, &s.conexionSistema}, a[4]);
+        Medidor medidor({&s.conexionLocal, &s.conexionSistema});
         const captura::ConsultaListado listado = captura::Listado(s, {});
         ModeloVentana m(s.conexionLocal);
         auto abrir = [&](const QString& orden) {
