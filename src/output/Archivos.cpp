@@ -13,6 +13,10 @@
 
 namespace salida {
 
+const char* const kDocumentoDatos = "DJCalix.xml";
+const char* const kDocumentoControl = "Control.XML";
+const char* const kPaqueteInterior = "DJCALIX.zip";
+const char* const kZipTemporal = "_tmp_Calix.zip";
 const char* const kYaExiste = "Ya existe un archivo generado hoy en está carpeta.";
 
 QString NombreEnCarpeta(const QString& carpeta, const QString& nombre) {
@@ -94,8 +98,7 @@ void sincronizar(const QString& ruta, int banderas) {
     const QByteArray nativa = QFile::encodeName(ruta);
     const int fd = ::open(nativa.constData(), banderas | O_CLOEXEC);
     if (fd < 0 || ::fsync(fd) != 0) {
-        const QString causa =
-            CausaSistema(errno, QString::fromLocal8Bit(std::strerror(errno)));
+        const QString causa = CausaSistema(errno, QString::fromLocal8Bit(std::strerror(errno)));
         if (fd >= 0) {
             ::close(fd);
         }
@@ -109,6 +112,32 @@ void sincronizar(const QString& ruta, int banderas) {
 void AsegurarEnDisco(const QString& ruta) {
     sincronizar(ruta, O_RDONLY);
     sincronizar(QFileInfo(ruta).absolutePath(), O_RDONLY | O_DIRECTORY);
+}
+
+QString Corrida::Ruta(const QString& nombre) const {
+    return QDir(carpeta).filePath(nombre);
+}
+
+void Corrida::Hecho(const QString& nombre) {
+    hechos << nombre;
+}
+
+void Corrida::Renombrar(const QString& de, const QString& a) {
+    salida::Renombrar(carpeta, de, a);
+    hechos.removeAll(de);
+    hechos << a;
+}
+
+void Corrida::Borrar(const QString& nombre) {
+    salida::Borrar(carpeta, nombre);
+    hechos.removeAll(nombre);
+}
+
+void Corrida::Limpiar() noexcept {
+    for (const QString& nombre : std::as_const(hechos)) {
+        QFile::remove(Ruta(nombre));
+    }
+    hechos.clear();
 }
 
 }  // namespace salida

@@ -11,7 +11,6 @@
 
 #include "output/Archivos.h"
 #include "output/FallaSalida.h"
-#include "output/GeneradorXml.h"
 
 namespace salida {
 
