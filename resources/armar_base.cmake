@@ -1,5 +1,5 @@
 # Ejecuta cada texto SQL sobre la base destino, en orden.
-foreach(fuente ${CARPETA}/esquema.sql ${CARPETA}/datos.sql)
+foreach(fuente ${CARPETA}/esquema.sql ${CARPETA}/datos.sql ${CARPETA}/localidades.sql)
     execute_process(COMMAND ${SQLITE3} -bail ${DESTINO}
                     INPUT_FILE ${fuente}
                     RESULT_VARIABLE rc ERROR_VARIABLE err)

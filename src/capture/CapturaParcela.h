@@ -37,11 +37,12 @@ QVariantMap LeerParcela(Sesion& sesion, qint64 id);
 // Mensaje cuando otro programa cambió o borró la parcela durante la edición.
 extern const QString kParcelaCambiada;
 
-// Graba el domicilio en una sola transacción: par_Nomen rearmada, los datos cargados,
-// par_Fecha (hoy, sin hora), par_Cargado verdadero y par_NoUbicada falso. leida es la fila
-// como se leyó al empezar la edición: si ya no es la misma no se escribe nada y se lanza
-// ErrorBase con kParcelaCambiada. Todo error del motor llega como ErrorBase con su texto y
-// deja la fila como estaba.
+// Graba el domicilio en una sola transacción: par_Nomen rearmada, los datos cargados (la calle
+// hasta 30 caracteres, la localidad hasta 50), par_Fecha (hoy, sin hora), par_Cargado
+// verdadero y par_NoUbicada falso. leida es la fila como la dio LeerParcela al empezar la
+// edición (columnas de más no cuentan): si falta o ya no es la misma no se escribe nada y se
+// lanza ErrorBase con kParcelaCambiada. Un número que no son dígitos, y todo error del motor,
+// llegan como ErrorBase con su texto y dejan la fila como estaba.
 void GuardarParcela(Sesion& sesion, qint64 id, const QVariantMap& leida,
                     const Domicilio& domicilio);
 

@@ -51,6 +51,17 @@ QString SoloDigitos(const QString& texto) {
     return r;
 }
 
+QString CuitConGuiones(const QString& cuit) {
+    const QString d = SoloDigitos(cuit);
+    if (d.size() <= 2) {
+        return d;
+    }
+    if (d.size() <= 10) {
+        return d.left(2) + QLatin1Char('-') + d.mid(2);
+    }
+    return d.left(2) + QLatin1Char('-') + d.mid(2, 8) + QLatin1Char('-') + d.mid(10);
+}
+
 QString RutaCorta(const QString& ruta) {
     // Sin nombres cortos en esta plataforma: la carpeta misma, terminada en separador.
     QString r = QFileInfo(ruta).isDir() ? QDir::toNativeSeparators(ruta) : QString();

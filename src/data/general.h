@@ -8,6 +8,8 @@ class Sesion;
 QString ArmarCondicion(const Sesion& sesion);
 bool BorrarPorCuitNumero(Sesion& sesion, const QString& cuit, qint32 numero);
 QString SoloDigitos(const QString& texto);
+// C.U.I.T. escrito "##-########-#" (los dígitos que haya, sin completar).
+QString CuitConGuiones(const QString& cuit);
 QString RutaCorta(const QString& ruta);
 
 // Apertura y comprobación de las bases.

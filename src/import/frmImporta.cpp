@@ -22,11 +22,6 @@
 
 namespace {
 
-// Medidas de la ventana original en twips (15 por píxel a 96 ppp).
-constexpr int twips(int t) {
-    return t / 15;
-}
-
 QGroupBox* marco(const QString& titulo, QWidget* padre) {
     auto* m = new QGroupBox(titulo, padre);
     QFont letra = m->font();

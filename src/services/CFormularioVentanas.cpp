@@ -128,10 +128,9 @@ bool CFormularioVentanas::ValidarDatos(QWidget* formulario, const DatosFormulari
     return true;
 }
 
-void CFormularioVentanas::MostrarRegistro(QWidget* formulario, const QString& controlDatos,
-                                          const CRegistros& registros, const QString& contenedor,
-                                          bool opcion) {
-    Q_UNUSED(opcion);
+void CFormularioVentanas::llenarCampos(
+    QWidget* formulario, const QString& controlDatos, const QString& contenedor,
+    const std::function<std::optional<QVariant>(const QString&)>& valor) {
     for (QWidget* w : Controles(formulario, controlDatos.isEmpty() ? contenedor : QString())) {
         const QString campo = w->property("DataField").toString();
         if (campo.isEmpty()) {
@@ -143,10 +142,37 @@ void CFormularioVentanas::MostrarRegistro(QWidget* formulario, const QString& co
                 continue;
             }
         }
-        if (registros.TieneCampo(campo) && registros.HayRegistroActual()) {
-            ponerValor(w, registros.Valor(campo));
+        if (const std::optional<QVariant> v = valor(campo)) {
+            ponerValor(w, *v);
         }
     }
+}
+
+void CFormularioVentanas::MostrarRegistro(QWidget* formulario, const QString& controlDatos,
+                                          const CRegistros& registros, const QString& contenedor,
+                                          bool opcion) {
+    Q_UNUSED(opcion);
+    llenarCampos(formulario, controlDatos, contenedor,
+                 [&registros](const QString& campo) -> std::optional<QVariant> {
+                     if (registros.TieneCampo(campo) && registros.HayRegistroActual()) {
+                         return registros.Valor(campo);
+                     }
+                     return std::nullopt;
+                 });
+}
+
+void CFormularioVentanas::MostrarRegistro(QWidget* formulario, const QString& controlDatos,
+                                          const QVariantMap& fila, const QString& contenedor,
+                                          bool opcion) {
+    Q_UNUSED(opcion);
+    llenarCampos(formulario, controlDatos, contenedor,
+                 [&fila](const QString& campo) -> std::optional<QVariant> {
+                     const auto it = fila.constFind(campo.toLower());
+                     if (it == fila.constEnd()) {
+                         return std::nullopt;
+                     }
+                     return *it;
+                 });
 }
 
 void CFormularioVentanas::LimpiarControles(QWidget* formulario, const QString& contenedor,

@@ -2,6 +2,9 @@
 
 #include <QList>
 #include <QString>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
 
 #include "services/CFormulario.h"
 
@@ -29,6 +32,10 @@ class CFormularioVentanas : public CFormulario {
     static void MostrarRegistro(QWidget* formulario, const QString& controlDatos,
                                 const CRegistros& registros, const QString& contenedor,
                                 bool opcion = false);
+    // La misma carga desde una fila ya leída (claves en minúsculas), p. ej. de un listado grande.
+    static void MostrarRegistro(QWidget* formulario, const QString& controlDatos,
+                                const QVariantMap& fila, const QString& contenedor,
+                                bool opcion = false);
     static void LimpiarControles(QWidget* formulario, const QString& contenedor,
                                  bool opcion = false);
     static void LlenarCombo(CBaseDatos& conexion, const QString& sql, QComboBox* combo,
@@ -43,4 +50,9 @@ class CFormularioVentanas : public CFormulario {
     // Controles del formulario dentro del contenedor nombrado (todos si el nombre está vacío).
     static QList<QWidget*> Controles(QWidget* formulario, const QString& contenedor = {});
     static QString Etiqueta(const QWidget* control);
+
+  private:
+    static void llenarCampos(QWidget* formulario, const QString& controlDatos,
+                             const QString& contenedor,
+                             const std::function<std::optional<QVariant>(const QString&)>& valor);
 };

@@ -53,6 +53,10 @@ constexpr Entrada kTabla[] = {
     {RegistroRelacionado,
      "No se puede agregar o cambiar el registro porque se necesita un registro relacionado.",
      nullptr},
+    {CambioAjeno,
+     "El motor de base de datos detuvo el proceso porque usted y otro usuario intentan cambiar "
+     "los mismos datos al mismo tiempo.",
+     nullptr},
     {YaExiste, "La base de datos '%1' ya existe.", "La base de datos ya existe."},
     {ElementoNoEncontrado, "Elemento no encontrado en esta colección: %1.",
      "Elemento no encontrado en esta colección."},

@@ -26,6 +26,7 @@ constexpr int Sintaxis = 3075;
 constexpr int TablaNoEncontrada = 3078;
 constexpr int CampoPequeno = 3163;
 constexpr int RegistroRelacionado = 3201;
+constexpr int CambioAjeno = 3197;
 constexpr int YaExiste = 3204;
 constexpr int ElementoNoEncontrado = 3265;
 constexpr int CampoNulo = 3314;

@@ -206,48 +206,12 @@ int ModeloVentana::Buscar(const QString& criterio, const QVariantList& parametro
         if (desdeFila >= ids_.size()) {
             return -1;
         }
-        const qint64 anterior = ids_[desdeFila - 1];
-        QStringList columnas;
-        for (const Termino& t : *orden) {
-            columnas << t.columna;
-        }
-        columnas << QLatin1String(kCampoFila);
-        Sentencia claves(base_,
-                         QStringLiteral("SELECT %1 FROM (%2) WHERE %3 = ?")
-                             .arg(columnas.join(','), consultaConId(), QLatin1String(kCampoFila)));
-        claves.entero(claves.valores(1, parametros_), anterior);
-        if (!claves.paso()) {
+        const QVariantList claves = clavesDe(*orden, ids_[desdeFila - 1]);
+        if (claves.isEmpty()) {
             // La fila anterior ya no está: se cuenta como el motor la numera.
             return buscarNumerando(criterio, parametros, desdeFila);
         }
-        // Después en orden lexicográfico: iguales en las primeras claves y posterior en una.
-        // En SQLite el nulo va antes de todo valor: primero en ASC y último en DESC.
-        QStringList alternativas;
-        QString iguales;
-        QVariantList valoresIguales;
-        for (int i = 0; i < columnas.size(); ++i) {
-            const QVariant v = claves.columna(i);
-            const QString c = columnas[i];
-            const bool descendente = i < orden->size() && (*orden)[i].descendente;
-            QString posterior;
-            QVariantList valoresPosterior;
-            if (v.isNull()) {
-                posterior = descendente ? QString() : c + QStringLiteral(" IS NOT NULL");
-            } else if (descendente) {
-                posterior = QStringLiteral("(%1 < ? OR %1 IS NULL)").arg(c);
-                valoresPosterior << v;
-            } else {
-                posterior = c + QStringLiteral(" > ?");
-                valoresPosterior << v;
-            }
-            if (!posterior.isEmpty()) {
-                alternativas << QLatin1Char('(') + iguales + posterior + QLatin1Char(')');
-                valoresDespues << valoresIguales << valoresPosterior;
-            }
-            iguales += c + QStringLiteral(" IS ? AND ");
-            valoresIguales << v;
-        }
-        despues = alternativas.isEmpty() ? QStringLiteral("0") : alternativas.join(" OR ");
+        despues = posterior(*orden, claves, valoresDespues);
     }
     Sentencia s(base_, QStringLiteral("SELECT %1 FROM (%2) WHERE (%3) AND (%4) ORDER BY %5 LIMIT 1")
                            .arg(QLatin1String(kCampoFila), consultaConId(), criterio, despues,
@@ -262,6 +226,114 @@ int ModeloVentana::Buscar(const QString& criterio, const QVariantList& parametro
     const qint64 id = s.columna(0).toLongLong();
     s.reiniciar();
     return FilaDeId(id);
+}
+
+QVariantList ModeloVentana::clavesDe(const QVector<Termino>& orden, qint64 id) const {
+    QStringList columnas;
+    for (const Termino& t : orden) {
+        columnas << t.columna;
+    }
+    columnas << QLatin1String(kCampoFila);
+    Sentencia s(base_, QStringLiteral("SELECT %1 FROM (%2) WHERE %3 = ?")
+                           .arg(columnas.join(','), consultaConId(), QLatin1String(kCampoFila)));
+    s.entero(s.valores(1, parametros_), id);
+    QVariantList claves;
+    if (s.paso()) {
+        for (int i = 0; i < columnas.size(); ++i) {
+            claves << s.columna(i);
+        }
+    }
+    return claves;
+}
+
+// Después en orden lexicográfico: iguales en las primeras claves y posterior en una. En SQLite
+// el nulo va antes de todo valor: primero en ASC y último en DESC.
+QString ModeloVentana::posterior(const QVector<Termino>& orden, const QVariantList& claves,
+                                 QVariantList& valores) const {
+    QStringList alternativas;
+    QString iguales;
+    QVariantList valoresIguales;
+    for (int i = 0; i < claves.size(); ++i) {
+        const QVariant v = claves[i];
+        const QString c = i < orden.size() ? orden[i].columna : QLatin1String(kCampoFila);
+        const bool descendente = i < orden.size() && orden[i].descendente;
+        QString despues;
+        QVariantList valoresDespues;
+        if (v.isNull()) {
+            despues = descendente ? QString() : c + QStringLiteral(" IS NOT NULL");
+        } else if (descendente) {
+            despues = QStringLiteral("(%1 < ? OR %1 IS NULL)").arg(c);
+            valoresDespues << v;
+        } else {
+            despues = c + QStringLiteral(" > ?");
+            valoresDespues << v;
+        }
+        if (!despues.isEmpty()) {
+            alternativas << QLatin1Char('(') + iguales + despues + QLatin1Char(')');
+            valores << valoresIguales << valoresDespues;
+        }
+        iguales += c + QStringLiteral(" IS ? AND ");
+        valoresIguales << v;
+    }
+    return alternativas.isEmpty() ? QStringLiteral("0") : alternativas.join(" OR ");
+}
+
+int ModeloVentana::Reubicar(int fila) {
+    if (fila < 0 || fila >= ids_.size()) {
+        return -1;
+    }
+    const qint64 id = ids_[fila];
+    const auto orden = terminos();
+    if (!orden) {
+        Cargar();
+        return FilaDeId(id);
+    }
+    const QVariantList claves = clavesDe(*orden, id);
+    if (claves.isEmpty()) {
+        beginRemoveRows({}, fila, fila);
+        ids_.remove(fila);
+        ventanas_.clear();
+        recientes_.clear();
+        endRemoveRows();
+        return -1;
+    }
+    // Búsqueda binaria sobre el orden ya fijado, sin la fila: cada paso pregunta al motor si
+    // una fila va después de las claves nuevas. Unas veinte lecturas por rowid a un millón.
+    QVariantList valores;
+    const QString despues = posterior(*orden, claves, valores);
+    Sentencia s(base_, QStringLiteral("SELECT 1 FROM (%1) WHERE %2 = ? AND (%3)")
+                           .arg(consultaConId(), QLatin1String(kCampoFila), despues));
+    auto vaDespues = [&](qint64 otro) {
+        const int indice = s.valores(1, parametros_);
+        s.entero(indice, otro);
+        s.valores(indice + 1, valores);
+        const bool si = s.paso();
+        s.reiniciar();
+        return si;
+    };
+    const int resto = static_cast<int>(ids_.size()) - 1;
+    int desde = 0;
+    int hasta = resto;
+    while (desde < hasta) {
+        const int medio = desde + (hasta - desde) / 2;
+        if (vaDespues(ids_[medio < fila ? medio : medio + 1])) {
+            hasta = medio;
+        } else {
+            desde = medio + 1;
+        }
+    }
+    const int nueva = desde;
+    if (nueva == fila) {
+        Releer(fila);
+        return fila;
+    }
+    beginMoveRows({}, fila, fila, {}, nueva > fila ? nueva + 1 : nueva);
+    ids_.remove(fila);
+    ids_.insert(nueva, id);
+    ventanas_.clear();
+    recientes_.clear();
+    endMoveRows();
+    return nueva;
 }
 
 // Para un orden con expresiones: el motor numera todas las filas con el mismo orden que fijó

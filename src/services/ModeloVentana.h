@@ -45,6 +45,10 @@ class ModeloVentana : public QAbstractTableModel {
     // parámetros); -1 si ninguna. Buscar el siguiente es buscar desde la fila actual más uno.
     int Buscar(const QString& criterio, const QVariantList& parametros = {},
                int desdeFila = 0) const;
+    // Vuelve a leer una fila cuyas claves de orden pudieron cambiar y la pone en su lugar, que
+    // calcula el motor; si ya no cumple la consulta sale del listado. Devuelve su fila nueva
+    // (-1 si salió). Evita releer todo el listado cuando sólo cambió esa fila.
+    int Reubicar(int fila);
     // Olvida lo leído de una fila (tras guardarla) para que se vuelva a leer.
     void Releer(int fila);
     // Lecturas de ventana hechas desde el último Cargar().
@@ -60,6 +64,11 @@ class ModeloVentana : public QAbstractTableModel {
     int buscarNumerando(const QString& criterio, const QVariantList& parametros,
                         int desdeFila) const;
     const Ventana& ventana(int numero) const;
+    // Condición "la fila va después de estas claves" en el orden del listado, con sus valores.
+    QString posterior(const QVector<Termino>& orden, const QVariantList& claves,
+                      QVariantList& valores) const;
+    // Claves de orden de una fila por su rowid; vacío si ya no cumple la consulta.
+    QVariantList clavesDe(const QVector<Termino>& orden, qint64 id) const;
     QString consultaConId() const;
     QString ordenConId() const;
 

@@ -4,6 +4,11 @@
 
 class QWidget;
 
+// Medidas de las ventanas originales en twips (15 por píxel a 96 ppp).
+constexpr int twips(int t) {
+    return t / 15;
+}
+
 // Ubica la ventana dentro de su padre (o de la pantalla): (ancho libre / divisorAncho,
 // alto libre / divisorAlto). Con 2 y 3 queda centrada a lo ancho y a un tercio de altura.
 void CentrarFormulario(QWidget* ventana, int divisorAncho, int divisorAlto);

@@ -18,6 +18,8 @@ class tst_modeloventana : public QObject {
     void buscar();
     void cadaFilaEsLaSiguienteDeLaAnterior_data();
     void cadaFilaEsLaSiguienteDeLaAnterior();
+    void reubicarComoReleer_data();
+    void reubicarComoReleer();
     void vacio();
     void criterioErroneo_data();
     void criterioErroneo();
@@ -207,6 +209,60 @@ void tst_modeloventana::criterioErroneo() {
         QVERIFY(!e.descripcion().isEmpty());
     }
     QCOMPARE(m.rowCount(), kFilas);  // el listado sigue como estaba
+}
+
+void tst_modeloventana::reubicarComoReleer_data() {
+    QTest::addColumn<QString>("orden");
+    QTest::addColumn<QString>("cambio");  // lo que otro paso hace con la fila elegida
+    QTest::newRow("sube") << "x, y"
+                          << "x = 0";
+    QTest::newRow("baja con nulos") << "x DESC, y"
+                                    << "x = NULL";
+    QTest::newRow("empate: decide el rowid") << "y"
+                                             << "y = 'a'";
+    QTest::newRow("mismo lugar") << "x"
+                                 << "y = y";
+    QTest::newRow("sale del listado") << "y DESC, x"
+                                      << "x = 9";
+    QTest::newRow("con expresiones") << "+x, y"
+                                     << "x = 4";
+}
+
+void tst_modeloventana::reubicarComoReleer() {
+    // Tras cambiar las claves de una fila, Reubicar debe dejar el listado como lo dejaría
+    // volver a leerlo entero, y con un modelo coherente para la grilla.
+    QFETCH(QString, orden);
+    QFETCH(QString, cambio);
+    QTemporaryDir dir;
+    CBaseDatos b;
+    b.Crear(dir.filePath(QStringLiteral("r.mdb")));
+    b.Ejecutar(QStringLiteral("CREATE TABLE n (id INTEGER PRIMARY KEY, x INTEGER, y TEXT)"));
+    b.Ejecutar(QStringLiteral(
+        "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 40) "
+        "INSERT INTO n SELECT i, iif(i % 4 = 0, NULL, i % 5), iif(i % 3 = 0, NULL, "
+        "char(97 + i % 2)) FROM c"));
+    for (int fila : {0, 17, 39}) {
+        ModeloVentana m(b);
+        QAbstractItemModelTester revisor(&m,
+                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
+        m.Fijar(QStringLiteral("select * from n where x is not 9"), {}, orden);
+        m.Cargar();
+        const qint64 id = m.IdDeFila(fila);
+        QVERIFY(m.Valor(fila, 0).isValid());  // ventana ya leída antes del cambio
+        Transaccion t(b);
+        b.Ejecutar(QStringLiteral("UPDATE n SET %1 WHERE id = ?").arg(cambio), {id});
+        const int nueva = m.Reubicar(fila);
+        ModeloVentana releido(b);
+        releido.Fijar(QStringLiteral("select * from n where x is not 9"), {}, orden);
+        releido.Cargar();
+        QCOMPARE(nueva, releido.FilaDeId(id));
+        QCOMPARE(m.rowCount(), releido.rowCount());
+        for (int i = 0; i < m.rowCount(); ++i) {
+            QCOMPARE(m.IdDeFila(i), releido.IdDeFila(i));
+            QCOMPARE(m.Valor(i, 1), releido.Valor(i, 1));
+        }
+        t.Deshacer();
+    }
 }
 
 void tst_modeloventana::coherenteComoModelo() {

@@ -1,0 +1,278 @@
+#include "capture/CapturaParcela.h"
+
+#include <limits>
+
+#include "data/Sesion.h"
+#include "services/CBaseDatos.h"
+#include "services/CFormulario.h"
+#include "services/Transaccion.h"
+
+namespace captura {
+
+const QString kParcelaCambiada = QStringLiteral(
+    "Otro programa modificó o eliminó esta parcela mientras se la editaba. No se grabó ningún "
+    "dato: vuelva a buscar la parcela y cargue el domicilio otra vez.");
+
+namespace {
+
+// Largos de las columnas de Parcelas que se escriben con texto del operador.
+constexpr int kLargoCalle = 30;
+constexpr int kLargoLocalidad = 50;
+
+QVariant valor(const QVariantMap& fila, QLatin1StringView columna) {
+    const auto exacto = fila.constFind(columna);
+    if (exacto != fila.cend()) {
+        return exacto.value();
+    }
+    for (auto it = fila.cbegin(); it != fila.cend(); ++it) {
+        if (it.key().compare(columna, Qt::CaseInsensitive) == 0) {
+            return it.value();
+        }
+    }
+    return {};
+}
+
+// Al menos tantas cifras como pide el ancho, con el signo delante; un número que falta no
+// aporta nada.
+QString cifras(const QVariant& v, int ancho) {
+    if (v.isNull()) {
+        return {};
+    }
+    bool ok = false;
+    const qlonglong n = v.toLongLong(&ok);
+    if (!ok) {
+        return v.toString();
+    }
+    const QString digitos = QString::number(n).remove(QLatin1Char('-'));
+    return (n < 0 ? QStringLiteral("-") : QString()) + digitos.rightJustified(ancho, u'0');
+}
+
+QString letraOBlanco(const QVariant& v) {
+    const QString letra = v.toString();
+    return letra.isEmpty() ? QStringLiteral(" ") : letra;
+}
+
+bool sonDigitos(QStringView texto) {
+    if (texto.isEmpty()) {
+        return false;
+    }
+    for (QChar c : texto) {
+        if (c < u'0' || c > u'9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// La misma regla que la importación: un número entero (con su signo) se completa a 6 cifras,
+// cualquier otro texto queda como está.
+QString subparcela(const QVariant& v) {
+    const QString texto = v.toString();
+    if (texto.isEmpty()) {
+        return QStringLiteral("000000");
+    }
+    const bool negativo = texto.startsWith(u'-');
+    const QStringView cuerpo = QStringView(texto).mid(negativo ? 1 : 0);
+    if (!sonDigitos(cuerpo)) {
+        return texto;
+    }
+    return (negativo ? QStringLiteral("-") : QString()) + cifras(cuerpo.toLongLong(), 6);
+}
+
+// El texto del número viene de un campo que sólo acepta dígitos; si no lo es, no se graba nada.
+qint32 numeroDePuerta(const QString& texto) {
+    if (!sonDigitos(texto)) {
+        throw ErroresMotor::Error(ErroresMotor::ConversionTipo, QStringLiteral("par_Nro"));
+    }
+    bool ok = false;
+    const qlonglong n = texto.toLongLong(&ok);
+    if (!ok || n > std::numeric_limits<qint32>::max()) {
+        throw ErroresMotor::Error(ErroresMotor::Desbordamiento, QStringLiteral("par_Nro"));
+    }
+    return static_cast<qint32>(n);
+}
+
+bool mismoValor(const QVariant& a, const QVariant& b) {
+    if (a.isNull() || b.isNull()) {
+        return a.isNull() == b.isNull();
+    }
+    return a == b || a.toString() == b.toString();
+}
+
+// Cada columna de la fila actual debe estar en la leída con el mismo valor; las columnas de más
+// que traiga la leída (las calculadas del listado) no cuentan.
+bool mismaFila(const QVariantMap& leida, const QVariantMap& actual) {
+    if (leida.isEmpty() || actual.isEmpty()) {
+        return false;
+    }
+    for (auto it = actual.cbegin(); it != actual.cend(); ++it) {
+        bool esta = false;
+        for (auto l = leida.cbegin(); l != leida.cend(); ++l) {
+            if (l.key().compare(it.key(), Qt::CaseInsensitive) == 0) {
+                esta = true;
+                if (!mismoValor(l.value(), it.value())) {
+                    return false;
+                }
+                break;
+            }
+        }
+        if (!esta) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QVariantList claveFila(const Sesion& sesion, qint64 id) {
+    return {id, sesion.cuitActual.toLongLong(), sesion.numeroActual};
+}
+
+const QString kDondeFila = QStringLiteral(" WHERE rowid=? AND cuit=? AND numero=?");
+
+int siNo(bool v) {
+    return v ? 1 : 0;
+}
+
+// Lo que dejó cambiado la última sentencia de la conexión.
+qint64 filasCambiadas(CBaseDatos& base) {
+    return base.Escalar(QStringLiteral("SELECT changes()")).toLongLong();
+}
+
+// Consulta de las localidades del partido; el criterio de más va antes del orden.
+QString consultaLocalidades(qint32 partido, const QString& criterio) {
+    return QStringLiteral(
+               "SELECT b.id_localidad,b.t_localidad FROM CPostal_lnk_pdos AS a, localidad AS b "
+               "Where a.id_localidad = b.id_localidad And a.id_partido = ") +
+           QString::number(partido) + criterio + QStringLiteral(" ORDER BY b.t_localidad;");
+}
+
+}  // namespace
+
+QString ControlarDomicilio(const Domicilio& domicilio) {
+    if (!domicilio.baldio && !domicilio.edificado && !domicilio.enConstruccion) {
+        return QStringLiteral("Debe Marcar el Estado de la Parcela");
+    }
+    if (domicilio.baldio && domicilio.actividad) {
+        return QStringLiteral("Una Parcela Baldía No puede tener Actividad Comercial");
+    }
+    if (domicilio.baldio && (domicilio.edificado || domicilio.enConstruccion)) {
+        return QStringLiteral(
+            "Una Parcela Baldía No puede estar Construída o en Construcción a la vez");
+    }
+    return {};
+}
+
+QString ArmarNomenclatura(const QVariantMap& fila) {
+    auto v = [&](const char* columna) { return valor(fila, QLatin1StringView(columna)); };
+    auto numeroYLetra = [&](const char* numero, const char* letra) {
+        return cifras(v(numero), 4) + letraOBlanco(v(letra));
+    };
+    const QStringList partes{cifras(v("par_pdo"), 3),
+                             cifras(v("par_pda"), 6),
+                             numeroYLetra("par_parn", "par_parl"),
+                             subparcela(v("par_subp")),
+                             cifras(v("par_circ"), 2),
+                             v("par_secc").toString(),
+                             numeroYLetra("par_chan", "par_chal"),
+                             numeroYLetra("par_qtan", "par_qtal"),
+                             numeroYLetra("par_fran", "par_fral"),
+                             numeroYLetra("par_mzan", "par_mzal")};
+    return partes.join(u'-');
+}
+
+QVariantMap LeerParcela(Sesion& sesion, qint64 id) {
+    auto registros =
+        sesion.conexionLocal.AbrirConsulta(QStringLiteral("SELECT * FROM Parcelas") + kDondeFila,
+                                           CBaseDatos::Instantanea, claveFila(sesion, id));
+    QVariantMap fila;
+    if (registros->CantidadRegistros() == 0) {
+        return fila;
+    }
+    registros->MoverPrimero();
+    const QStringList& campos = registros->Campos();
+    for (int i = 0; i < campos.size(); ++i) {
+        fila.insert(campos[i], registros->Valor(i));
+    }
+    return fila;
+}
+
+void GuardarParcela(Sesion& sesion, qint64 id, const QVariantMap& leida,
+                    const Domicilio& domicilio) {
+    const qint32 numero = numeroDePuerta(domicilio.numero);
+    CBaseDatos& base = sesion.conexionLocal;
+    // El candado de escritura se toma antes de mirar la fila: entre la comparación y la
+    // escritura nadie más puede cambiarla.
+    Transaccion transaccion(base);
+    const QVariantMap actual = LeerParcela(sesion, id);
+    if (!mismaFila(leida, actual)) {
+        throw ErrorBase(ErroresMotor::CambioAjeno, kParcelaCambiada);
+    }
+    const QDateTime hoy(sesion.Ahora().date(), QTime(0, 0));
+    QVariantList parametros{ArmarNomenclatura(actual),
+                            siNo(domicilio.baldio),
+                            siNo(domicilio.edificado),
+                            siNo(domicilio.enConstruccion),
+                            siNo(domicilio.actividad),
+                            domicilio.calle.left(kLargoCalle),
+                            numero,
+                            siNo(domicilio.medio),
+                            domicilio.localidad.left(kLargoLocalidad),
+                            domicilio.codigoPostal,
+                            domicilio.codigoLocalidad,
+                            TextoFechaMotor(hoy)};
+    parametros << claveFila(sesion, id);
+    base.Ejecutar(QStringLiteral("UPDATE Parcelas SET par_Nomen=?, par_EstBa=?, par_EstEd=?, "
+                                 "par_EstEC=?, par_Actividad=?, par_Calle=?, par_Nro=?, "
+                                 "par_Medio=?, par_Localidad=?, par_CodPo=?, par_CodLoc=?, "
+                                 "par_Fecha=?, par_Cargado=1, par_NoUbicada=0") +
+                      kDondeFila,
+                  parametros);
+    if (filasCambiadas(base) != 1) {
+        throw ErrorBase(ErroresMotor::CambioAjeno, kParcelaCambiada);
+    }
+    transaccion.Confirmar();
+}
+
+void MarcarNoUbicada(Sesion& sesion, qint64 id) {
+    CBaseDatos& base = sesion.conexionLocal;
+    Transaccion transaccion(base);
+    base.Ejecutar(QStringLiteral("UPDATE Parcelas SET par_Cargado=1, par_NoUbicada=1") + kDondeFila,
+                  claveFila(sesion, id));
+    if (filasCambiadas(base) != 1) {
+        throw ErrorBase(ErroresMotor::CambioAjeno, kParcelaCambiada);
+    }
+    transaccion.Confirmar();
+}
+
+QString ConsultaCodigosPostales(qint32 partido) {
+    return QStringLiteral(
+               "SELECT  distinct a.id_cpostal FROM CPostal_lnk_pdos AS a, localidad AS b "
+               "Where a.id_localidad = b.id_localidad And a.id_partido = ") +
+           QString::number(partido) + QStringLiteral(" ORDER BY a.id_cpostal;");
+}
+
+QString ConsultaLocalidades(qint32 partido) {
+    return consultaLocalidades(partido, {});
+}
+
+QString ConsultaLocalidadesDeCodigo(qint32 partido, qint32 codigoPostal) {
+    return consultaLocalidades(
+        partido, QStringLiteral(" And a.Id_CPostal = ") + QString::number(codigoPostal));
+}
+
+qint32 CodigoPostalDeLocalidad(Sesion& sesion, qint32 partido, qint32 localidad) {
+    return CFormulario::BuscarValor(
+               sesion.conexionSistema, QStringLiteral("CPostal_lnk_pdos"),
+               QStringLiteral("Id_CPostal"),
+               QStringLiteral("Id_Partido=%1 And Id_Localidad=%2").arg(partido).arg(localidad), 0)
+        .toInt();
+}
+
+QString NombrePartido(Sesion& sesion, qint32 partido) {
+    return CFormulario::BuscarValor(sesion.conexionSistema, QStringLiteral("Partidos"),
+                                    QStringLiteral("partido"),
+                                    QStringLiteral("codpartido=%1").arg(partido), QString())
+        .toString();
+}
+
+}  // namespace captura
