@@ -27,10 +27,7 @@ constexpr qsizetype kSalidaMaxima = 8192;
 
 // Agrega un archivo de la carpeta al zip temporal, con su nombre solo ("-j").
 void agregar(Corrida& c, const QString& nombre) {
-    if (c.programaZip.isEmpty()) {
-        fallaZip(QStringLiteral(
-            "No se encontró el programa zip en la carpeta de la aplicación ni en PATH."));
-    }
+    ExigirProgramaZip(c);
     const QString real = NombreEnCarpeta(c.carpeta, nombre);
     if (real.isEmpty()) {
         fallaZip(QStringLiteral("No se encontró el archivo '%1'.").arg(c.Ruta(nombre)));
@@ -66,6 +63,13 @@ void empezarTemporal(Corrida& c) {
 }
 
 }  // namespace
+
+void ExigirProgramaZip(const Corrida& c) {
+    if (c.programaZip.isEmpty()) {
+        fallaZip(QStringLiteral(
+            "No se encontró el programa zip en la carpeta de la aplicación ni en PATH."));
+    }
+}
 
 QString ProgramaZip(const QString& carpetaAplicacion) {
     const QFileInfo propio(QDir(carpetaAplicacion).filePath(QStringLiteral("zip")));

@@ -14,6 +14,8 @@ extern const char* const kErrorZip;  // "Error con el Archivo Zip."
 // El programa zip: el archivo "zip" de la carpeta de la aplicación si está, si no el de PATH;
 // vacío si no hay ninguno.
 QString ProgramaZip(const QString& carpetaAplicacion);
+// Lanza FallaSalida (con "Error con el Archivo Zip.") si la corrida no tiene programa zip.
+void ExigirProgramaZip(const Corrida& c);
 
 struct Ejecucion {
     bool arranco = false;

@@ -19,10 +19,12 @@ namespace {
 
 const QString kTituloAplicacion = QStringLiteral("Calix");
 
+// Lo que se puede saber antes de escribir nada.
 void comprobarDestino(const Corrida& c) {
     if (!QFileInfo(c.carpeta).isDir()) {
         throw FallaSalida(QStringLiteral("No existe la carpeta de destino '%1'.").arg(c.carpeta));
     }
+    ExigirProgramaZip(c);
     // Un documento o paquete interior que quedó de una corrida que no terminó no se toca ni se
     // envía: se avisa antes de escribir nada.
     for (const char* nombre : {kDocumentoDatos, kDocumentoControl, kPaqueteInterior}) {
