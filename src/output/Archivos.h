@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QFileDevice;
 
@@ -31,6 +32,8 @@ struct Corrida {
     qint64 tamanioDatos = 0;
     QString paquete;  // ruta del paquete final, una vez hecho
     QStringList hechos;
+    // Lo que corre mientras zip comprime el documento de datos, la etapa larga.
+    std::function<void()> mientrasComprime;
 
     QString Ruta(const QString& nombre) const;
     // Archivo nuevo de esta corrida.
