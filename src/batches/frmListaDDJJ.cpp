@@ -21,19 +21,14 @@
 
 #include "data/Sesion.h"
 #include "data/general.h"
+#include "output/FrmRutaXml.h"
+#include "services/ErroresMotor.h"
 #include "services/Ventanas.h"
 #include "services/frmBotones.h"
 
 namespace {
 
 const QString kMarco = QStringLiteral("fmeAux");
-
-struct DefBoton {
-    int indice;
-    const char* texto;
-    const char* ayuda;
-    const char* tag;
-};
 
 const DefBoton kBotones[] = {
     {0, "Agregar", "Agregar", ";ACC=A;ENABLED=!4;VISIBLE=!4;"},
@@ -149,14 +144,7 @@ frmListaDDJJ::frmListaDDJJ(Sesion& sesion, QWidget* padre)
     auto* columnaBotones = new QVBoxLayout(picMant);
     columnaBotones->setContentsMargins(0, 0, 0, 0);
     for (const DefBoton& d : kBotones) {
-        auto* b = new QPushButton(QString::fromUtf8(d.texto), picMant);
-        b->setObjectName(QStringLiteral("cmdMant"));
-        b->setProperty("Index", d.indice);
-        b->setProperty("Tag", QString::fromUtf8(d.tag));
-        b->setToolTip(QString::fromUtf8(d.ayuda));
-        b->setAutoDefault(false);
-        b->setMinimumWidth(86);
-        connect(b, &QPushButton::clicked, this, [this, b] { Accion(b); });
+        QPushButton* b = BotonMant(d, picMant, [this](QAbstractButton* p) { Accion(p); });
         columnaBotones->addWidget(b);
         botones_ << b;
     }
@@ -180,6 +168,17 @@ frmListaDDJJ::frmListaDDJJ(Sesion& sesion, QWidget* padre)
 
     CFormularioVentanas::InicializarFormulario(this, datosFormulario_, sesion_.mensajes);
     CFormularioVentanas::AsignarImagenes(botones_);
+    generarResultados = [this] { GenerarResultados(); };
+    elegirDestino = [this](QString& ruta) {
+        FrmRutaXml destino(sesion_, this);
+        destino.ejecutar();
+        QApplication::processEvents();
+        if (!destino.CerroAceptando()) {
+            return false;
+        }
+        ruta = destino.DevolverRuta();
+        return true;
+    };
     connect(txtNro_, &QLineEdit::returnPressed, this, [this] {
         if (QAbstractButton* aceptar = cmdMant(4)) {
             aceptar->setFocus();
@@ -188,12 +187,7 @@ frmListaDDJJ::frmListaDDJJ(Sesion& sesion, QWidget* padre)
 }
 
 QAbstractButton* frmListaDDJJ::cmdMant(int indice) const {
-    for (QAbstractButton* b : botones_) {
-        if (b->property("Index").toInt() == indice) {
-            return b;
-        }
-    }
-    return nullptr;
+    return BotonDeIndice(botones_, indice);
 }
 
 bool frmListaDDJJ::preparar() {
@@ -407,6 +401,26 @@ void frmListaDDJJ::AbrirNodo() {
         }
     } catch (const ErrorBase& e) {
         sesion_.mensajes->MostrarError(e.descripcion());
+    }
+}
+
+void frmListaDDJJ::GenerarResultados() {
+    try {
+        QString ruta;
+        if (!elegirDestino || !elegirDestino(ruta)) {
+            return;  // cancelado: no cambia nada
+        }
+        // El núcleo avisa sus propias fallas y no marca nada si no quedó el paquete.
+        if (generar) {
+            generar(sesion_, ruta);
+        }
+    } catch (const ErrorBase& e) {
+        if (e.numero() == ErroresMotor::SinRegistroActivo) {
+            sesion_.cajas->Mostrar(QStringLiteral("No Hay Registros Activos"),
+                                   QStringLiteral("ERROR !!!"), CajaSistema::Icono::Exclamacion);
+        } else {
+            sesion_.cajas->Mostrar(e.descripcion(), kTituloAplicacion, CajaSistema::Icono::Ninguno);
+        }
     }
 }
 

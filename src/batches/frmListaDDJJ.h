@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "batches/ListaVaresta.h"
+#include "output/Generacion.h"
 #include "services/CFormularioVentanas.h"
 
 class QAbstractButton;
@@ -39,6 +40,10 @@ class frmListaDDJJ : public QDialog {
     std::function<void(const QString& titulo, const QString& fecha)> abrirControl;
     // Generación de resultados del lote actual, una vez superados los controles.
     std::function<void()> generarResultados;
+    // Elección de la carpeta de destino (la ventana de destino, modal); false si se canceló.
+    std::function<bool(QString& ruta)> elegirDestino;
+    // Generación en la carpeta elegida, sin ventanas.
+    std::function<salida::Generado(Sesion&, const QString&)> generar;
 
     Estado estado() const { return estado_; }
     QAbstractButton* cmdMant(int indice) const;
@@ -68,6 +73,7 @@ class frmListaDDJJ : public QDialog {
     void FijarEstado(Estado nuevoEstado);
     Estado EstadoSegunLista() const;
     void MostrarSeleccion();
+    void GenerarResultados();
     void ArmarArbol();
     void MarcarNodo(QTreeWidgetItem* nodo);
     void ponerImagen(QTreeWidgetItem* nodo, const QString& imagen);

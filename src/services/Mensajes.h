@@ -29,3 +29,6 @@ class DialogosArchivo {
     virtual QString GuardarArchivo(const QString& titulo, const QString& filtro) = 0;
     virtual QString ElegirCarpeta(const QString& titulo, const QString& inicial) = 0;
 };
+
+// Título de la aplicación en las cajas que lo llevan.
+inline const QString kTituloAplicacion = QStringLiteral("Calix");

@@ -22,20 +22,18 @@ void caja(QMessageBox::Icon icono, const QString& titulo, const QString& texto) 
     m.exec();
 }
 
-const QString kTitulo = QStringLiteral("Calix");
-
 }  // namespace
 
 void MensajesQt::MostrarAdvertencia(const QString& texto) {
-    caja(QMessageBox::Warning, kTitulo, texto);
+    caja(QMessageBox::Warning, kTituloAplicacion, texto);
 }
 
 void MensajesQt::MostrarError(const QString& texto) {
-    caja(QMessageBox::Critical, kTitulo, texto);
+    caja(QMessageBox::Critical, kTituloAplicacion, texto);
 }
 
 void MensajesQt::MostrarInformacion(const QString& texto) {
-    caja(QMessageBox::Information, kTitulo, texto);
+    caja(QMessageBox::Information, kTituloAplicacion, texto);
 }
 
 bool MensajesQt::Confirmar(const QString& texto, const QString& titulo, bool opcion) {

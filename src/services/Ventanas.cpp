@@ -1,6 +1,7 @@
 #include "services/Ventanas.h"
 
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QWidget>
 
@@ -22,4 +23,26 @@ void CentrarFormulario(QWidget* ventana, int divisorAncho, int divisorAlto) {
     const QSize tam = ventana->frameGeometry().size();
     ventana->move(marco.left() + qMax(0, (marco.width() - tam.width()) / divisorAncho),
                   marco.top() + qMax(0, (marco.height() - tam.height()) / divisorAlto));
+}
+
+QPushButton* BotonMant(const DefBoton& d, QWidget* padre,
+                       const std::function<void(QAbstractButton*)>& accion) {
+    auto* b = new QPushButton(QString::fromUtf8(d.texto), padre);
+    b->setObjectName(QStringLiteral("cmdMant"));
+    b->setProperty("Index", d.indice);
+    b->setProperty("Tag", QString::fromUtf8(d.tag));
+    b->setToolTip(QString::fromUtf8(d.ayuda));
+    b->setAutoDefault(false);
+    b->setMinimumWidth(86);
+    QObject::connect(b, &QPushButton::clicked, b, [b, accion] { accion(b); });
+    return b;
+}
+
+QAbstractButton* BotonDeIndice(const QList<QAbstractButton*>& botones, int indice) {
+    for (QAbstractButton* b : botones) {
+        if (b->property("Index").toInt() == indice) {
+            return b;
+        }
+    }
+    return nullptr;
 }

@@ -1,9 +1,9 @@
 #include "support/Dobles.h"
 
 bool MensajesPrueba::Confirmar(const QString& texto, const QString& titulo, bool opcion) {
-    Q_UNUSED(opcion);
     mostrados << Mensaje{QStringLiteral("confirmar"), texto};
     titulosConfirmar << titulo;
+    opcionesConfirmar << opcion;
     return respuestas.isEmpty() ? false : respuestas.dequeue();
 }
 

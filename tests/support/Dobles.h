@@ -32,6 +32,7 @@ class MensajesPrueba : public CMensajes {
     QList<Mensaje> mostrados;
     QQueue<bool> respuestas;  // respuestas a Confirmar; vacía contesta "no"
     QStringList titulosConfirmar;
+    QList<bool> opcionesConfirmar;  // respuesta propuesta de cada pregunta
 };
 
 class CajaPrueba : public CajaSistema {
