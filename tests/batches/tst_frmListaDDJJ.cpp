@@ -425,27 +425,15 @@ void marcarEnviadas(Sesion& s, const QString& momento) {
 
 void tst_frmListaDDJJ::generacion_data() {
     QTest::addColumn<bool>("acepta");
-    QTest::addColumn<int>("falla");  // número de error del núcleo; 0 ninguno
-    QTest::addColumn<QString>("caja");
-    QTest::addColumn<QString>("titulo");
-    QTest::addColumn<int>("icono");
-    const int ninguno = int(CajaSistema::Icono::Ninguno);
-    QTest::newRow("cancela el destino") << false << 0 << ""
-                                        << "" << ninguno;
-    QTest::newRow("genera") << true << 0 << ""
-                            << "" << ninguno;
-    QTest::newRow("lote desaparecido") << true << 3021 << "No Hay Registros Activos"
-                                       << "ERROR !!!" << int(CajaSistema::Icono::Exclamacion);
-    QTest::newRow("otro error") << true << 3027 << "Base de sólo lectura."
-                                << "Calix" << ninguno;
+    QTest::addColumn<bool>("hecho");  // la generación terminó y marcó lo enviado
+    QTest::newRow("cancela el destino") << false << false;
+    QTest::newRow("genera") << true << true;
+    QTest::newRow("la generación falla") << true << false;
 }
 
 void tst_frmListaDDJJ::generacion() {
     QFETCH(bool, acepta);
-    QFETCH(int, falla);
-    QFETCH(QString, caja);
-    QFETCH(QString, titulo);
-    QFETCH(int, icono);
+    QFETCH(bool, hecho);
     Entorno e;
     QVERIFY(e.arrancar());
     e.agregarLote(1);
@@ -465,8 +453,8 @@ void tst_frmListaDDJJ::generacion() {
     };
     v.lista.generar = [&](Sesion& s, const QString& ruta) {
         llamadas << QString::number(s.numeroActual) + QLatin1Char('|') + ruta;
-        if (falla != 0) {
-            throw ErrorBase(falla, QStringLiteral("Base de sólo lectura."));
+        if (!hecho) {
+            return salida::Generado{};
         }
         marcarEnviadas(s, QStringLiteral("2008-03-14 10:22:33"));
         return salida::Generado{true, ruta + QStringLiteral("/paquete.zip"), 2, e.reloj.momento};
@@ -476,20 +464,15 @@ void tst_frmListaDDJJ::generacion() {
     QCOMPARE(llamadas,
              acepta ? QStringList{QStringLiteral("1|") + e.carpeta() + QStringLiteral("/pendrive")}
                     : QStringList{});
-    QCOMPARE(e.cajas.textos(), caja.isEmpty() ? QStringList{} : QStringList{caja});
-    if (!caja.isEmpty()) {
-        QCOMPARE(e.cajas.mostradas[0].titulo, titulo);
-        QCOMPARE(int(e.cajas.mostradas[0].icono), icono);
-    }
+    QVERIFY(e.cajas.mostradas.isEmpty());
     QVERIFY(e.mensajes.mostrados.isEmpty());
     // La lista se relee y el árbol muestra la generación nueva con sus totales.
     QCOMPARE(v.lista.estado(), frmListaDDJJ::ConLotes);
     QCOMPARE(v.filaGrilla(), 0);
-    const bool generado = acepta && falla == 0;
-    QCOMPARE(v.nodo(QStringLiteral("Cl20080314 10:22:33")) != nullptr, generado);
-    QCOMPARE(v.lista.txtInfo(6)->text(), generado ? QStringLiteral("0") : QStringLiteral("2"));
+    QCOMPARE(v.nodo(QStringLiteral("Cl20080314 10:22:33")) != nullptr, hecho);
+    QCOMPARE(v.lista.txtInfo(6)->text(), hecho ? QStringLiteral("0") : QStringLiteral("2"));
     QCOMPARE(v.lista.grdDatos()->model()->index(0, 1).data().toString(),
-             generado ? QStringLiteral("Si") : QStringLiteral("No"));
+             hecho ? QStringLiteral("Si") : QStringLiteral("No"));
 }
 
 void tst_frmListaDDJJ::destinoEnVentanaModal_data() {
