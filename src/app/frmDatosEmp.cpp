@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "batches/frmListaDDJJ.h"
+#include "capture/frmControl.h"
 #include "data/Sesion.h"
 #include "services/CFormularioVentanas.h"
 #include "services/Ventanas.h"
@@ -139,6 +140,10 @@ void frmDatosEmp::ingresar() {
     cmdDeposito_->setEnabled(false);
     {
         frmListaDDJJ lista(sesion_, window());
+        lista.abrirControl = [this, &lista](const QString& titulo, const QString& fecha) {
+            frmControl control(sesion_, &lista);
+            control.inicializo(titulo, fecha);
+        };
         if (alAbrirLista) {
             alAbrirLista(lista);
         }

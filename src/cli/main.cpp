@@ -9,6 +9,7 @@
 #include "data/Arranque.h"
 #include "data/Sesion.h"
 #include "data/general.h"
+#include "output/Generacion.h"
 #include "services/ErrorBase.h"
 
 namespace {
@@ -22,6 +23,8 @@ const char* const kUso =
     "  varesta agregar N           agrega el lote N\n"
     "  varesta eliminar N          elimina el lote N con sus parcelas\n"
     "  importar N ARCHIVO          importa el archivo de parcelas en el lote N\n"
+    "  generar N CARPETA           genera los resultados del lote N en CARPETA y escribe la\n"
+    "                              ruta del paquete a transmitir\n"
     "CARPETA es la carpeta de la aplicación (por omisión, la del programa).\n";
 
 int uso(const QString& motivo = {}) {
@@ -103,6 +106,26 @@ int importar(Sesion& sesion, const QString& lote, const QString& ruta) {
     return bien ? Bien : Fallo;
 }
 
+int generar(Sesion& sesion, const QString& lote, const QString& carpeta) {
+    qint32 numero = 0;
+    if (!existeLote(sesion, lote, numero)) {
+        return loteInexistente(lote);
+    }
+    elegirLote(sesion, numero);
+    // Los mismos controles que el botón "Xml" de la lista de lotes.
+    const QString rechazo = RechazoResultados(sesion);
+    if (!rechazo.isEmpty()) {
+        EscribirError(rechazo);
+        return Fallo;
+    }
+    const salida::Generado generado = salida::GenerarResultados(sesion, carpeta);
+    if (!generado.hecho) {
+        return Fallo;
+    }
+    escribirSalida(generado.paquete);
+    return Bien;
+}
+
 int correr(int argc, char* argv[], bool& arrancada) {
     QCoreApplication aplicacion(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
@@ -133,7 +156,7 @@ int correr(int argc, char* argv[], bool& arrancada) {
         if (sub != QStringLiteral("listar") && !bienFormado(lote)) {
             return numeroMalo(resto[1]);
         }
-    } else if (orden == QStringLiteral("importar")) {
+    } else if (orden == QStringLiteral("importar") || orden == QStringLiteral("generar")) {
         if (resto.size() != 2) {
             return uso();
         }
@@ -141,8 +164,9 @@ int correr(int argc, char* argv[], bool& arrancada) {
         if (!bienFormado(lote)) {
             return numeroMalo(resto[0]);
         }
-        // El arranque cambia la carpeta actual: la ruta se fija antes.
-        ruta = QFileInfo(resto[1]).absoluteFilePath();
+        // El arranque cambia la carpeta actual: la ruta se fija antes (una carpeta, sin
+        // separador al final).
+        ruta = QDir::cleanPath(QFileInfo(resto[1]).absoluteFilePath());
     } else {
         return uso(QStringLiteral("Orden desconocida: ") + orden);
     }
@@ -166,6 +190,9 @@ int correr(int argc, char* argv[], bool& arrancada) {
 
     if (orden == QStringLiteral("importar")) {
         return importar(sesion, lote, ruta);
+    }
+    if (orden == QStringLiteral("generar")) {
+        return generar(sesion, lote, ruta);
     }
     const QString sub = resto[0];
     if (sub == QStringLiteral("listar")) {

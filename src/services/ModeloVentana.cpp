@@ -54,9 +54,19 @@ void ModeloVentana::Cargar() {
             campos << s.nombreColumna(i);
         }
     }
+    QStringList noNulas;
+    {
+        Sentencia s(base_, QStringLiteral(
+                               "SELECT lower(name) FROM pragma_table_info(?) WHERE \"notnull\""));
+        s.valor(1, tabla_);
+        while (s.paso()) {
+            noNulas << s.columna(0).toString();
+        }
+    }
     beginResetModel();
     ids_ = std::move(ids);
     campos_ = std::move(campos);
+    noNulas_ = std::move(noNulas);
     ventanas_.clear();
     recientes_.clear();
     ventanasLeidas_ = 0;
@@ -190,9 +200,54 @@ std::optional<QVector<ModeloVentana::Termino>> ModeloVentana::terminos() const {
     return lista;
 }
 
+bool ModeloVentana::admiteNulos(const QString& columna) const {
+    return !noNulas_.contains(columna.toLower());
+}
+
+// Las filas desde..hasta del listado cargado, por su rowid: la primera que cumple el criterio
+// (el motor da su lugar en la lista) o -1.
+int ModeloVentana::sondear(const QString& criterio, const QVariantList& parametros, int desde,
+                           int hasta) const {
+    QString lista;
+    lista.reserve((hasta - desde) * 8 + 2);
+    lista += QLatin1Char('[');
+    for (int i = desde; i < hasta; ++i) {
+        if (i > desde) {
+            lista += QLatin1Char(',');
+        }
+        lista += QString::number(ids_[i]);
+    }
+    lista += QLatin1Char(']');
+    // El criterio va dentro de la consulta, donde sólo se ven sus columnas.
+    Sentencia s(base_, QStringLiteral("SELECT b.key FROM json_each(?) AS b CROSS JOIN (SELECT %1 "
+                                      "FROM (%2) WHERE (%3)) AS x ON x.%1 = b.value ORDER BY "
+                                      "b.key LIMIT 1")
+                           .arg(QLatin1String(kCampoFila), consultaConId(), criterio));
+    s.valor(1, lista);
+    // Los parámetros van en el orden en que aparecen sus marcas: lista, consulta, criterio.
+    s.valores(s.valores(2, parametros_), parametros);
+    if (!s.paso()) {
+        return -1;
+    }
+    const int fila = desde + s.columna(0).toInt();
+    s.reiniciar();
+    return fila;
+}
+
 int ModeloVentana::Buscar(const QString& criterio, const QVariantList& parametros,
                           int desdeFila) const {
     desdeFila = qMax(0, desdeFila);
+    // Lo buscado suele estar cerca (la siguiente pendiente): primero se miran las filas que
+    // siguen, y sólo si ninguna cumple se recorre el orden desde la última mirada. A un millón
+    // de filas la siguiente pendiente tarda 1 ms así, y cientos recorriendo el orden.
+    const int hastaSondeo = qMin(static_cast<int>(ids_.size()), desdeFila + filasPorSondeo_);
+    if (desdeFila < hastaSondeo) {
+        const int fila = sondear(criterio, parametros, desdeFila, hastaSondeo);
+        if (fila >= 0 || hastaSondeo >= ids_.size()) {
+            return fila;
+        }
+        desdeFila = hastaSondeo;
+    }
     const auto orden = terminos();
     if (!orden) {
         return buscarNumerando(criterio, parametros, desdeFila);
@@ -212,6 +267,29 @@ int ModeloVentana::Buscar(const QString& criterio, const QVariantList& parametro
             return buscarNumerando(criterio, parametros, desdeFila);
         }
         despues = posterior(*orden, claves, valoresDespues);
+        // Una cota por las primeras claves del mismo sentido, que el motor usa en el índice del
+        // orden para empezar en la fila actual; sin ella recorre el índice desde el principio.
+        // No excluye nada de lo que sigue: en ASC los nulos van antes; en DESC van después, así
+        // que sólo entran columnas que no los admiten.
+        QStringList cota;
+        QVariantList valoresCota;
+        const bool descendente = !orden->isEmpty() && orden->first().descendente;
+        for (int i = 0; i < orden->size(); ++i) {
+            const Termino& t = (*orden)[i];
+            if (t.descendente != descendente || claves[i].isNull() ||
+                (descendente && admiteNulos(t.columna))) {
+                break;
+            }
+            cota << t.columna;
+            valoresCota << claves[i];
+        }
+        if (!cota.isEmpty()) {
+            despues =
+                QStringLiteral("(%1) %2 (%3) AND (%4)")
+                    .arg(cota.join(','), descendente ? QStringLiteral("<=") : QStringLiteral(">="),
+                         QStringList(cota.size(), QStringLiteral("?")).join(','), despues);
+            valoresDespues = valoresCota + valoresDespues;
+        }
     }
     Sentencia s(base_, QStringLiteral("SELECT %1 FROM (%2) WHERE (%3) AND (%4) ORDER BY %5 LIMIT 1")
                            .arg(QLatin1String(kCampoFila), consultaConId(), criterio, despues,

@@ -19,6 +19,8 @@ class ModeloVentana : public QAbstractTableModel {
   public:
     static constexpr int FilasPorVentana = 256;
     static constexpr int VentanasGuardadas = 4;
+    // Filas siguientes que Buscar mira primero, por su rowid, antes de recorrer el orden.
+    static constexpr int FilasPorSondeo = 1024;
 
     explicit ModeloVentana(CBaseDatos& base, QObject* padre = nullptr);
 
@@ -49,6 +51,8 @@ class ModeloVentana : public QAbstractTableModel {
     // calcula el motor; si ya no cumple la consulta sale del listado. Devuelve su fila nueva
     // (-1 si salió). Evita releer todo el listado cuando sólo cambió esa fila.
     int Reubicar(int fila);
+    // Cuántas filas siguientes mira Buscar antes de recorrer el orden; 0 recorre siempre.
+    void LimitarSondeo(int filas) { filasPorSondeo_ = qMax(0, filas); }
     // Olvida lo leído de una fila (tras guardarla) para que se vuelva a leer.
     void Releer(int fila);
     // Lecturas de ventana hechas desde el último Cargar().
@@ -61,6 +65,9 @@ class ModeloVentana : public QAbstractTableModel {
         bool descendente;
     };
     std::optional<QVector<Termino>> terminos() const;
+    int sondear(const QString& criterio, const QVariantList& parametros, int desde,
+                int hasta) const;
+    bool admiteNulos(const QString& columna) const;
     int buscarNumerando(const QString& criterio, const QVariantList& parametros,
                         int desdeFila) const;
     const Ventana& ventana(int numero) const;
@@ -78,7 +85,10 @@ class ModeloVentana : public QAbstractTableModel {
     QString orden_;
     QString tabla_;
     QStringList campos_;
+    // Columnas de la tabla base declaradas NOT NULL, en minúsculas.
+    QStringList noNulas_;
     QVector<qint64> ids_;
+    int filasPorSondeo_ = FilasPorSondeo;
     mutable QHash<int, Ventana> ventanas_;
     mutable QList<int> recientes_;
     mutable int ventanasLeidas_ = 0;

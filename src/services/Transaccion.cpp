@@ -135,6 +135,11 @@ QVariant Sentencia::columna(int indice) const {
     }
 }
 
+QByteArrayView Sentencia::textoUtf8(int indice) const {
+    const auto* texto = reinterpret_cast<const char*>(sqlite3_column_text(st_, indice));
+    return texto ? QByteArrayView(texto, sqlite3_column_bytes(st_, indice)) : QByteArrayView();
+}
+
 int Sentencia::columnas() const {
     return sqlite3_column_count(st_);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QVariantList>
 
@@ -51,6 +52,9 @@ class Sentencia {
     // Un paso: true mientras hay fila; columna() la lee. reiniciar() la deja lista otra vez.
     bool paso();
     QVariant columna(int indice) const;
+    // La columna como texto UTF-8 (vacío si es nula), sin copiarla: vale hasta el próximo paso.
+    // Es la lectura de los recorridos de un millón de filas.
+    QByteArrayView textoUtf8(int indice) const;
     int columnas() const;
     QString nombreColumna(int indice) const;
     void reiniciar();

@@ -1,6 +1,8 @@
 // Dibuja cada ventana con datos de muestra y la guarda como PNG en la carpeta indicada.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QLineEdit>
@@ -19,6 +21,7 @@
 #include "app/frmDatosEmp.h"
 #include "app/frmInicioMensaje.h"
 #include "batches/frmListaDDJJ.h"
+#include "capture/frmControl.h"
 #include "data/general.h"
 #include "import/frmImporta.h"
 #include "output/FrmRutaXml.h"
@@ -158,6 +161,68 @@ int main(int argc, char* argv[]) {
         importa.cmdImportar_Click();
         guardar(&importa, QStringLiteral("importacion-resultado"));
         importa.hide();
+    }
+    {
+        // Carga del lote 3 recién importado: algunas parcelas ya tienen domicilio.
+        CBaseDatos& base = s.conexionLocal;
+        auto enlace = s.conexionSistema.AbrirConsulta(
+            QStringLiteral("SELECT a.id_cpostal, a.id_localidad, b.t_localidad FROM "
+                           "CPostal_lnk_pdos AS a, localidad AS b WHERE a.id_localidad = "
+                           "b.id_localidad AND a.id_partido = 6 ORDER BY b.t_localidad LIMIT 1"),
+            CBaseDatos::Instantanea);
+        base.Ejecutar(
+            QStringLiteral("UPDATE Parcelas SET par_Calle='Av. San Martín', par_Nro=1200+par_Pda, "
+                           "par_EstEd=1, par_Actividad=par_Pda%2, par_CodPo=?, par_CodLoc=?, "
+                           "par_Localidad=?, par_Cargado=1, par_Fecha='2008-03-14 00:00:00' "
+                           "WHERE numero=3 AND par_Pda<=6"),
+            {enlace->Valor(QStringLiteral("id_cpostal")),
+             enlace->Valor(QStringLiteral("id_localidad")),
+             enlace->Valor(QStringLiteral("t_localidad"))});
+        base.Ejecutar(QStringLiteral(
+            "UPDATE Parcelas SET par_Cargado=1, par_NoUbicada=1 WHERE numero=3 AND par_Pda=8"));
+        frmControl control(s);
+        control.preparar(QStringLiteral("Detalle de Planillas de Varesta "), QString());
+        control.irAFila(2);
+        guardar(&control, QStringLiteral("carga"));
+        QTest::mouseClick(control.cmdMant(6), Qt::LeftButton);
+        control.findChild<QLineEdit*>(QStringLiteral("txtPlanillaB"))
+            ->setText(QStringLiteral("300"));
+        control.findChildren<QCheckBox*>(QStringLiteral("chkCargada")).value(1)->setChecked(true);
+        guardar(&control, QStringLiteral("carga-busqueda"));
+        QTest::mouseClick(control.cmdBusq(1), Qt::LeftButton);
+        control.irAFila(7);
+        guardar(&control, QStringLiteral("carga-noubicada"));
+        control.irAFila(9);
+        QTest::mouseClick(control.cmdMant(1), Qt::LeftButton);
+        control.findChild<QLineEdit*>(QStringLiteral("txtCalle"))
+            ->setText(QStringLiteral("Belgrano"));
+        control.findChild<QLineEdit*>(QStringLiteral("txtNro"))->setText(QStringLiteral("455"));
+        control.cboLocalidad()->setCurrentIndex(0);
+        emit control.cboLocalidad()->activated(0);
+        control.findChildren<QCheckBox*>(QStringLiteral("chkEstado")).value(1)->setChecked(true);
+        guardar(&control, QStringLiteral("carga-edicion"));
+        control.hide();
+    }
+    {
+        // Lote 2: las parcelas informadas en una generación.
+        s.numeroActual = 2;
+        s.condicionActual = ArmarCondicion(s);
+        auto enlace = s.conexionSistema.AbrirConsulta(
+            QStringLiteral("SELECT a.id_cpostal, a.id_localidad FROM CPostal_lnk_pdos AS a WHERE "
+                           "a.id_partido = 55 ORDER BY a.id_cpostal LIMIT 1"),
+            CBaseDatos::Instantanea);
+        s.conexionLocal.Ejecutar(
+            QStringLiteral("UPDATE Parcelas SET par_Nomen=printf('%03d-%06d-0001 -000000-04-C-0000 "
+                           "-0000 -0000 -0021', par_Pdo, par_Pda), par_Circ=4, par_Secc='C', "
+                           "par_MzaN=21, par_ParN=1, par_Calle='Moreno', par_Nro=100+par_Pda, "
+                           "par_EstEd=1, par_CodPo=?, par_CodLoc=? WHERE numero=2"),
+            {enlace->Valor(QStringLiteral("id_cpostal")),
+             enlace->Valor(QStringLiteral("id_localidad"))});
+        frmControl control(s);
+        control.preparar(QStringLiteral("Varesta Informado 14/03/2008 10:22:33"),
+                         QStringLiteral("14/03/2008 10:22:33"));
+        guardar(&control, QStringLiteral("carga-informadas"));
+        control.hide();
     }
     {
         frmAyuda ayuda(s);

@@ -148,30 +148,43 @@ void tst_modeloventana::buscar() {
 
 void tst_modeloventana::cadaFilaEsLaSiguienteDeLaAnterior_data() {
     QTest::addColumn<QString>("orden");
-    for (const char* orden : {"x", "x DESC", "x DESC, y", "y, x DESC", "y DESC, x DESC", "+x, y"}) {
-        QTest::newRow(orden) << orden;
+    QTest::addColumn<int>("sondeo");
+    for (const char* orden : {"x", "x DESC", "x DESC, y", "y, x DESC", "y DESC, x DESC", "+x, y",
+                              "z DESC, x", "z, y DESC", "z DESC, y DESC, x", "z DESC, x DESC"}) {
+        // Sin sondeo se busca siempre recorriendo el orden desde la fila anterior.
+        QTest::newRow(orden) << orden << int(ModeloVentana::FilasPorSondeo);
+        QTest::newRow(qPrintable(QStringLiteral("%1, sin sondeo").arg(QLatin1String(orden))))
+            << orden << 0;
     }
 }
 
 void tst_modeloventana::cadaFilaEsLaSiguienteDeLaAnterior() {
     // Nulos y empates en las claves: buscar desde cada fila con un criterio que todas cumplen
-    // debe dar esa misma fila, por cualquiera de los dos caminos (columnas o expresiones).
+    // debe dar esa misma fila, por cualquiera de los caminos (sondeo, columnas o expresiones).
+    // z no admite nulos: con ella en DESC la búsqueda usa una cota en el índice.
     QFETCH(QString, orden);
+    QFETCH(int, sondeo);
     QTemporaryDir dir;
     CBaseDatos b;
     b.Crear(dir.filePath(QStringLiteral("n.mdb")));
-    b.Ejecutar(QStringLiteral("CREATE TABLE n (id INTEGER PRIMARY KEY, x INTEGER, y TEXT)"));
+    b.Ejecutar(QStringLiteral(
+        "CREATE TABLE n (id INTEGER PRIMARY KEY, x INTEGER, y TEXT, z INTEGER NOT NULL)"));
+    b.Ejecutar(QStringLiteral("CREATE INDEX n_z ON n (z, x)"));
     b.Ejecutar(QStringLiteral(
         "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 60) "
         "INSERT INTO n SELECT i, iif(i % 4 = 0, NULL, i % 5), iif(i % 3 = 0, NULL, "
-        "char(97 + i % 2)) FROM c"));
+        "char(97 + i % 2)), i % 3 FROM c"));
     ModeloVentana m(b);
+    m.LimitarSondeo(sondeo);
     m.Fijar(QStringLiteral("select * from n"), {}, orden);
     m.Cargar();
     QCOMPARE(m.rowCount(), 60);
     for (int fila = 0; fila < m.rowCount(); ++fila) {
         QCOMPARE(m.Buscar(QStringLiteral("1"), {}, fila), fila);
         QCOMPARE(m.Buscar(QStringLiteral("id = ?"), {m.IdDeFila(fila)}, fila), fila);
+        // La primera que cumple más allá de la fila: la que está cinco filas después.
+        const int lejana = qMin(fila + 5, 59);
+        QCOMPARE(m.Buscar(QStringLiteral("id = ?"), {m.IdDeFila(lejana)}, fila), lejana);
     }
     QCOMPARE(m.Buscar(QStringLiteral("1"), {}, 60), -1);
 }

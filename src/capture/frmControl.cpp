@@ -1,0 +1,386 @@
+#include "capture/frmControl.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "capture/CapturaParcela.h"
+#include "capture/GrillaParcelas.h"
+#include "capture/ListadoParcelas.h"
+#include "data/Sesion.h"
+#include "data/general.h"
+#include "import/frmImporta.h"
+#include "services/ModeloVentana.h"
+#include "services/Ventanas.h"
+
+namespace {
+
+const QString kVisibleBrowsing = QStringLiteral("VISIBLE=%0%1%4%5%;");
+const QString kSinVer = QStringLiteral("VISIBLE=;");
+
+}  // namespace
+
+frmControl::frmControl(Sesion& sesion, QWidget* padre) : QDialog(padre), sesion_(sesion) {
+    setObjectName(QStringLiteral("frmControl"));
+    // Borde fijo, sin cuadro de control ni botones de minimizar o maximizar.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setProperty("HelpContextID", 18);
+    QFont letra = font();
+    letra.setFamilies({QStringLiteral("Tahoma"), letra.family()});
+    setFont(letra);
+
+    listado_ = new ModeloVentana(sesion_.conexionLocal, this);
+    grilla_ = new GrillaParcelas(*listado_, this);
+
+    auto* izquierda = new QFrame(this);
+    izquierda->setObjectName(QStringLiteral("fraIzquierda"));
+    dbgParcela_ = new QTableView(izquierda);
+    dbgParcela_->setObjectName(QStringLiteral("dbgParcela"));
+    dbgParcela_->setProperty("Tag", QStringLiteral(";ENABLED=%0%1%;"));
+    dbgParcela_->setModel(grilla_);
+    // Sólo se eligen filas enteras, nunca rangos ni columnas.
+    dbgParcela_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dbgParcela_->setSelectionMode(QAbstractItemView::SingleSelection);
+    dbgParcela_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dbgParcela_->setTabKeyNavigation(false);
+    dbgParcela_->setWordWrap(false);
+    dbgParcela_->verticalHeader()->setDefaultSectionSize(dbgParcela_->fontMetrics().height() + 6);
+    dbgParcela_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    dbgParcela_->verticalHeader()->setFixedWidth(14);
+    dbgParcela_->horizontalHeader()->setSectionsClickable(true);
+    dbgParcela_->horizontalHeader()->setHighlightSections(false);
+    // La nomenclatura se ve entera aunque la letra sea más ancha que la original.
+    const int anchoNomen = dbgParcela_->fontMetrics().horizontalAdvance(QStringLiteral(
+                               "007-012345-0003 -000000-02-B-0000 -0000 -0000 -0045a")) +
+                           16;
+    for (int c = 0; c < static_cast<int>(GrillaParcelas::kColumnas.size()); ++c) {
+        const auto& col = GrillaParcelas::kColumnas[c];
+        const int titulo =
+            dbgParcela_->fontMetrics().horizontalAdvance(QString::fromUtf8(col.titulo)) + 20;
+        // Planilla y partida tienen hasta seis dígitos.
+        const int numero =
+            dbgParcela_->fontMetrics().horizontalAdvance(QStringLiteral("999999")) + 12;
+        dbgParcela_->setColumnWidth(c, std::max({twips(col.ancho), titulo, c == 4 ? anchoNomen : 0,
+                                                 c == 1 || c == 3 ? numero : 0}));
+    }
+    dbgParcela_->horizontalHeader()->setStretchLastSection(true);
+    dbgParcela_->setMinimumHeight(twips(2175));
+    connect(dbgParcela_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &frmControl::OrdenarColumna);
+    connect(dbgParcela_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { mostrarParcela(); });
+    dbgParcela_->installEventFilter(this);
+
+    QWidget* fraInfo = armarIdentidad(izquierda);
+    QWidget* zonaDatos = armarDomicilio(izquierda);
+
+    auto* columnaIzq = new QVBoxLayout(izquierda);
+    columnaIzq->setContentsMargins(4, 4, 4, 4);
+    columnaIzq->addWidget(dbgParcela_, 1);
+    columnaIzq->addWidget(fraInfo);
+    columnaIzq->addWidget(zonaDatos);
+
+    fraBusqueda_ = armarBusqueda(izquierda);
+
+    // Un QLabel no toma el tamaño de su distribución: la barra es un QWidget con fondo.
+    auto* picMant = new QWidget(this);
+    picMant->setObjectName(QStringLiteral("picMant"));
+    picMant->setAutoFillBackground(true);
+    QPalette fondo = picMant->palette();
+    fondo.setColor(QPalette::Window, Colores::Fondo);
+    picMant->setPalette(fondo);
+    armarBotonera(picMant);
+
+    auto* todo = new QHBoxLayout(this);
+    todo->setContentsMargins(0, 0, 0, 0);
+    todo->setSpacing(0);
+    todo->addWidget(izquierda, 1);
+    todo->addWidget(picMant);
+
+    // Fijo como el original, pero nunca más chico de lo que piden la grilla y los marcos.
+    int anchoGrilla = 18 + dbgParcela_->verticalHeader()->width();
+    for (int c = 0; c < grilla_->columnCount(); ++c) {
+        anchoGrilla += dbgParcela_->columnWidth(c);
+    }
+    dbgParcela_->setMinimumWidth(qMax(twips(9255), anchoGrilla));
+    const QSize medida = sizeHint().expandedTo(QSize(twips(10575), twips(6570)));
+    setFixedSize(medida);
+
+    CFormularioVentanas::InicializarFormulario(this, datosFormulario_, sesion_.mensajes);
+    CFormularioVentanas::AsignarImagenes(botones_);
+    CFormularioVentanas::AsignarImagenes(botonesBusqueda_);
+    setWindowTitle(QStringLiteral("Control de captura - C.U.I.T. ") +
+                   CuitConGuiones(sesion_.cuitActual));
+}
+
+frmControl::~frmControl() = default;
+
+QAbstractButton* frmControl::cmdMant(int indice) const {
+    return BotonDeIndice(botones_, indice);
+}
+
+QAbstractButton* frmControl::cmdBusq(int indice) const {
+    return botonesBusqueda_.value(indice);
+}
+
+void frmControl::preparar(const QString& titulo, const QString& fecha) {
+    fecha_ = fecha;
+    try {
+        // Lo que hace la carga de la ventana.
+        partido_ = CFormulario::BuscarValor(sesion_.conexionLocal, QStringLiteral("Parcelas"),
+                                            QStringLiteral("par_pdo"), sesion_.condicionActual, 0)
+                       .toInt();
+        llenarCodigos(partido_, 0);
+        llenarLocalidades(captura::ConsultaLocalidades(partido_), 0);
+    } catch (const ErrorBase& e) {
+        sesion_.mensajes->MostrarError(e.descripcion());
+    }
+    acotadas_ = false;
+    CentrarFormulario(this, 2, 2);
+    setWindowTitle(titulo);
+    estado_ = Abierto;
+    sentidoOrden_ = 1;
+    orden_ = captura::kOrdenInicial;
+    try {
+        leerListado(orden_);
+    } catch (const ErrorBase& e) {
+        sesion_.mensajes->MostrarError(e.descripcion());
+    }
+    // La marca queda en la planilla, la primera clave del orden con que se abre.
+    qint16 marca = 0;
+    CFormularioVentanas::MarcarOrden(dbgParcela_->horizontalHeader(), 2, marca, 0);
+}
+
+void frmControl::inicializo(const QString& titulo, const QString& fecha) {
+    preparar(titulo, fecha);
+    QApplication::restoreOverrideCursor();
+    exec();
+    QApplication::processEvents();
+}
+
+void frmControl::showEvent(QShowEvent* evento) {
+    QDialog::showEvent(evento);
+    if (!activado_) {
+        activado_ = true;
+        activar();
+    }
+}
+
+bool frmControl::hayFilas() const {
+    return listado_->rowCount() > 0;
+}
+
+int frmControl::filaActual() const {
+    return dbgParcela_->currentIndex().isValid() ? dbgParcela_->currentIndex().row() : -1;
+}
+
+void frmControl::irAFila(int fila) {
+    if (fila < 0 || fila >= grilla_->rowCount()) {
+        return;
+    }
+    const QModelIndex i = grilla_->index(fila, 0);
+    dbgParcela_->selectionModel()->setCurrentIndex(
+        i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    dbgParcela_->scrollTo(i);
+}
+
+void frmControl::leerListado(const QString& orden) {
+    const captura::ConsultaListado consulta = captura::Listado(sesion_, fecha_);
+    listado_->Fijar(consulta.sql, consulta.parametros, orden);
+    listado_->Cargar();
+    listadoVigente_ = orden == captura::kOrdenInicial;
+    ultimaBusquedaFallo_ = false;
+    FijarEstado(estado_);
+    if (hayFilas()) {
+        irAFila(0);
+    }
+    mostrarParcela();
+}
+
+void frmControl::FijarEstado(int nuevoEstado) {
+    // Los estados de recorrido se ajustan a si el listado tiene filas.
+    if (nuevoEstado == Editado || nuevoEstado == EditadoVacio) {
+        nuevoEstado = hayFilas() ? Editado : EditadoVacio;
+    } else if (nuevoEstado == Abierto || nuevoEstado == AbiertoVacio) {
+        nuevoEstado = hayFilas() ? Abierto : AbiertoVacio;
+    }
+    estado_ = static_cast<Estado>(nuevoEstado);
+    CFormularioVentanas::AplicarEstado(this, QString::number(estado_), true, true);
+}
+
+void frmControl::activar() {
+    try {
+        // La apertura ya leyó el listado en el orden inicial: no hace falta leerlo otra vez.
+        if (!listadoVigente_) {
+            const QString orden = orden_;
+            leerListado(captura::kOrdenInicial);
+            orden_ = orden;
+        }
+        const qint32 total = CFormulario::ContarRegistros(
+            sesion_.conexionLocal, QStringLiteral("Parcelas"), sesion_.condicionActual);
+        QAbstractButton* importarB = cmdMant(2);
+        importarB->setProperty("Tag", QStringLiteral(";ACC=IMPORTAR;ENABLED=%0%1%4%5%;") +
+                                          (total <= 0 ? kVisibleBrowsing : kSinVer));
+        const bool editable = total > 0 && fecha_.trimmed().isEmpty();
+        cmdMant(0)->setProperty("Tag", QStringLiteral(";ACC=NOUBICADA;ENABLED=%0%1%4%5%;") +
+                                           (editable ? kVisibleBrowsing : kSinVer));
+        cmdMant(1)->setProperty("Tag", QStringLiteral(";ACC=M;ENABLED=%0%1%4%5%;") +
+                                           (editable ? kVisibleBrowsing : kSinVer));
+        FijarEstado(estado_);
+        if (total > 0 && !hayFilas()) {
+            sesion_.cajas->Mostrar(QStringLiteral("No Existen Domicilios a Relevar"),
+                                   QStringLiteral("Atención !!!"), CajaSistema::Icono::Exclamacion);
+        }
+    } catch (const ErrorBase& e) {
+        sesion_.mensajes->MostrarError(e.descripcion());
+    }
+}
+
+void frmControl::OrdenarColumna(int columna) {
+    if (estado_ == Editando) {
+        return;
+    }
+    try {
+        CFormularioVentanas::MarcarOrden(dbgParcela_->horizontalHeader(), columna + 1,
+                                         sentidoOrden_, 0);
+        const QString orden = captura::OrdenDeColumna(columna, sentidoOrden_);
+        if (!orden.isEmpty()) {
+            orden_ = orden;
+        }
+        leerListado(orden_);
+    } catch (const ErrorBase& e) {
+        sesion_.mensajes->MostrarError(e.descripcion());
+    }
+}
+
+void frmControl::mostrarBusqueda(bool visible) {
+    if (visible) {
+        // Sobre los marcos de la parcela, debajo de la grilla.
+        const QRect grilla = dbgParcela_->geometry();
+        const int ancho = qMax(twips(8895), fraBusqueda_->sizeHint().width());
+        const int alto = qMax(twips(2055), fraBusqueda_->sizeHint().height());
+        fraBusqueda_->setGeometry(grilla.left(), grilla.bottom() + 4, ancho, alto);
+        fraBusqueda_->raise();
+        fraBusqueda_->show();
+        camposBusqueda_.first()->setFocus();
+    } else {
+        fraBusqueda_->hide();
+        dbgParcela_->setFocus();
+    }
+}
+
+void frmControl::buscar() {
+    captura::Busqueda busqueda;
+    for (QLineEdit* c : camposBusqueda_) {
+        busqueda.textos << c->text();
+    }
+    auto marca = [](const QList<QCheckBox*>& par) {
+        return par[0]->isChecked()   ? captura::Marca::Si
+               : par[1]->isChecked() ? captura::Marca::No
+                                     : captura::Marca::Ninguna;
+    };
+    busqueda.cargada = marca(chkCargada_);
+    busqueda.ubicada = marca(chkUbicada_);
+    const captura::Criterio criterio = captura::CriterioBusqueda(busqueda);
+    if (!criterio.sql.isEmpty()) {
+        const int desde = criterio.siguiente ? filaActual() + 1 : 0;
+        const int fila = listado_->Buscar(criterio.sql, criterio.parametros, desde);
+        ultimaBusquedaFallo_ = fila < 0;
+        if (fila >= 0) {
+            irAFila(fila);
+        }
+    }
+    // Si la última búsqueda no encontró nada el panel queda abierto para corregirla.
+    if (!ultimaBusquedaFallo_) {
+        mostrarBusqueda(false);
+    }
+}
+
+void frmControl::importar() {
+    if (abrirImportacion) {
+        abrirImportacion();
+    } else {
+        frmImporta ventana(sesion_, this);
+        ventana.exec();
+    }
+    // Al volver la ventana se activa otra vez y luego lee el listado en el orden del usuario.
+    listadoVigente_ = false;
+    const QString orden = orden_;
+    activar();
+    orden_ = orden;
+    leerListado(orden_);
+    QApplication::restoreOverrideCursor();
+}
+
+void frmControl::salir() {
+    hide();
+    done(QDialog::Accepted);
+}
+
+void frmControl::Accion(QAbstractButton* boton) {
+    QString acc;
+    CFormularioVentanas::LeerTag(CFormularioVentanas::Etiqueta(boton), QStringLiteral("ACC"), acc);
+    const bool delPanel = botonesBusqueda_.contains(boton);
+    try {
+        if (acc == QLatin1String("BUSCAR")) {
+            if (delPanel) {
+                buscar();
+            } else {
+                mostrarBusqueda(fraBusqueda_->isHidden());
+            }
+        } else if (acc == QLatin1String("C")) {
+            if (delPanel) {
+                mostrarBusqueda(false);
+            } else {
+                cancelar();
+            }
+        } else if (acc == QLatin1String("M")) {
+            modificar();
+        } else if (acc == QLatin1String("O")) {
+            aceptar();
+        } else if (acc == QLatin1String("NOUBICADA")) {
+            noUbicada();
+        } else if (acc == QLatin1String("IMPORTAR")) {
+            importar();
+        } else if (acc == QLatin1String("S")) {
+            salir();
+        }
+    } catch (const ErrorBase& e) {
+        sesion_.mensajes->MostrarError(e.descripcion());
+    }
+}
+
+void frmControl::reject() {
+    // Esc cierra el panel de búsqueda o cancela la edición; la ventana se deja con "Salir".
+    if (fraBusqueda_->isVisible()) {
+        mostrarBusqueda(false);
+    } else if (estado_ == Editando) {
+        Accion(cmdMant(4));
+    }
+}
+
+void frmControl::keyPressEvent(QKeyEvent* evento) {
+    if (evento->key() == Qt::Key_Return || evento->key() == Qt::Key_Enter) {
+        // Enter acepta la edición; en la grilla no hace nada.
+        if (estado_ == Editando && !fraBusqueda_->isVisible()) {
+            Accion(cmdMant(3));
+        }
+        evento->accept();
+        return;
+    }
+    QDialog::keyPressEvent(evento);
+}

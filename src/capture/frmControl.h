@@ -1,0 +1,150 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QVariantMap>
+#include <functional>
+
+#include "services/CFormularioVentanas.h"
+
+class QAbstractButton;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QTableView;
+class GrillaParcelas;
+class ModeloVentana;
+class Sesion;
+
+// Ventana de carga: lista las parcelas del lote (pendientes o enviadas en una fecha), las ordena
+// y busca, y registra el domicilio de cada una o la marca como no ubicada.
+class frmControl : public QDialog {
+    Q_OBJECT
+  public:
+    explicit frmControl(Sesion& sesion, QWidget* padre = nullptr);
+    ~frmControl() override;
+
+    // Estados de la ventana; los números son los que nombran las etiquetas de sus controles.
+    enum Estado : int {
+        Editado = 0,       // recorriendo, tras terminar una edición
+        Abierto = 1,       // recorriendo, como se abrió
+        Editando = 3,      // cargando el domicilio de la parcela actual
+        EditadoVacio = 4,  // como Editado, sin filas
+        AbiertoVacio = 5,  // como Abierto, sin filas
+    };
+
+    // Abre la ventana en forma modal y vuelve cuando el usuario sale. fecha vacía: pendientes.
+    void inicializo(const QString& titulo, const QString& fecha);
+    // Pasos previos a mostrarla: título, estado, columnas y primera lectura.
+    void preparar(const QString& titulo, const QString& fecha);
+    // Lo que hace la ventana cada vez que se activa: cuenta, etiquetas y estado.
+    void activar();
+
+    // Lo que hacen un clic en un botón (de la barra o del panel) y en un encabezado.
+    void Accion(QAbstractButton* boton);
+    void OrdenarColumna(int columna);
+
+    // Abre la importación y vuelve cuando se cierra; las pruebas la reemplazan.
+    std::function<void()> abrirImportacion;
+
+    Estado estado() const { return estado_; }
+    int filaActual() const;
+    void irAFila(int fila);
+    ModeloVentana& listado() { return *listado_; }
+    QTableView* dbgParcela() const { return dbgParcela_; }
+    QAbstractButton* cmdMant(int indice) const;
+    QAbstractButton* cmdBusq(int indice) const;
+    QWidget* fraBusqueda() const { return fraBusqueda_; }
+    QWidget* fraDatos() const { return fraDatos_; }
+    QLabel* lblNoUbicada() const { return lblNoUbicada_; }
+    QComboBox* cboCPostal() const { return cboCPostal_; }
+    QComboBox* cboLocalidad() const { return cboLocalidad_; }
+    bool localidadesAcotadas() const { return acotadas_; }
+    QString ordenActual() const { return orden_; }
+
+  public Q_SLOTS:
+    void reject() override;
+
+  protected:
+    void showEvent(QShowEvent* evento) override;
+    void keyPressEvent(QKeyEvent* evento) override;
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+
+  private:
+    // Armado de la ventana.
+    void armarBotonera(QWidget* barra);
+    QWidget* armarIdentidad(QWidget* padre);
+    QWidget* armarDomicilio(QWidget* padre);
+    QWidget* armarBusqueda(QWidget* padre);
+
+    // Listado, orden y búsqueda.
+    void leerListado(const QString& orden);
+    void FijarEstado(int nuevoEstado);
+    bool hayFilas() const;
+    void mostrarBusqueda(bool visible);
+    void buscar();
+    void importar();
+    void salir();
+
+    // Parcela actual y edición.
+    void mostrarParcela();
+    QVariantMap filaActualMap() const;
+    void modificar();
+    void aceptar();
+    void cancelar();
+    void noUbicada();
+    void ubicarParcela(qint64 id, int fila);
+    bool volverAEditar(const QString& mensaje);
+
+    // Listas de códigos postales y localidades.
+    void llenarCodigos(qint32 partido, qint32 seleccion);
+    void llenarLocalidades(const QString& consulta, qint32 seleccion);
+    void seleccionarCodigo(qint32 codigo);
+    qint32 datoElegido(const QComboBox* lista) const;
+    void alElegirCodigo();
+    void alElegirLocalidad();
+    void alEscribirCodigo();
+
+    Sesion& sesion_;
+    ModeloVentana* listado_;
+    GrillaParcelas* grilla_;
+    DatosFormulario datosFormulario_;
+    Estado estado_ = Abierto;
+    QString fecha_;
+    QString orden_;
+    qint16 sentidoOrden_ = 1;
+    bool listadoVigente_ = false;  // leído con el orden inicial y sin cambios desde entonces
+    bool ultimaBusquedaFallo_ = false;
+    bool activado_ = false;
+    bool mostrando_ = false;
+    // Parcela de la última edición empezada: su nomenclatura, su fila y la fila como se leyó.
+    QString nomenclaturaGuardada_;
+    qint64 idEditado_ = -1;
+    QVariantMap leida_;
+    // Listas: partido que ofrecen, lista de localidades acotada a un código, tecla de borrado.
+    qint32 partido_ = 0;
+    bool acotadas_ = false;
+    bool teclaBorrado_ = false;
+
+    QTableView* dbgParcela_;
+    QWidget* fraDatos_ = nullptr;
+    QLabel* lblNoUbicada_ = nullptr;
+    QWidget* fraBusqueda_ = nullptr;
+    QLineEdit* txtNomPartido_ = nullptr;
+    QLineEdit* txtCalle_ = nullptr;
+    QLineEdit* txtNro_ = nullptr;
+    QCheckBox* chkMedio_ = nullptr;
+    QList<QCheckBox*> chkEstado_;
+    QList<QRadioButton*> opActividad_;
+    QComboBox* cboCPostal_ = nullptr;
+    QComboBox* cboLocalidad_ = nullptr;
+    QList<QLineEdit*> camposBusqueda_;
+    QList<QCheckBox*> chkCargada_;
+    QList<QCheckBox*> chkUbicada_;
+    QList<QAbstractButton*> botones_;
+    QList<QAbstractButton*> botonesBusqueda_;
+};

@@ -1,0 +1,409 @@
+// Ventana de carga: armado de la barra, la identidad, el domicilio y el panel de búsqueda.
+#include "capture/frmControl.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "capture/CapturaParcela.h"
+#include "capture/GrillaParcelas.h"
+#include "capture/ListadoParcelas.h"
+#include "data/Sesion.h"
+#include "data/general.h"
+#include "import/frmImporta.h"
+#include "services/ModeloVentana.h"
+#include "services/Ventanas.h"
+
+namespace {
+
+const DefBoton kBarra[] = {
+    {1, "&Mod", "Modificar la parcela", ";ACC=M;ENABLED=%0%1%4%5%;VISIBLE=%0%1%4%5%;"},
+    {0, "&NoUbica", "Marcar la parcela como no ubicada",
+     ";ACC=NOUBICADA;ENABLED=%0%1%4%5%;VISIBLE=%0%1%4%5%;"},
+    {2, "&Importar", "Importar parcelas", ";ACC=IMPORTAR;ENABLED=%0%1%4%5%;VISIBLE=%0%1%4%5%;"},
+    {6, "&Busq", "Buscar", ";ACC=BUSCAR;ENABLED=%0%1%4%5%;VISIBLE=%0%1%4%5%;"},
+    {3, "&Acep", "Aceptar", ";ACC=O;ENABLED=%2%3%;VISIBLE=%2%3%;"},
+    {4, "&Canc", "Cancelar", ";ACC=C;ENABLED=%2%3%1;VISIBLE=%2%3%;"},
+    {5, "&Salir", "Salir", ";ACC=S;ENABLED=%1%4%5%0%;VISIBLE=%1%5%0%;"},
+};
+
+// Campos de la identidad: etiqueta, nombre, columna, largo, fila y columna de la grilla.
+struct DefIdentidad {
+    const char* etiqueta;
+    const char* nombre;
+    const char* campo;
+    int largo;
+    int fila;
+    int columna;
+};
+
+const DefIdentidad kIdentidad[] = {
+    {"Planilla Nro.", "txtPlanilla", "par_Planilla", 6, 0, 0},
+    {"Partido", "txtPartido", "par_Pdo", 3, 0, 1},
+    {"Partida", "txtPartida", "par_Pda", 6, 0, 7},
+    {"Circ.", "txtCircunscripcion", "par_circ", 2, 2, 0},
+    {"Secc.", "txtSeccion", "par_secc", 2, 2, 1},
+    {"Chacra", "txtChacraN", "par_chan", 4, 2, 2},
+    {nullptr, "txtChacraL", "par_chal", 3, 2, 3},
+    {"Quinta", "txtQuintaN", "par_qtan", 4, 2, 4},
+    {nullptr, "txtQuintaL", "par_qtal", 3, 2, 5},
+    {"Fracción", "txtFraccionN", "par_fran", 4, 2, 6},
+    {nullptr, "txtFraccionL", "par_fral", 3, 2, 7},
+    {"Manzana", "txtManzanaN", "par_mzan", 4, 2, 8},
+    {nullptr, "txtManzanaL", "par_mzal", 3, 2, 9},
+    {"Parcela", "txtParcelaN", "par_parn", 4, 2, 10},
+    {nullptr, "txtParcelaL", "par_parl", 3, 2, 11},
+    {"SubParc.", "txtSub", "par_subp", 6, 2, 12},
+};
+
+const QString kTagDomicilio =
+    QStringLiteral("ENABLED=%2%3%;VISIBLE=%0%1%2%3%4%5%;REQ=SI;DEF=;DTA=dtaControl;");
+const QString kTagListas =
+    QStringLiteral("ENABLED=%2%3%;VISIBLE=%0%1%2%3%4%5%;REQ=SI;DEF=-1;DTA=dtaControl;");
+
+QLineEdit* campoCentrado(const QString& nombre, int largo, QWidget* padre) {
+    auto* c = new QLineEdit(padre);
+    c->setObjectName(nombre);
+    c->setMaxLength(largo);
+    c->setAlignment(Qt::AlignCenter);
+    // Ancho para el largo máximo y un margen.
+    c->setFixedWidth(c->fontMetrics().horizontalAdvance(QString(qMax(largo, 2), QLatin1Char('W'))) +
+                     12);
+    return c;
+}
+
+QLabel* rotulo(const char* texto, QWidget* padre) {
+    return new QLabel(QString::fromUtf8(texto), padre);
+}
+
+}  // namespace
+
+void frmControl::armarBotonera(QWidget* barra) {
+    auto* columna = new QVBoxLayout(barra);
+    columna->setContentsMargins(6, 6, 6, 6);
+    columna->setSpacing(4);
+    for (const DefBoton& d : kBarra) {
+        auto* b = new QToolButton(barra);
+        b->setText(QString::fromUtf8(d.texto));
+        b->setObjectName(QStringLiteral("cmdMant"));
+        b->setProperty("Index", d.indice);
+        b->setProperty("Tag", QString::fromUtf8(d.tag));
+        b->setToolTip(QString::fromUtf8(d.ayuda));
+        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setIconSize(QSize(20, 20));
+        b->setFixedSize(qMax(twips(555), 66), qMax(twips(555), 48));
+        b->setFocusPolicy(Qt::TabFocus);
+        connect(b, &QToolButton::clicked, this, [this, b] { Accion(b); });
+        columna->addWidget(b);
+        botones_ << b;
+    }
+    columna->addStretch();
+}
+
+QWidget* frmControl::armarIdentidad(QWidget* padre) {
+    // Siempre deshabilitado: muestra la parcela, nunca se edita.
+    auto* fraInfo = new QGroupBox(padre);
+    fraInfo->setObjectName(QStringLiteral("fraInfo"));
+    fraInfo->setEnabled(false);
+    auto* g = new QGridLayout(fraInfo);
+    g->setContentsMargins(6, 4, 6, 4);
+    g->setHorizontalSpacing(4);
+    g->setVerticalSpacing(1);
+    for (const DefIdentidad& d : kIdentidad) {
+        QLineEdit* c = campoCentrado(QString::fromLatin1(d.nombre), d.largo, fraInfo);
+        c->setProperty("Tag", QStringLiteral("DTA=dtaControl;"));
+        c->setProperty("DataField", QString::fromLatin1(d.campo));
+        if (d.etiqueta) {
+            const bool par = QByteArray(d.nombre).endsWith('N');
+            g->addWidget(rotulo(d.etiqueta, fraInfo), d.fila, d.columna, 1, par ? 2 : 1);
+        }
+        g->addWidget(c, d.fila + 1, d.columna);
+    }
+    // El nombre del partido va en el ancho que queda entre el partido y la partida.
+    txtNomPartido_ = new QLineEdit(fraInfo);
+    txtNomPartido_->setObjectName(QStringLiteral("txtNomPartido"));
+    txtNomPartido_->setAlignment(Qt::AlignCenter);
+    g->addWidget(rotulo("Partido", fraInfo), 0, 2, 1, 5);
+    g->addWidget(txtNomPartido_, 1, 2, 1, 5);
+    g->setColumnStretch(13, 1);
+    return fraInfo;
+}
+
+QWidget* frmControl::armarDomicilio(QWidget* padre) {
+    // El marco del domicilio tapa la leyenda "NO UBICADA", que se ve cuando se oculta el marco.
+    auto* zona = new QWidget(padre);
+    auto* apilado = new QGridLayout(zona);
+    apilado->setContentsMargins(0, 0, 0, 0);
+    lblNoUbicada_ = new QLabel(QStringLiteral("NO UBICADA"), zona);
+    lblNoUbicada_->setObjectName(QStringLiteral("lblNoUbicada"));
+    lblNoUbicada_->setAlignment(Qt::AlignCenter);
+    QFont grande(QStringLiteral("Times New Roman"));
+    grande.setPointSizeF(15.75);
+    grande.setBold(true);
+    lblNoUbicada_->setFont(grande);
+    QPalette rojo = lblNoUbicada_->palette();
+    rojo.setColor(QPalette::WindowText, QColor(128, 0, 0));
+    lblNoUbicada_->setPalette(rojo);
+
+    auto* marco = new QGroupBox(zona);
+    marco->setObjectName(QStringLiteral("fraDatos"));
+    marco->setAutoFillBackground(true);
+    // Oculto sigue ocupando su lugar: la leyenda se ve donde estaba y la grilla no crece.
+    QSizePolicy lugar = marco->sizePolicy();
+    lugar.setRetainSizeWhenHidden(true);
+    marco->setSizePolicy(lugar);
+    fraDatos_ = marco;
+    apilado->addWidget(lblNoUbicada_, 0, 0);
+    apilado->addWidget(marco, 0, 0);
+
+    txtCalle_ = new QLineEdit(marco);
+    txtCalle_->setObjectName(QStringLiteral("txtCalle"));
+    txtCalle_->setAccessibleName(QStringLiteral("Calle"));
+    txtCalle_->setAlignment(Qt::AlignCenter);
+    txtCalle_->setMaxLength(30);  // lo que guarda la columna
+    txtCalle_->setProperty("DataField", QStringLiteral("par_Calle"));
+    txtNro_ = new QLineEdit(marco);
+    txtNro_->setObjectName(QStringLiteral("txtNro"));
+    txtNro_->setAccessibleName(QStringLiteral("Número"));
+    txtNro_->setAlignment(Qt::AlignCenter);
+    txtNro_->setMaxLength(5);
+    txtNro_->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,5}")), txtNro_));
+    txtNro_->setFixedWidth(txtNro_->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 14);
+    txtNro_->setProperty("DataField", QStringLiteral("par_Nro"));
+    chkMedio_ = new QCheckBox(QStringLiteral("y 1/2"), marco);
+    chkMedio_->setObjectName(QStringLiteral("chkMedio"));
+    chkMedio_->setProperty("DataField", QStringLiteral("par_Medio"));
+
+    cboCPostal_ = new QComboBox(marco);
+    cboCPostal_->setObjectName(QStringLiteral("Cbo_CPostal"));
+    cboCPostal_->setAccessibleName(QStringLiteral("Cód.Postal"));
+    cboCPostal_->setEditable(true);
+    cboCPostal_->setInsertPolicy(QComboBox::NoInsert);
+    cboCPostal_->setCompleter(nullptr);
+    cboCPostal_->setProperty("DataField", QStringLiteral("par_CodPo"));
+    cboCPostal_->setMinimumWidth(
+        cboCPostal_->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 40);
+    cboLocalidad_ = new QComboBox(marco);
+    cboLocalidad_->setObjectName(QStringLiteral("Cbo_Localidad"));
+    cboLocalidad_->setAccessibleName(QStringLiteral("Localidad"));
+    cboLocalidad_->setProperty("DataField", QStringLiteral("par_CodLoc"));
+    cboLocalidad_->setToolTip(
+        QStringLiteral("Para cargar las Localidades debe indicar la Inicial "
+                       "de la Localidad elegida en el campo anterior"));
+    cboLocalidad_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cboLocalidad_->setMinimumContentsLength(24);
+    cboLocalidad_->setMaxVisibleItems(16);
+
+    auto* estado = new QGroupBox(QStringLiteral("Estado Constructivo"), marco);
+    auto* filaEstado = new QHBoxLayout(estado);
+    filaEstado->setContentsMargins(6, 2, 6, 2);
+    const char* const estados[] = {"Baldío", "Edificado", "En Construcción"};
+    const char* const camposEstado[] = {"par_EstBa", "par_EstEd", "par_EstEC"};
+    for (int i = 0; i < 3; ++i) {
+        auto* c = new QCheckBox(QString::fromUtf8(estados[i]), estado);
+        c->setObjectName(QStringLiteral("chkEstado"));
+        c->setProperty("Index", i);
+        c->setProperty("DataField", QString::fromLatin1(camposEstado[i]));
+        filaEstado->addWidget(c);
+        chkEstado_ << c;
+    }
+    auto* actividad = new QGroupBox(QStringLiteral("Actividad Comercial"), marco);
+    auto* filaActividad = new QHBoxLayout(actividad);
+    filaActividad->setContentsMargins(6, 2, 6, 2);
+    for (int i = 0; i < 2; ++i) {
+        auto* o = new QRadioButton(i == 0 ? QStringLiteral("Si") : QStringLiteral("No"), actividad);
+        o->setObjectName(QStringLiteral("opActividad"));
+        o->setProperty("Index", i);
+        filaActividad->addWidget(o);
+        opActividad_ << o;
+    }
+
+    for (QWidget* w : QList<QWidget*>{txtCalle_, txtNro_, chkMedio_}) {
+        w->setProperty("Tag", kTagDomicilio);
+    }
+    for (QWidget* w : chkEstado_) {
+        w->setProperty("Tag", kTagDomicilio);
+    }
+    for (QWidget* w : opActividad_) {
+        w->setProperty("Tag", kTagDomicilio);
+    }
+    cboCPostal_->setProperty("Tag", kTagListas);
+    cboLocalidad_->setProperty("Tag", kTagListas);
+
+    auto* g = new QGridLayout(marco);
+    g->setContentsMargins(6, 4, 6, 4);
+    g->setVerticalSpacing(2);
+    auto* lblCalle = rotulo("Calle", marco);
+    lblCalle->setBuddy(txtCalle_);
+    g->addWidget(lblCalle, 0, 0);
+    g->addWidget(rotulo("Número", marco), 0, 1);
+    g->addWidget(rotulo("Cód.Postal", marco), 0, 3);
+    g->addWidget(rotulo("Localidad", marco), 0, 4);
+    g->addWidget(txtCalle_, 1, 0);
+    g->addWidget(txtNro_, 1, 1);
+    g->addWidget(chkMedio_, 1, 2);
+    g->addWidget(cboCPostal_, 1, 3);
+    g->addWidget(cboLocalidad_, 1, 4);
+    g->addWidget(estado, 2, 0, 1, 3);
+    g->addWidget(actividad, 2, 3, 1, 2);
+    g->setColumnStretch(0, 2);
+    g->setColumnStretch(4, 3);
+
+    // Orden de tabulación por el marco, de izquierda a derecha.
+    QWidget* anterior = txtCalle_;
+    for (QWidget* w :
+         QList<QWidget*>{txtNro_, chkMedio_, cboCPostal_, cboLocalidad_, chkEstado_[0],
+                         chkEstado_[1], chkEstado_[2], opActividad_[0], opActividad_[1]}) {
+        setTabOrder(anterior, w);
+        anterior = w;
+    }
+
+    txtCalle_->installEventFilter(this);
+    txtNro_->installEventFilter(this);
+    cboCPostal_->lineEdit()->installEventFilter(this);
+    cboLocalidad_->installEventFilter(this);
+    connect(cboCPostal_, &QComboBox::activated, this, [this] { alElegirCodigo(); });
+    connect(cboCPostal_->lineEdit(), &QLineEdit::textEdited, this, [this] { alEscribirCodigo(); });
+    connect(cboLocalidad_, &QComboBox::activated, this, [this] { alElegirLocalidad(); });
+    return zona;
+}
+
+QWidget* frmControl::armarBusqueda(QWidget* padre) {
+    auto* panel = new QGroupBox(QStringLiteral("Búsqueda"), padre);
+    panel->setObjectName(QStringLiteral("fraBusqueda"));
+    panel->setAutoFillBackground(true);
+    QPalette gris = panel->palette();
+    gris.setColor(QPalette::Window, QColor(192, 192, 192));
+    panel->setPalette(gris);
+
+    auto* indicacion = new QLabel(
+        QStringLiteral(" Ingrese los Datos en los Campos por los que desea hacer la Búsqueda"),
+        panel);
+    indicacion->setAutoFillBackground(true);
+    QPalette amarillo = indicacion->palette();
+    amarillo.setColor(QPalette::Window, QColor(255, 255, 192));
+    indicacion->setPalette(amarillo);
+
+    // Planilla, partido, partida, parcela y subparcela arriba; el resto de la nomenclatura abajo,
+    // cada renglón con sus propias columnas.
+    QGridLayout* renglones[2] = {new QGridLayout, new QGridLayout};
+    for (QGridLayout* r : renglones) {
+        r->setHorizontalSpacing(4);
+        r->setVerticalSpacing(1);
+    }
+    QGridLayout* g = renglones[0];
+    int columna = 0;
+    const int fila = 0;
+    QWidget* anterior = nullptr;
+    for (size_t i = 0; i < captura::kCamposBusqueda.size(); ++i) {
+        const captura::CampoBusqueda& d = captura::kCamposBusqueda[i];
+        if (i == 6) {
+            g->setColumnStretch(columna, 1);
+            g = renglones[1];
+            columna = 0;
+        }
+        QLineEdit* c = campoCentrado(QString::fromLatin1(d.control), d.largo, panel);
+        if (d.numerico) {
+            c->setValidator(new QRegularExpressionValidator(
+                QRegularExpression(QStringLiteral("\\d{0,%1}").arg(d.largo)), c));
+        }
+        const QString etiqueta = QString::fromUtf8(d.etiqueta);
+        const bool letraDePar =
+            i > 0 && etiqueta == QString::fromUtf8(captura::kCamposBusqueda[i - 1].etiqueta);
+        const bool numeroDePar =
+            i + 1 < captura::kCamposBusqueda.size() &&
+            etiqueta == QString::fromUtf8(captura::kCamposBusqueda[i + 1].etiqueta);
+        if (!letraDePar) {
+            g->addWidget(new QLabel(etiqueta, panel), fila, columna, 1, numeroDePar ? 2 : 1);
+        }
+        c->setAccessibleName(etiqueta);
+        g->addWidget(c, fila + 1, columna);
+        c->installEventFilter(this);
+        if (anterior) {
+            setTabOrder(anterior, c);
+        }
+        anterior = c;
+        camposBusqueda_ << c;
+        ++columna;
+    }
+    // Los dos pares Si/No: tildar uno destilda el otro del mismo par.
+    auto par = [this, panel](const QString& titulo, const QString& nombre,
+                             QList<QCheckBox*>& cajas) {
+        auto* caja = new QGroupBox(titulo, panel);
+        auto* fila = new QHBoxLayout(caja);
+        fila->setContentsMargins(6, 0, 6, 0);
+        for (int i = 0; i < 2; ++i) {
+            auto* c = new QCheckBox(i == 0 ? QStringLiteral("Si") : QStringLiteral("No"), caja);
+            c->setObjectName(nombre);
+            c->setProperty("Index", i);
+            fila->addWidget(c);
+            cajas << c;
+        }
+        connect(cajas[0], &QCheckBox::toggled, this, [&cajas](bool si) {
+            if (si) {
+                cajas[1]->setChecked(false);
+            }
+        });
+        connect(cajas[1], &QCheckBox::toggled, this, [&cajas](bool si) {
+            if (si) {
+                cajas[0]->setChecked(false);
+            }
+        });
+        return caja;
+    };
+    QWidget* cargada = par(QStringLiteral("Cargada"), QStringLiteral("chkCargada"), chkCargada_);
+    QWidget* ubicada = par(QStringLiteral("Ubicada"), QStringLiteral("chkUbicada"), chkUbicada_);
+    setTabOrder(anterior, chkCargada_[0]);
+    setTabOrder(chkCargada_[0], chkCargada_[1]);
+    setTabOrder(chkCargada_[1], chkUbicada_[0]);
+    setTabOrder(chkUbicada_[0], chkUbicada_[1]);
+
+    auto* botones = new QVBoxLayout;
+    for (int i = 0; i < 2; ++i) {
+        auto* b = new QToolButton(panel);
+        b->setText(i == 0 ? QStringLiteral("Busq") : QStringLiteral("Canc"));
+        b->setObjectName(QStringLiteral("cmdBusq"));
+        b->setProperty("Index", i);
+        b->setProperty("Tag", i == 0 ? QStringLiteral(";ACC=BUSCAR;") : QStringLiteral(";ACC=C;"));
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setFixedWidth(74);
+        connect(b, &QToolButton::clicked, this, [this, b] { Accion(b); });
+        botones->addWidget(b);
+        botonesBusqueda_ << b;
+    }
+    setTabOrder(chkUbicada_[1], botonesBusqueda_[0]);
+    setTabOrder(botonesBusqueda_[0], botonesBusqueda_[1]);
+    botones->addStretch();
+
+    auto* pares = new QHBoxLayout;
+    pares->addWidget(cargada);
+    pares->addWidget(ubicada);
+    pares->addStretch();
+    auto* campos = new QVBoxLayout;
+    campos->addWidget(indicacion);
+    g->setColumnStretch(columna, 1);
+    campos->addLayout(renglones[0]);
+    campos->addLayout(renglones[1]);
+    campos->addLayout(pares);
+    auto* todo = new QHBoxLayout(panel);
+    todo->setContentsMargins(6, 2, 6, 4);
+    todo->addLayout(campos, 1);
+    todo->addLayout(botones);
+    panel->hide();
+    return panel;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QFileDevice;
+
+// Archivos de la carpeta de destino. Los nombres se comparan sin mirar mayúsculas, como en el
+// sistema de archivos original: "DJCALIX.xml" y "DJCalix.xml" son el mismo archivo.
+namespace salida {
+
+extern const char* const kYaExiste;  // "Ya existe un archivo generado hoy en está carpeta."
+
+// Nombre con que está en la carpeta el archivo de ese nombre (sin mirar mayúsculas); vacío si
+// no está. Sólo archivos, no carpetas.
+QString NombreEnCarpeta(const QString& carpeta, const QString& nombre);
+
+// Cambia el nombre de un archivo de la carpeta. Si el nombre nuevo ya está (con cualquier
+// mayúscula) no toca nada y lanza FallaSalida con kYaExiste.
+void Renombrar(const QString& carpeta, const QString& de, const QString& a);
+
+// Borra el archivo de ese nombre, con cualquier mayúscula, si está. Lanza FallaSalida si está y
+// no se puede borrar.
+void Borrar(const QString& carpeta, const QString& nombre);
+
+// Lleva al disco el archivo y la entrada de la carpeta que lo nombra: un corte de luz después
+// no deja parcelas marcadas como enviadas sin el paquete que las lleva. Lanza FallaSalida.
+void AsegurarEnDisco(const QString& ruta);
+
+// Texto de una falla de archivo: qué se hacía, con qué archivo y la causa.
+QString TextoFallaArchivo(const QString& accion, const QString& ruta, const QString& causa);
+
+// La causa en castellano según el número de error del sistema (errno, que quien llama pone en 0
+// antes de la operación); sin número, o con uno que no se conoce, el texto que dio Qt.
+QString CausaSistema(int numero, const QString& textoQt);
+// Lo mismo para una operación de QFile recién fallada.
+QString CausaSistema(const QFileDevice& archivo);
+
+}  // namespace salida

@@ -1,0 +1,166 @@
+#include "output/Empaquetado.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <cerrno>
+
+#include "output/Archivos.h"
+#include "output/FallaSalida.h"
+#include "output/GeneradorXml.h"
+
+namespace salida {
+
+const char* const kErrorZip = "Error con el Archivo Zip.";
+
+namespace {
+
+// Lo que el programa escriba más allá de esto no hace falta para explicar una falla.
+constexpr qsizetype kSalidaMaxima = 8192;
+
+[[noreturn]] void fallaZip(const QString& descripcion) {
+    throw FallaSalida(descripcion + QLatin1Char('\r') + QString::fromUtf8(kErrorZip));
+}
+
+// Agrega un archivo de la carpeta al zip temporal, con su nombre solo ("-j").
+void agregar(Corrida& c, const QString& nombre) {
+    if (c.programaZip.isEmpty()) {
+        fallaZip(QStringLiteral(
+            "No se encontró el programa zip en la carpeta de la aplicación ni en PATH."));
+    }
+    const QString real = NombreEnCarpeta(c.carpeta, nombre);
+    if (real.isEmpty()) {
+        fallaZip(QStringLiteral("No se encontró el archivo '%1'.").arg(c.Ruta(nombre)));
+    }
+    // Se corre en la carpeta de destino con nombres sueltos: ningún carácter de la ruta (blancos,
+    // corchetes, un guión al principio) llega al programa.
+    const Ejecucion e = EjecutarYEsperar(
+        c.programaZip,
+        {QStringLiteral("-u"), QStringLiteral("-j"), QString::fromLatin1(kZipTemporal), real},
+        c.carpeta);
+    if (!e.arranco) {
+        fallaZip(QStringLiteral("No se pudo ejecutar el programa zip '%1' (%2).")
+                     .arg(c.programaZip, e.error));
+    }
+    if (e.codigo != 0) {
+        const QString detalle = e.salida.trimmed().isEmpty() ? e.error : e.salida.trimmed();
+        fallaZip(QStringLiteral("El programa zip terminó con el código %1 al agregar '%2': %3")
+                     .arg(e.codigo)
+                     .arg(real, detalle));
+    }
+    if (NombreEnCarpeta(c.carpeta, QString::fromLatin1(kZipTemporal)).isEmpty()) {
+        fallaZip(QStringLiteral("No se encontró el archivo '%1'.")
+                     .arg(c.Ruta(QString::fromLatin1(kZipTemporal))));
+    }
+}
+
+// Un "_tmp_Calix.zip" de una corrida anterior que falló recibiría las entradas nuevas ("-u")
+// y se enviaría con las viejas: se borra antes de cada etapa.
+void empezarTemporal(Corrida& c) {
+    const QString temporal = QString::fromLatin1(kZipTemporal);
+    Borrar(c.carpeta, temporal);
+    c.Hecho(temporal);
+}
+
+}  // namespace
+
+QString ProgramaZip(const QString& carpetaAplicacion) {
+    const QFileInfo propio(QDir(carpetaAplicacion).filePath(QStringLiteral("zip")));
+    if (propio.isFile() && propio.isExecutable()) {
+        return propio.absoluteFilePath();
+    }
+    return QStandardPaths::findExecutable(QStringLiteral("zip"));
+}
+
+Ejecucion EjecutarYEsperar(const QString& programa, const QStringList& argumentos,
+                           const QString& carpetaTrabajo) {
+    Ejecucion r;
+    QProcess proceso;
+    proceso.setProgram(programa);
+    proceso.setArguments(argumentos);
+    proceso.setWorkingDirectory(carpetaTrabajo);
+    proceso.setProcessChannelMode(QProcess::MergedChannels);
+    proceso.setStandardInputFile(QProcess::nullDevice());
+
+    QEventLoop espera;
+    bool termino = false;
+    auto terminar = [&] {
+        termino = true;
+        espera.quit();
+    };
+    QObject::connect(&proceso, &QProcess::finished, &espera, terminar);
+    QObject::connect(&proceso, &QProcess::errorOccurred, &espera,
+                     [&](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart || error == QProcess::Crashed) {
+                             terminar();
+                         }
+                     });
+    QObject::connect(&proceso, &QProcess::readyRead, &espera, [&] {
+        const QByteArray leido = proceso.readAll();
+        if (r.salida.size() < kSalidaMaxima) {
+            r.salida += QString::fromLocal8Bit(leido.left(kSalidaMaxima));
+        }
+    });
+    proceso.start();
+    // La falla al arrancar puede llegar dentro de start(): entonces no hay nada que esperar.
+    if (!termino) {
+        espera.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    r.arranco = proceso.error() != QProcess::FailedToStart;
+    if (!r.arranco) {
+        r.error = proceso.errorString();
+        return r;
+    }
+    // Crashed y finished pueden llegar uno tras otro: se espera a que el proceso se cierre.
+    proceso.waitForFinished(-1);
+    r.salida += QString::fromLocal8Bit(proceso.readAll().left(kSalidaMaxima));
+    if (proceso.exitStatus() == QProcess::NormalExit) {
+        r.codigo = proceso.exitCode();
+    } else {
+        r.error = proceso.errorString();
+    }
+    return r;
+}
+
+QString NombreConResumen(const QString& nombre, const QString& archivo) {
+    QFile f(archivo);
+    errno = 0;
+    if (!f.open(QIODevice::ReadOnly)) {
+        throw FallaSalida(TextoFallaArchivo(QStringLiteral("leer"), archivo, CausaSistema(f)));
+    }
+    QCryptographicHash md5(QCryptographicHash::Md5);
+    errno = 0;
+    if (!md5.addData(&f)) {
+        throw FallaSalida(TextoFallaArchivo(QStringLiteral("leer"), archivo, CausaSistema(f)));
+    }
+    const qsizetype punto = nombre.indexOf(QLatin1Char('.'));
+    return (punto < 0 ? nombre : nombre.left(punto)) + QLatin1Char('_') +
+           QString::fromLatin1(md5.result().toHex());
+}
+
+void EmpaquetarDatos(Corrida& c, const QString& nombre) {
+    empezarTemporal(c);
+    agregar(c, nombre);
+    c.Renombrar(QString::fromLatin1(kZipTemporal), QString::fromLatin1(kPaqueteInterior));
+}
+
+void EmpaquetarEnvio(Corrida& c) {
+    const QString temporal = QString::fromLatin1(kZipTemporal);
+    empezarTemporal(c);
+    agregar(c, QString::fromLatin1(kDocumentoControl));
+    agregar(c, QString::fromLatin1(kPaqueteInterior));
+    const QString final =
+        NombreConResumen(c.nombreBase + QStringLiteral("-(CUIT") + c.cuit + QStringLiteral(").zip"),
+                         c.Ruta(temporal)) +
+        QStringLiteral(".zip");
+    c.Renombrar(temporal, final);
+    c.paquete = c.Ruta(final);
+    c.Borrar(QString::fromLatin1(kPaqueteInterior));
+    c.Borrar(QString::fromLatin1(kDocumentoControl));
+}
+
+}  // namespace salida

@@ -1,0 +1,646 @@
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTableView>
+#include <QtTest>
+
+#include "capture/CapturaParcela.h"
+#include "capture/frmControl.h"
+#include "data/general.h"
+#include "services/ModeloVentana.h"
+#include "support/Entorno.h"
+
+// La ventana de carga manejada como la usaría una persona: clics, teclas y respuestas.
+class tst_frmControl : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void apertura_data();
+    void apertura();
+    void sinFilasNoHayRegistro_data();
+    void sinFilasNoHayRegistro();
+    void parcelasBorradasMientrasEstaAbierta();
+    void importarEnLoteVacio();
+    void ordenPorEncabezado();
+    void busqueda_data();
+    void busqueda();
+    void siguienteNoCargada();
+    void teclado();
+    void mostrarParcela();
+    void controlesAlAceptar_data();
+    void controlesAlAceptar();
+    void aceptarGuardaYVuelve();
+    void aceptarFallidoSigueEditando();
+    void cancelarMuestraLoGuardado();
+    void noUbicada();
+    void listasSeAcotan();
+    void tipeoDelCodigoPostal();
+    void otroPartidoRellenaListas();
+};
+
+namespace {
+
+const QString kEnviada = QStringLiteral("2008-03-14 10:22:33");
+const QString kFechaArbol = QStringLiteral("14/03/2008 10:22:33");
+
+struct Parcela {
+    qint32 planilla;
+    qint32 partido;
+    qint32 partida;
+    qint32 parN = 1;
+    QString nomen = {};
+    bool cargada = false;
+    bool noUbicada = false;
+    bool enviada = false;
+};
+
+// Un lote 1 de la entidad con las parcelas dadas.
+struct Lote {
+    explicit Lote(const QList<Parcela>& parcelas = {}) {
+        QVERIFY(e.arrancar());
+        e.agregarLote(1);
+        e.sesion().numeroActual = 1;
+        e.sesion().condicionActual = ArmarCondicion(e.sesion());
+        for (const Parcela& p : parcelas) {
+            agregar(p);
+        }
+    }
+    void agregar(const Parcela& p) {
+        e.sesion().conexionLocal.Ejecutar(
+            QStringLiteral("INSERT INTO Parcelas (cuit, numero, par_Planilla, par_Pdo, par_Pda, "
+                           "par_ParN, par_Nomen, par_Circ, par_Secc, par_Cargado, par_NoUbicada, "
+                           "par_Enviado, par_FecEnvio) VALUES (?,1,?,?,?,?,?,0,'B',?,?,?,?)"),
+            {e.sesion().cuitActual.toLongLong(), p.planilla, p.partido, p.partida, p.parN,
+             p.nomen.isEmpty() ? QStringLiteral("%1-%2").arg(p.partido).arg(p.partida) : p.nomen,
+             p.cargada ? 1 : 0, p.noUbicada ? 1 : 0, p.enviada ? 1 : 0,
+             p.enviada ? QVariant(kEnviada) : QVariant()});
+    }
+    QVariant valor(qint32 partida, const QString& columna) {
+        return CFormulario::BuscarValor(e.sesion().conexionLocal, QStringLiteral("Parcelas"),
+                                        columna, QStringLiteral("par_Pda=%1").arg(partida), {});
+    }
+    Entorno e;
+};
+
+// Tres parcelas pendientes del partido 55 en planillas 3, 1 y 2.
+QList<Parcela> tresPendientes() {
+    return {{3, 55, 30}, {1, 55, 10}, {2, 55, 20}};
+}
+
+struct Ventana {
+    explicit Ventana(Lote& lote, const QString& fecha = {}) : l(lote), f(lote.e.sesion()) {
+        f.preparar(QStringLiteral("Detalle de Planillas de Varesta "), fecha);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+    }
+    void pulsar(int indice) { QTest::mouseClick(f.cmdMant(indice), Qt::LeftButton); }
+    bool visible(int indice) const { return f.cmdMant(indice)->isVisible(); }
+    QLineEdit* campo(const QString& nombre) const { return f.findChild<QLineEdit*>(nombre); }
+    QCheckBox* estado(int i) const {
+        for (auto* c : f.findChildren<QCheckBox*>(QStringLiteral("chkEstado"))) {
+            if (c->property("Index").toInt() == i) {
+                return c;
+            }
+        }
+        return nullptr;
+    }
+    QRadioButton* actividad(int i) const {
+        for (auto* o : f.findChildren<QRadioButton*>(QStringLiteral("opActividad"))) {
+            if (o->property("Index").toInt() == i) {
+                return o;
+            }
+        }
+        return nullptr;
+    }
+    QCheckBox* marca(const QString& nombre, int i) const {
+        for (auto* c : f.findChildren<QCheckBox*>(nombre)) {
+            if (c->property("Index").toInt() == i) {
+                return c;
+            }
+        }
+        return nullptr;
+    }
+    QVariant enGrilla(int fila, int columna) const {
+        return f.dbgParcela()->model()->index(fila, columna).data();
+    }
+    QList<int> partidas() const {
+        QList<int> r;
+        for (int i = 0; i < f.dbgParcela()->model()->rowCount(); ++i) {
+            r << enGrilla(i, 3).toInt();
+        }
+        return r;
+    }
+    int partidaActual() const { return enGrilla(f.filaActual(), 3).toInt(); }
+    // Llena el domicilio con lo mínimo que se acepta: calle, número, código y localidad.
+    void llenarDomicilio(const QString& calle = QStringLiteral("Mitre")) {
+        campo(QStringLiteral("txtCalle"))->setText(calle);
+        campo(QStringLiteral("txtNro"))->setText(QStringLiteral("00012"));
+        QComboBox* loc = f.cboLocalidad();
+        loc->setCurrentIndex(0);
+        emit loc->activated(0);
+    }
+    Lote& l;
+    frmControl f;
+};
+
+}  // namespace
+
+void tst_frmControl::apertura_data() {
+    QTest::addColumn<QList<Parcela>>("parcelas");
+    QTest::addColumn<QString>("fecha");
+    QTest::addColumn<int>("filas");
+    QTest::addColumn<int>("estado");
+    QTest::addColumn<QList<bool>>("visibles");  // Mod, NoUbica, Importar
+    QTest::addColumn<bool>("aviso");
+
+    QTest::newRow("lote vacío") << QList<Parcela>{} << QString() << 0 << 5
+                                << QList<bool>{false, false, true} << false;
+    QTest::newRow("pendientes") << tresPendientes() << QString() << 3 << 1
+                                << QList<bool>{true, true, false} << false;
+    QTest::newRow("todas enviadas")
+        << QList<Parcela>{{1, 55, 10, 1, {}, true, false, true}} << QString() << 0 << 5
+        << QList<bool>{true, true, false} << true;
+    QTest::newRow("informadas") << QList<Parcela>{{1, 55, 10, 1, {}, true, false, true},
+                                                  {2, 55, 20}}
+                                << kFechaArbol << 1 << 1 << QList<bool>{false, false, false}
+                                << false;
+    QTest::newRow("fecha sin parcelas") << QList<Parcela>{{1, 55, 10, 1, {}, true, false, true}}
+                                        << QStringLiteral("01/01/2001 00:00:00") << 0 << 5
+                                        << QList<bool>{false, false, false} << true;
+}
+
+void tst_frmControl::apertura() {
+    QFETCH(QList<Parcela>, parcelas);
+    QFETCH(QString, fecha);
+    Lote l(parcelas);
+    Ventana v(l, fecha);
+    QFETCH(int, filas);
+    QFETCH(int, estado);
+    QFETCH(QList<bool>, visibles);
+    QFETCH(bool, aviso);
+    QCOMPARE(v.f.windowTitle(), QStringLiteral("Detalle de Planillas de Varesta "));
+    QCOMPARE(v.f.dbgParcela()->model()->rowCount(), filas);
+    QCOMPARE(static_cast<int>(v.f.estado()), estado);
+    QCOMPARE(QList<bool>({v.visible(1), v.visible(0), v.visible(2)}), visibles);
+    QCOMPARE(v.l.e.cajas.textos().contains(QStringLiteral("No Existen Domicilios a Relevar")),
+             aviso);
+    QVERIFY(v.f.fraBusqueda()->isHidden());
+    QCOMPARE(v.f.dbgParcela()->model()->headerData(4, Qt::Horizontal).toString(),
+             QStringLiteral("Nomenclatura Catastral"));
+    QVERIFY(v.visible(5));  // "Salir" no se ve sólo en el estado 4
+}
+
+void tst_frmControl::sinFilasNoHayRegistro_data() {
+    QTest::addColumn<int>("boton");
+    QTest::newRow("Mod") << 1;
+    QTest::newRow("NoUbica") << 0;
+}
+
+void tst_frmControl::sinFilasNoHayRegistro() {
+    QFETCH(int, boton);
+    Lote l({{1, 55, 10, 1, {}, true, false, true}});
+    Ventana v(l);
+    v.pulsar(boton);
+    QCOMPARE(l.e.mensajes.textos(), QStringList{QStringLiteral("No Hay Registro Activo")});
+    QVERIFY(l.e.mensajes.titulosConfirmar.isEmpty());
+    QCOMPARE(v.f.estado(), frmControl::AbiertoVacio);
+}
+
+void tst_frmControl::parcelasBorradasMientrasEstaAbierta() {
+    Lote l(tresPendientes());
+    Ventana v(l);
+    // Otro programa borra el lote entero con la ventana abierta.
+    l.e.sesion().conexionLocal.Ejecutar(QStringLiteral("DELETE FROM Parcelas"));
+    v.f.irAFila(2);
+    v.pulsar(1);
+    QCOMPARE(l.e.mensajes.textos(), QStringList{captura::kParcelaCambiada});
+    QCOMPARE(v.f.estado(), frmControl::Abierto);
+    l.e.mensajes.limpiar();
+    l.e.mensajes.respuestas.enqueue(true);
+    v.pulsar(0);
+    QCOMPARE(l.e.mensajes.textos(QStringLiteral("error")), QStringList{captura::kParcelaCambiada});
+    v.f.OrdenarColumna(3);
+    QCOMPARE(v.f.dbgParcela()->model()->rowCount(), 0);
+    QCOMPARE(v.f.estado(), frmControl::AbiertoVacio);
+    QCOMPARE(v.campo(QStringLiteral("txtPartida"))->text(), QString());
+}
+
+void tst_frmControl::importarEnLoteVacio() {
+    Lote l;
+    Ventana v(l);
+    v.f.OrdenarColumna(3);  // el usuario ordena por partida antes de importar
+    v.f.abrirImportacion = [&l] {
+        for (const Parcela& p : tresPendientes()) {
+            l.agregar(p);
+        }
+    };
+    v.pulsar(2);
+    QCOMPARE(v.partidas(), QList<int>({10, 20, 30}));
+    QVERIFY(!v.visible(2));
+    QVERIFY(v.visible(1) && v.visible(0));
+    QCOMPARE(v.f.estado(), frmControl::Abierto);
+}
+
+void tst_frmControl::ordenPorEncabezado() {
+    Lote l({{1, 55, 30, 1, QStringLiteral("c")},
+            {1, 55, 10, 1, QStringLiteral("a"), true},
+            {2, 55, 20, 1, QStringLiteral("b")}});
+    Ventana v(l);
+    QCOMPARE(v.partidas(), QList<int>({10, 30, 20}));  // planilla, partido, partida
+    QHeaderView* encabezado = v.f.dbgParcela()->horizontalHeader();
+    auto clic = [encabezado](int columna) {
+        QTest::mouseClick(encabezado->viewport(), Qt::LeftButton, {},
+                          QPoint(encabezado->sectionViewportPosition(columna) + 5, 5));
+    };
+    clic(3);
+    QCOMPARE(v.partidas(), QList<int>({10, 20, 30}));
+    clic(3);
+    QCOMPARE(v.partidas(), QList<int>({30, 20, 10}));
+    clic(4);
+    QCOMPARE(v.partidas(), QList<int>({10, 20, 30}));
+    QVERIFY(v.f.ordenActual().startsWith(QLatin1String("par_nomen ASC")));
+    clic(0);  // cargada al final en orden ascendente
+    QCOMPARE(v.partidas().last(), 10);
+    QCOMPARE(v.f.filaActual(), 0);
+}
+
+void tst_frmControl::busqueda_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<int>("partida");  // la parcela encontrada; 0: ninguna
+    QTest::newRow("partida") << "txtPdaB"
+                             << "20" << 20;
+    QTest::newRow("subparcela con comilla") << "txtSubB"
+                                            << "O'H" << 30;
+    QTest::newRow("texto SQL") << "txtSubB"
+                               << "' Or 1" << 0;
+    QTest::newRow("porcentaje") << "txtSubB"
+                                << "%" << 0;
+    QTest::newRow("letra latina") << "txtSubB"
+                                  << "Ñ" << 20;
+    QTest::newRow("sin parcela") << "txtPdaB"
+                                 << "99" << 0;
+}
+
+void tst_frmControl::busqueda() {
+    QFETCH(QString, control);
+    QFETCH(QString, texto);
+    QFETCH(int, partida);
+    Lote l(tresPendientes());
+    l.e.sesion().conexionLocal.Ejecutar(
+        QStringLiteral("UPDATE Parcelas SET par_SubP='O''H' WHERE par_Pda=30"));
+    l.e.sesion().conexionLocal.Ejecutar(
+        QStringLiteral("UPDATE Parcelas SET par_SubP='Ñ' WHERE par_Pda=20"));
+    Ventana v(l);
+    v.pulsar(6);
+    QVERIFY(v.f.fraBusqueda()->isVisible());
+    QLineEdit* campo = v.campo(control);
+    QVERIFY(campo);
+    QTest::keyClicks(campo, texto);
+    QCOMPARE(campo->text(), texto);
+    QTest::keyClick(campo, Qt::Key_Return);
+    if (partida == 0) {
+        QVERIFY(v.f.fraBusqueda()->isVisible());  // queda abierto para corregir
+        QCOMPARE(v.partidaActual(), 10);
+    } else {
+        QVERIFY(v.f.fraBusqueda()->isHidden());
+        QCOMPARE(v.partidaActual(), partida);
+    }
+    // Los números sólo aceptan dígitos.
+    QLineEdit* planilla = v.campo(QStringLiteral("txtPlanillaB"));
+    planilla->clear();
+    QTest::keyClicks(planilla, QStringLiteral("1a2"));
+    QCOMPARE(planilla->text(), QStringLiteral("12"));
+}
+
+void tst_frmControl::siguienteNoCargada() {
+    Lote l({{1, 55, 10}, {2, 55, 20, 1, {}, true}, {3, 55, 30}, {4, 55, 40}});
+    Ventana v(l);
+    v.pulsar(6);
+    QCheckBox* si = v.marca(QStringLiteral("chkCargada"), 0);
+    QCheckBox* no = v.marca(QStringLiteral("chkCargada"), 1);
+    QTest::mouseClick(si, Qt::LeftButton);
+    QTest::mouseClick(no, Qt::LeftButton);
+    QVERIFY(!si->isChecked() && no->isChecked());  // un par deja una sola marca
+    QList<int> visitadas;
+    for (int i = 0; i < 3; ++i) {
+        if (v.f.fraBusqueda()->isHidden()) {
+            v.pulsar(6);
+        }
+        QTest::mouseClick(v.f.cmdBusq(0), Qt::LeftButton);
+        visitadas << v.partidaActual();
+    }
+    // Desde la actual (la primera) hacia adelante; en la última no hay más y el panel queda.
+    QCOMPARE(visitadas, QList<int>({30, 40, 40}));
+    QVERIFY(v.f.fraBusqueda()->isVisible());
+    QTest::mouseClick(v.f.cmdBusq(1), Qt::LeftButton);
+    QVERIFY(v.f.fraBusqueda()->isHidden());
+    QVERIFY(no->isChecked());  // cerrar el panel no borra lo escrito
+}
+
+void tst_frmControl::teclado() {
+    Lote l(tresPendientes());
+    Ventana v(l);
+    QApplication::setActiveWindow(&v.f);
+    QVERIFY(QTest::qWaitForWindowActive(&v.f));
+    v.f.dbgParcela()->setFocus();
+    QTest::keyClick(v.f.dbgParcela(), Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(v.f.filaActual(), 2);
+    QTest::keyClick(v.f.dbgParcela(), Qt::Key_Return);
+    QCOMPARE(v.f.estado(), frmControl::Abierto);  // Enter en la grilla no hace nada
+    // El atajo pulsa el botón como un clic animado: llega un instante después.
+    QTest::keyClick(&v.f, Qt::Key_B, Qt::AltModifier);
+    QTRY_VERIFY(v.f.fraBusqueda()->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(v.f.fraBusqueda()->isHidden());
+    QVERIFY(v.f.isVisible());
+    QTest::keyClick(&v.f, Qt::Key_M, Qt::AltModifier);
+    QTRY_COMPARE(v.f.estado(), frmControl::Editando);
+    QVERIFY(!v.f.dbgParcela()->isEnabled());
+    QVERIFY(!v.f.cmdMant(6)->isVisible());
+    v.llenarDomicilio();
+    v.estado(1)->setChecked(true);
+    QTest::keyClick(v.campo(QStringLiteral("txtCalle")), Qt::Key_Return);
+    QCOMPARE(v.f.estado(), frmControl::Editado);
+    QCOMPARE(l.valor(30, QStringLiteral("par_Calle")).toString(), QStringLiteral("Mitre"));
+    QTest::keyClick(&v.f, Qt::Key_M, Qt::AltModifier);
+    QTRY_COMPARE(v.f.estado(), frmControl::Editando);
+    QTest::keyClick(v.campo(QStringLiteral("txtCalle")), Qt::Key_Escape);
+    QCOMPARE(v.f.estado(), frmControl::Editado);
+    QVERIFY(v.f.isVisible());
+}
+
+void tst_frmControl::mostrarParcela() {
+    Lote l(tresPendientes());
+    CBaseDatos& sistema = l.e.sesion().conexionSistema;
+    const auto enlace = sistema.AbrirConsulta(
+        QStringLiteral("SELECT id_cpostal, id_localidad FROM CPostal_lnk_pdos WHERE id_partido=55 "
+                       "ORDER BY id_cpostal LIMIT 1"),
+        CBaseDatos::Instantanea);
+    const qint32 codigo = enlace->Valor(QStringLiteral("id_cpostal")).toInt();
+    const qint32 localidad = enlace->Valor(QStringLiteral("id_localidad")).toInt();
+    l.e.sesion().conexionLocal.Ejecutar(
+        QStringLiteral("UPDATE Parcelas SET par_Calle='Belgrano', par_Nro=0, par_Actividad=1, "
+                       "par_CodPo=?, par_CodLoc=? WHERE par_Pda=10"),
+        {codigo, localidad});
+    l.e.sesion().conexionLocal.Ejecutar(
+        QStringLiteral("UPDATE Parcelas SET par_CodPo=0, par_NoUbicada=1 WHERE par_Pda=20"));
+    Ventana v(l);
+    QCOMPARE(v.campo(QStringLiteral("txtCalle"))->text(), QStringLiteral("Belgrano"));
+    QCOMPARE(v.campo(QStringLiteral("txtNro"))->text(), QString());  // un 0 se ve vacío
+    QCOMPARE(v.campo(QStringLiteral("txtCircunscripcion"))->text(), QString());
+    QCOMPARE(v.campo(QStringLiteral("txtSeccion"))->text(), QStringLiteral("B"));
+    QCOMPARE(v.campo(QStringLiteral("txtPartida"))->text(), QStringLiteral("10"));
+    QCOMPARE(v.campo(QStringLiteral("txtNomPartido"))->text(),
+             captura::NombrePartido(l.e.sesion(), 55));
+    QVERIFY(!v.campo(QStringLiteral("txtNomPartido"))->text().isEmpty());
+    QVERIFY(v.actividad(0)->isChecked());
+    QCOMPARE(v.f.cboCPostal()->currentData().toInt(), codigo);
+    QCOMPARE(v.f.cboLocalidad()->currentData().toInt(), localidad);
+    QVERIFY(v.f.fraDatos()->isVisible());
+    QVERIFY(!v.f.fraDatos()->isEnabled() || !v.campo(QStringLiteral("txtCalle"))->isEnabled());
+
+    v.f.irAFila(1);
+    QVERIFY(v.f.fraDatos()->isHidden());
+    QVERIFY(v.f.lblNoUbicada()->isVisible());
+    QCOMPARE(v.f.cboCPostal()->currentText(), QString());  // código 0 en blanco
+    QVERIFY(v.actividad(1)->isChecked());
+    QCOMPARE(v.f.cboLocalidad()->currentIndex(), -1);
+}
+
+void tst_frmControl::controlesAlAceptar_data() {
+    QTest::addColumn<QList<bool>>("estados");  // Baldío, Edificado, En Construcción
+    QTest::addColumn<bool>("actividad");
+    QTest::addColumn<QString>("mensaje");
+    const QString baldiaActividad =
+        QStringLiteral("Una Parcela Baldía No puede tener Actividad Comercial");
+    QTest::newRow("sin estado") << QList<bool>{false, false, false} << false
+                                << "Debe Marcar el Estado de la Parcela";
+    QTest::newRow("baldía con actividad")
+        << QList<bool>{true, false, false} << true << baldiaActividad;
+    QTest::newRow("baldía edificada con actividad: primero la actividad")
+        << QList<bool>{true, true, false} << true << baldiaActividad;
+    QTest::newRow("baldía en construcción")
+        << QList<bool>{true, false, true} << false
+        << "Una Parcela Baldía No puede estar Construída o en Construcción a la vez";
+    QTest::newRow("baldía sola") << QList<bool>{true, false, false} << false << QString();
+    QTest::newRow("edificada y en construcción con actividad")
+        << QList<bool>{false, true, true} << true << QString();
+}
+
+void tst_frmControl::controlesAlAceptar() {
+    QFETCH(QList<bool>, estados);
+    QFETCH(bool, actividad);
+    QFETCH(QString, mensaje);
+    Lote l(tresPendientes());
+    Ventana v(l);
+    v.pulsar(1);
+    v.llenarDomicilio();
+    for (int i = 0; i < 3; ++i) {
+        v.estado(i)->setChecked(estados[i]);
+    }
+    v.actividad(actividad ? 0 : 1)->setChecked(true);
+    v.pulsar(3);
+    if (mensaje.isEmpty()) {
+        QVERIFY(l.e.mensajes.textos().isEmpty());
+        QCOMPARE(v.f.estado(), frmControl::Editado);
+        QCOMPARE(l.valor(10, QStringLiteral("par_Cargado")).toInt(), 1);
+    } else {
+        QCOMPARE(l.e.mensajes.textos(QStringLiteral("error")), QStringList{mensaje});
+        QCOMPARE(v.f.estado(), frmControl::Editando);
+        QCOMPARE(v.campo(QStringLiteral("txtCalle"))->text(), QStringLiteral("Mitre"));
+        QCOMPARE(l.valor(10, QStringLiteral("par_Cargado")).toInt(), 0);
+    }
+}
+
+void tst_frmControl::aceptarGuardaYVuelve() {
+    Lote l({{1, 55, 10}, {2, 55, 20}, {3, 55, 30}, {4, 55, 40}});
+    Ventana v(l);
+    v.f.OrdenarColumna(0);  // por Cargado, primero descendente: la guardada pasa adelante
+    v.f.irAFila(1);
+    QCOMPARE(v.partidaActual(), 20);
+    v.pulsar(1);
+    v.llenarDomicilio(QStringLiteral("San Martín"));
+    v.estado(1)->setChecked(true);
+    v.pulsar(3);
+    QCOMPARE(v.f.estado(), frmControl::Editado);
+    QCOMPARE(v.partidaActual(), 20);
+    QCOMPARE(v.f.filaActual(), 0);
+    QCOMPARE(v.enGrilla(0, 0).toString(), QStringLiteral("Si"));
+    QCOMPARE(v.campo(QStringLiteral("txtNro"))->text(), QStringLiteral("12"));
+    QCOMPARE(l.valor(20, QStringLiteral("par_Calle")).toString(), QStringLiteral("San Martín"));
+    QCOMPARE(l.valor(20, QStringLiteral("par_Nro")).toInt(), 12);
+    // El mismo orden que daría leer otra vez el listado.
+    const QList<int> antes = v.partidas();
+    v.f.OrdenarColumna(6);
+    QCOMPARE(v.partidas(), antes);
+}
+
+void tst_frmControl::aceptarFallidoSigueEditando() {
+    Lote l(tresPendientes());
+    Ventana v(l);
+    v.pulsar(1);
+    v.llenarDomicilio(QStringLiteral("Rivadavia"));
+    v.estado(1)->setChecked(true);
+    // Otro programa cambia la parcela mientras se edita.
+    l.e.sesion().conexionLocal.Ejecutar(
+        QStringLiteral("UPDATE Parcelas SET par_Calle='Otra' WHERE par_Pda=10"));
+    v.pulsar(3);
+    QCOMPARE(l.e.mensajes.textos(QStringLiteral("error")), QStringList{captura::kParcelaCambiada});
+    QCOMPARE(v.f.estado(), frmControl::Editando);
+    QCOMPARE(v.campo(QStringLiteral("txtCalle"))->text(), QStringLiteral("Rivadavia"));
+    QCOMPARE(l.valor(10, QStringLiteral("par_Calle")).toString(), QStringLiteral("Otra"));
+    QCOMPARE(l.valor(10, QStringLiteral("par_Cargado")).toInt(), 0);
+}
+
+void tst_frmControl::cancelarMuestraLoGuardado() {
+    Lote l(tresPendientes());
+    l.e.sesion().conexionLocal.Ejecutar(
+        QStringLiteral("UPDATE Parcelas SET par_Calle='Sarmiento' WHERE par_Pda=10"));
+    Ventana v(l);
+    v.pulsar(1);
+    v.campo(QStringLiteral("txtCalle"))->setText(QStringLiteral("Cambiada"));
+    v.estado(2)->setChecked(true);
+    v.pulsar(4);
+    QCOMPARE(v.f.estado(), frmControl::Editado);
+    QCOMPARE(v.campo(QStringLiteral("txtCalle"))->text(), QStringLiteral("Sarmiento"));
+    QVERIFY(!v.estado(2)->isChecked());
+    QCOMPARE(v.partidaActual(), 10);
+    QCOMPARE(l.valor(10, QStringLiteral("par_Cargado")).toInt(), 0);
+}
+
+void tst_frmControl::noUbicada() {
+    Lote l(tresPendientes());
+    l.e.sesion().conexionLocal.Ejecutar(
+        QStringLiteral("UPDATE Parcelas SET par_Calle='Alsina' WHERE par_Pda=10"));
+    Ventana v(l);
+    v.pulsar(0);  // sin respuesta: "No"
+    QCOMPARE(l.e.mensajes.titulosConfirmar, QStringList{QStringLiteral("Atención !!!")});
+    QCOMPARE(l.e.mensajes.textos(),
+             QStringList{QStringLiteral("Confirma Marcar la Parcela Como NO UBICADA")});
+    QCOMPARE(l.valor(10, QStringLiteral("par_NoUbicada")).toInt(), 0);
+
+    l.e.mensajes.respuestas.enqueue(true);
+    v.pulsar(0);
+    QCOMPARE(l.valor(10, QStringLiteral("par_NoUbicada")).toInt(), 1);
+    QCOMPARE(l.valor(10, QStringLiteral("par_Cargado")).toInt(), 1);
+    QCOMPARE(l.valor(10, QStringLiteral("par_Calle")).toString(), QStringLiteral("Alsina"));
+    QCOMPARE(v.partidaActual(), 10);
+    QVERIFY(v.f.fraDatos()->isHidden());
+    QCOMPARE(v.enGrilla(v.f.filaActual(), 5).toString(), QStringLiteral("No"));
+
+    // "Mod" muestra el domicilio; aceptar quita la marca.
+    v.pulsar(1);
+    QVERIFY(v.f.fraDatos()->isVisible());
+    v.llenarDomicilio(QStringLiteral("Alsina"));
+    v.estado(1)->setChecked(true);
+    v.pulsar(3);
+    QCOMPARE(l.valor(10, QStringLiteral("par_NoUbicada")).toInt(), 0);
+    QVERIFY(v.f.fraDatos()->isVisible());
+}
+
+namespace {
+
+// Un código postal del partido 55 con más de una localidad y una localidad con varios códigos.
+struct Enlaces {
+    explicit Enlaces(CBaseDatos& sistema) {
+        auto c = sistema.AbrirConsulta(
+            QStringLiteral("SELECT id_cpostal FROM CPostal_lnk_pdos WHERE id_partido=55 GROUP BY "
+                           "id_cpostal HAVING count(*) > 1 ORDER BY id_cpostal LIMIT 1"),
+            CBaseDatos::Instantanea);
+        codigoCompartido = c->Valor(QStringLiteral("id_cpostal")).toInt();
+        auto n = sistema.AbrirConsulta(
+            QStringLiteral("SELECT count(*) AS n FROM CPostal_lnk_pdos WHERE id_partido=55 AND "
+                           "id_cpostal=%1")
+                .arg(codigoCompartido),
+            CBaseDatos::Instantanea);
+        localidadesDelCodigo = n->Valor(QStringLiteral("n")).toInt();
+        auto t = sistema.AbrirConsulta(
+            QStringLiteral("SELECT count(*) AS n FROM CPostal_lnk_pdos WHERE id_partido=55"),
+            CBaseDatos::Instantanea);
+        todas = t->Valor(QStringLiteral("n")).toInt();
+    }
+    qint32 codigoCompartido = 0;
+    int localidadesDelCodigo = 0;
+    int todas = 0;
+};
+
+}  // namespace
+
+void tst_frmControl::listasSeAcotan() {
+    Lote l(tresPendientes());
+    Ventana v(l);
+    const Enlaces enlaces(l.e.sesion().conexionSistema);
+    QVERIFY(enlaces.localidadesDelCodigo > 1);
+    QCOMPARE(v.f.cboLocalidad()->count(), enlaces.todas);
+    v.pulsar(1);
+    // Elegir un código acota las localidades a las suyas, sin elegir ninguna.
+    QComboBox* cp = v.f.cboCPostal();
+    const int i = cp->findData(enlaces.codigoCompartido);
+    cp->setCurrentIndex(i);
+    emit cp->activated(i);
+    QCOMPARE(v.f.cboLocalidad()->count(), enlaces.localidadesDelCodigo);
+    QCOMPARE(v.f.cboLocalidad()->currentIndex(), -1);
+    QVERIFY(v.f.localidadesAcotadas());
+    // Elegir una localidad elige su código y la deja elegida.
+    QComboBox* loc = v.f.cboLocalidad();
+    loc->setCurrentIndex(1);
+    const qint32 elegida = loc->currentData().toInt();
+    emit loc->activated(1);
+    QCOMPARE(loc->currentData().toInt(), elegida);
+    QCOMPARE(cp->currentData().toInt(),
+             captura::CodigoPostalDeLocalidad(l.e.sesion(), 55, elegida));
+    // Cancelar deja otra vez todas, con la elegida.
+    v.pulsar(4);
+    QVERIFY(!v.f.localidadesAcotadas());
+    QCOMPARE(v.f.cboLocalidad()->count(), enlaces.todas);
+    QCOMPARE(loc->toolTip(), QStringLiteral("Para cargar las Localidades debe indicar la Inicial "
+                                            "de la Localidad elegida en el campo anterior"));
+}
+
+void tst_frmControl::tipeoDelCodigoPostal() {
+    Lote l(tresPendientes());
+    Ventana v(l);
+    const Enlaces enlaces(l.e.sesion().conexionSistema);
+    v.pulsar(1);
+    QLineEdit* texto = v.f.cboCPostal()->lineEdit();
+    texto->selectAll();
+    QTest::keyClick(texto, Qt::Key_Backspace);
+    QCOMPARE(v.f.cboLocalidad()->count(), enlaces.todas);
+    QCOMPARE(v.f.cboLocalidad()->currentIndex(), -1);
+    QTest::keyClicks(texto, QStringLiteral("0"));
+    QCOMPARE(texto->text(), QString());  // no empieza con 0
+    QTest::keyClicks(texto, QString::number(enlaces.codigoCompartido));
+    QCOMPARE(texto->text(), QString::number(enlaces.codigoCompartido));
+    QCOMPARE(v.f.cboCPostal()->currentData().toInt(), enlaces.codigoCompartido);
+    QCOMPARE(v.f.cboLocalidad()->count(), enlaces.localidadesDelCodigo);
+    QTest::keyClick(texto, Qt::Key_Backspace);
+    QCOMPARE(v.f.cboLocalidad()->count(), enlaces.todas);
+    QVERIFY(!v.f.localidadesAcotadas());
+    // La lista de localidades pasa a mayúsculas lo que se escribe.
+    QTest::keyClick(v.f.cboLocalidad(), Qt::Key_A);
+    QVERIFY(v.f.cboLocalidad()->currentIndex() < 0 ||
+            v.f.cboLocalidad()->currentText().startsWith(QLatin1Char('A')));
+}
+
+void tst_frmControl::otroPartidoRellenaListas() {
+    Lote l({{1, 55, 10}, {2, 7, 20}});
+    Ventana v(l);
+    const int de55 = v.f.cboLocalidad()->count();
+    v.f.irAFila(1);
+    QCOMPARE(v.campo(QStringLiteral("txtPartido"))->text(), QStringLiteral("7"));
+    QCOMPARE(v.campo(QStringLiteral("txtNomPartido"))->text(),
+             captura::NombrePartido(l.e.sesion(), 7));
+    auto n = l.e.sesion().conexionSistema.AbrirConsulta(
+        QStringLiteral("SELECT count(*) AS n FROM CPostal_lnk_pdos WHERE id_partido=7"),
+        CBaseDatos::Instantanea);
+    QCOMPARE(v.f.cboLocalidad()->count(), n->Valor(QStringLiteral("n")).toInt());
+    v.f.irAFila(0);
+    QCOMPARE(v.f.cboLocalidad()->count(), de55);
+}
+
+QTEST_MAIN(tst_frmControl)
+#include "tst_frmControl.moc"

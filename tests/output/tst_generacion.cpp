@@ -1,0 +1,355 @@
+#include <unistd.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QtTest>
+
+#include "Paquete.h"
+#include "batches/ListaVaresta.h"
+#include "data/general.h"
+#include "services/Transaccion.h"
+#include "output/Generacion.h"
+#include "services/ErroresMotor.h"
+
+// La generación de resultados de un lote, de punta a punta con el zip de Info-ZIP: el paquete,
+// las marcas y lo que queda cuando algo falla.
+class tst_generacion : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void init();
+    void cleanup();
+    void completa();
+    void segundaGeneracion();
+    void noUbicadaSeEnvia();
+    void zipTemporalViejo();
+    void fallas_data();
+    void fallas();
+
+  private:
+    QByteArray path_;
+};
+
+namespace {
+
+const QString kMomento = QStringLiteral("2008-03-14 10:22:33");
+
+// Un lote de n parcelas cargadas (planillas de 25) y la carpeta de destino, con blancos,
+// corchetes y un numeral en la ruta.
+struct Escena {
+    Entorno e;
+    QTemporaryDir raiz;
+    QString destino;
+
+    explicit Escena(int n = 30) {
+        destino = raiz.filePath(QStringLiteral("Resultados [2008] #1 -x"));
+        QDir().mkpath(destino);
+        if (!e.arrancar()) {
+            return;
+        }
+        Transaccion t(e.sesion().conexionLocal);
+        e.agregarLote(1);
+        for (int i = 0; i < n; ++i) {
+            paquete::parcela(e, 1, {{"par_Planilla", 1 + i / 25}, {"par_Pda", 1 + i}});
+        }
+        t.Confirmar();
+        e.sesion().numeroActual = 1;
+        e.sesion().condicionActual = ArmarCondicion(e.sesion());
+    }
+    salida::Generado generar() { return salida::GenerarResultados(e.sesion(), destino); }
+    qint64 enviadas() {
+        return paquete::contar(e, "SELECT count(*) FROM Parcelas WHERE par_Enviado=1");
+    }
+};
+
+QString md5(const QString& ruta) {
+    QFile f(ruta);
+    f.open(QIODevice::ReadOnly);
+    QCryptographicHash h(QCryptographicHash::Md5);
+    h.addData(&f);
+    return QString::fromLatin1(h.result().toHex());
+}
+
+bool escribir(const QString& ruta, const QByteArray& datos, bool ejecutable = false) {
+    QFile f(ruta);
+    if (!f.open(QIODevice::WriteOnly) || f.write(datos) != datos.size()) {
+        return false;
+    }
+    f.close();
+    return !ejecutable || f.setPermissions(f.permissions() | QFile::ExeOwner | QFile::ExeUser);
+}
+
+// El paquete final está completo, con los registros esperados.
+void comprobarPaquete(const QString& ruta, int registros) {
+    const paquete::Leido l = paquete::leer(ruta);
+    QVERIFY2(l.error.isEmpty(), qPrintable(l.error));
+    QCOMPARE(l.entradas, (QStringList{"Control.XML", "DJCALIX.zip"}));
+    QCOMPARE(l.interiores, QStringList{"DJCalix.xml"});
+    QCOMPARE(paquete::textos(l.datos, "DATOS").size(), registros);
+    QCOMPARE(paquete::textos(l.control, "TAMANIO"), QStringList{QString::number(l.datos.size())});
+}
+
+}  // namespace
+
+void tst_generacion::init() {
+    path_ = qgetenv("PATH");
+}
+
+void tst_generacion::cleanup() {
+    qputenv("PATH", path_);
+}
+
+void tst_generacion::completa() {
+    Escena s;
+    const salida::Generado g = s.generar();
+    QVERIFY(g.hecho);
+    QCOMPARE(g.parcelas, 30);
+    QCOMPARE(g.momento, s.e.reloj.momento);
+
+    // Sólo el paquete final queda en la carpeta, con su nombre y el resumen de su contenido.
+    const QStringList archivos = paquete::archivos(s.destino);
+    QCOMPARE(archivos.size(), 1);
+    const QString nombre = archivos.first();
+    QCOMPARE(g.paquete, s.destino + "/" + nombre);
+    QCOMPARE(nombre,
+             QStringLiteral("Calix-20080314#00-(CUIT20123456789)_%1.zip").arg(md5(g.paquete)));
+    QVERIFY(QRegularExpression("_[0-9a-f]{32}\\.zip$").match(nombre).hasMatch());
+    QCOMPARE(s.e.sesion().nombreBaseSalida, QStringLiteral("Calix-20080314#00"));
+
+    QCOMPARE(paquete::listar(g.paquete), (QStringList{"Control.XML", "DJCALIX.zip"}));
+    comprobarPaquete(g.paquete, 30);
+
+    // Las parcelas y el lote con el mismo momento.
+    QCOMPARE(s.enviadas(), 30);
+    QCOMPARE(
+        paquete::contar(s.e, "SELECT count(*) FROM Parcelas WHERE par_FecEnvio='" + kMomento + "'"),
+        30);
+    QCOMPARE(paquete::contar(s.e, "SELECT count(*) FROM Varesta WHERE genero=1 AND par_fecha='" +
+                                      kMomento + "'"),
+             1);
+
+    QCOMPARE(s.e.cajas.mostradas.size(), 1);
+    const CajaPrueba::Caja& cierre = s.e.cajas.mostradas.first();
+    QCOMPARE(cierre.titulo, QStringLiteral("Archivo Generado"));
+    QCOMPARE(cierre.icono, CajaSistema::Icono::Informacion);
+    QCOMPARE(cierre.texto, "Se ha Generado el Documento XML en la Carpeta: " + s.destino +
+                               "\r\rNombre del Archivo a Transmitir: " + nombre);
+    QVERIFY(s.e.mensajes.mostrados.isEmpty());
+}
+
+void tst_generacion::segundaGeneracion() {
+    Escena s(10);
+    // Cinco pendientes de una planilla aparte que se cargan después de la primera generación.
+    for (int i = 0; i < 5; ++i) {
+        paquete::parcela(s.e, 1, {{"par_Planilla", 9}, {"par_Pda", 100 + i}, {"par_Cargado", 0}});
+    }
+    const salida::Generado primera = s.generar();
+    QVERIFY(primera.hecho);
+    QCOMPARE(primera.parcelas, 10);
+
+    s.e.sesion().conexionLocal.Ejecutar(
+        QStringLiteral("UPDATE Parcelas SET par_Cargado=1 WHERE par_Planilla=9"));
+    s.e.reloj.avanzar(90);
+    const salida::Generado segunda = s.generar();
+    QVERIFY(segunda.hecho);
+    QCOMPARE(segunda.parcelas, 5);
+    QVERIFY(QFileInfo(segunda.paquete).fileName().startsWith("Calix-20080314#01-(CUIT"));
+    QCOMPARE(paquete::archivos(s.destino).size(), 2);
+
+    QStringList planillas;
+    for (const QString& r : paquete::textos(paquete::leer(segunda.paquete).datos, "DATOS")) {
+        planillas << r.left(6);
+    }
+    QCOMPARE(planillas, QStringList(5, "000009"));
+    QCOMPARE(
+        paquete::contar(s.e, "SELECT count(*) FROM Parcelas WHERE par_FecEnvio='" + kMomento + "'"),
+        10);
+    QCOMPARE(paquete::contar(
+                 s.e, "SELECT count(*) FROM Parcelas WHERE par_FecEnvio='2008-03-14 10:24:03'"),
+             5);
+    QCOMPARE(
+        paquete::contar(
+            s.e, "SELECT count(*) FROM Varesta WHERE genero=1 AND par_fecha='2008-03-14 10:24:03'"),
+        1);
+
+    // El árbol del lote muestra una rama "Informado" por generación.
+    QStringList ramas;
+    for (const GeneracionInformada& g : GeneracionesInformadas(s.e.sesion())) {
+        ramas << g.texto;
+    }
+    QCOMPARE(ramas,
+             (QStringList{"Informado 14/03/2008 10:22:33", "Informado 14/03/2008 10:24:03"}));
+}
+
+void tst_generacion::noUbicadaSeEnvia() {
+    Escena s(0);
+    paquete::parcela(s.e, 1, {{"par_Pda", 1}, {"par_Cargado", 0}, {"par_NoUbicada", 1}});
+    paquete::parcela(s.e, 1, {{"par_Pda", 2}, {"par_Cargado", 0}});
+    const salida::Generado g = s.generar();
+    QVERIFY(g.hecho);
+    QCOMPARE(g.parcelas, 1);
+    const QStringList r = paquete::textos(paquete::leer(g.paquete).datos, "DATOS");
+    QCOMPARE(r.size(), 1);
+    QCOMPARE(r.first().mid(9, 6), QStringLiteral("000001"));
+    QCOMPARE(r.first().mid(101, 1), QStringLiteral("1"));
+    QCOMPARE(
+        paquete::contar(s.e, "SELECT count(*) FROM Parcelas WHERE par_Enviado=1 AND par_Pda=1"), 1);
+    QCOMPARE(paquete::contar(
+                 s.e, "SELECT count(*) FROM Parcelas WHERE par_FecEnvio IS NULL AND par_Pda=2"),
+             1);
+}
+
+void tst_generacion::zipTemporalViejo() {
+    Escena s;
+    // Lo que dejó una corrida que falló: con "-u" sus entradas se enviarían con las nuevas.
+    QVERIFY(escribir(s.destino + "/viejo.txt", "viejo"));
+    QProcess zip;
+    zip.setWorkingDirectory(s.destino);
+    zip.start("zip", {"-q", "_tmp_Calix.zip", "viejo.txt"});
+    QVERIFY(zip.waitForFinished() && zip.exitCode() == 0);
+    QVERIFY(QFile::remove(s.destino + "/viejo.txt"));
+
+    const salida::Generado g = s.generar();
+    QVERIFY(g.hecho);
+    comprobarPaquete(g.paquete, 30);
+    QCOMPARE(paquete::archivos(s.destino), QStringList{QFileInfo(g.paquete).fileName()});
+}
+
+void tst_generacion::fallas_data() {
+    // {d} es la carpeta de destino. El mensaje empieza con "empieza" y contiene "contiene".
+    QTest::addColumn<QString>("caso");
+    QTest::addColumn<QString>("empieza");
+    QTest::addColumn<QString>("contiene");
+    const QString zip = QStringLiteral("\rError con el Archivo Zip.");
+    const QString yaExiste = QStringLiteral("Ya existe un archivo generado hoy en está carpeta.");
+    QTest::newRow("sin zip en la aplicación ni en PATH")
+        << "sinZip"
+        << "No se encontró el programa zip en la carpeta de la aplicación ni en PATH." + zip << "";
+    QTest::newRow("DJCalix.xml de una corrida anterior") << "djcalix.XML" << yaExiste << "";
+    QTest::newRow("Control.XML de una corrida anterior") << "CONTROL.xml" << yaExiste << "";
+    QTest::newRow("DJCALIX.zip de una corrida anterior") << "DJCalix.ZIP" << yaExiste << "";
+    QTest::newRow("zip que falla")
+        << "zipFalla"
+        << "El programa zip terminó con el código 3 al agregar 'DJCalix.xml': sin lugar" + zip
+        << "";
+    QTest::newRow("zip que no deja el archivo")
+        << "zipMudo"
+        << "No se encontró el archivo '{d}/_tmp_Calix.zip'." + zip << "";
+    QTest::newRow("zip que empaqueta otra cosa")
+        << "zipCorta"
+        << "El paquete '{d}/Calix-20080314#00-(CUIT20123456789)_"
+        << "' no pasó el control: el documento de datos empaquetado mide 300 bytes";
+    QTest::newRow("carpeta de destino inexistente") << "sinCarpeta"
+                                                    << "No existe la carpeta de destino '{d}'."
+                                                    << "";
+    QTest::newRow("lote borrado por otro programa") << "sinLote"
+                                                    << "No Hay Registros Activos"
+                                                    << "";
+    QTest::newRow("base tomada por otro programa") << "enUso"
+                                                   << ""
+                                                   << "ya está en uso";
+    QTest::newRow("falla al marcar, con el paquete ya hecho") << "marcas"
+                                                              << ""
+                                                              << "falla de prueba";
+    QTest::newRow("carpeta de sólo lectura")
+        << "soloLectura"
+        << "No se pudo crear el archivo '{d}/Calix-20080314#00x.xml'"
+        << "";
+}
+
+void tst_generacion::fallas() {
+    QFETCH(QString, caso);
+    QFETCH(QString, empieza);
+    QFETCH(QString, contiene);
+    Escena s;
+    Sesion& sesion = s.e.sesion();
+    const QString app = s.e.carpeta();
+    const QString& d = s.destino;
+    CBaseDatos otro;
+    QByteArray estorbo;
+
+    if (caso == "sinZip") {
+        qputenv("PATH", QFile::encodeName(s.raiz.path()));
+    } else if (caso.contains('.')) {
+        estorbo = "de una corrida anterior";
+        QVERIFY(escribir(d + "/" + caso, estorbo));
+    } else if (caso == "zipFalla") {
+        QVERIFY(escribir(app + "/zip", "#!/bin/sh\necho sin lugar >&2\nexit 3\n", true));
+    } else if (caso == "zipMudo") {
+        QVERIFY(escribir(app + "/zip", "#!/bin/sh\nexit 0\n", true));
+    } else if (caso == "zipCorta") {
+        QVERIFY(escribir(app + "/zip",
+                         "#!/bin/sh\n[ \"$4\" = DJCalix.xml ] && head -c 300 DJCalix.xml > c && "
+                         "mv c DJCalix.xml\nexec zip \"$@\"\n",
+                         true));
+    } else if (caso == "sinCarpeta") {
+        QVERIFY(QDir(d).removeRecursively());
+    } else if (caso == "sinLote") {
+        sesion.conexionLocal.Ejecutar(QStringLiteral("DELETE FROM Varesta"));
+    } else if (caso == "enUso") {
+        QCOMPARE(otro.Abrir(sesion.RutaLocal(), QString(), false, false), 0);
+        otro.IniciarTransaccion();
+    } else if (caso == "marcas") {
+        sesion.conexionLocal.Ejecutar(QStringLiteral(
+            "CREATE TEMP TRIGGER falla BEFORE UPDATE ON Varesta BEGIN SELECT RAISE(ABORT, "
+            "'falla de prueba'); END"));
+    } else if (caso == "soloLectura") {
+        if (geteuid() == 0) {
+            QSKIP(
+                "como root se escribe igual en una carpeta de sólo lectura (la prueba de la "
+                "línea de órdenes la monta de sólo lectura)");
+        }
+        QVERIFY(QFile::setPermissions(d, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    const QStringList antes = paquete::archivos(d);
+
+    const salida::Generado g = s.generar();
+    QVERIFY(!g.hecho);
+    QCOMPARE(s.e.cajas.mostradas.size(), 1);
+    const CajaPrueba::Caja caja = s.e.cajas.mostradas.takeFirst();
+    QVERIFY2(caja.texto.startsWith(empieza.replace("{d}", d)), qPrintable(caja.texto));
+    QVERIFY2(caja.texto.contains(contiene), qPrintable(caja.texto));
+    if (caso == "sinLote") {
+        QCOMPARE(caja.titulo, QStringLiteral("ERROR !!!"));
+        QCOMPARE(caja.icono, CajaSistema::Icono::Exclamacion);
+    } else {
+        QCOMPARE(caja.titulo, QStringLiteral("Calix"));
+    }
+    // Nada marcado, el lote como estaba y la carpeta como estaba: ni archivos de paso ni un
+    // paquete con nombre final.
+    QCOMPARE(s.enviadas(), 0);
+    QCOMPARE(
+        paquete::contar(s.e, "SELECT count(*) FROM Varesta WHERE genero=0 AND par_fecha IS NULL"),
+        caso == "sinLote" ? 0 : 1);
+    QCOMPARE(paquete::archivos(d), antes);
+    if (!estorbo.isEmpty()) {
+        QFile f(d + "/" + caso);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), estorbo);
+    }
+
+    // Quitado el estorbo, el mismo lote se genera entero.
+    qputenv("PATH", path_);
+    QFile::remove(app + "/zip");
+    QFile::setPermissions(d, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!estorbo.isEmpty()) {
+        QVERIFY(QFile::remove(d + "/" + caso));
+    }
+    QDir().mkpath(d);
+    if (caso == "sinLote") {
+        s.e.agregarLote(1);
+    }
+    if (otro.EstaAbierta()) {
+        otro.DeshacerTransaccion();
+        otro.Cerrar();
+    }
+    sesion.conexionLocal.Ejecutar(QStringLiteral("DROP TRIGGER IF EXISTS temp.falla"));
+    const salida::Generado otra = s.generar();
+    QVERIFY2(otra.hecho, qPrintable(s.e.cajas.textos().join('\n')));
+    QCOMPARE(otra.parcelas, 30);
+    comprobarPaquete(otra.paquete, 30);
+    QCOMPARE(paquete::archivos(d), QStringList{QFileInfo(otra.paquete).fileName()});
+    QCOMPARE(s.enviadas(), 30);
+}
+
+QTEST_GUILESS_MAIN(tst_generacion)
+#include "tst_generacion.moc"
