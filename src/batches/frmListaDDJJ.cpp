@@ -168,6 +168,7 @@ frmListaDDJJ::frmListaDDJJ(Sesion& sesion, QWidget* padre)
     CFormularioVentanas::InicializarFormulario(this, datosFormulario_, sesion_.mensajes);
     CFormularioVentanas::AsignarImagenes(botones_);
     generarResultados = [this] { GenerarResultados(); };
+    generar = salida::GenerarResultados;
     elegirDestino = [this](QString& ruta) {
         FrmRutaXml destino(sesion_, this);
         destino.ejecutar();

@@ -16,6 +16,8 @@ class tst_generacionLista : public QObject {
     void generacion();
     void destinoEnVentanaModal_data();
     void destinoEnVentanaModal();
+    void dosGeneracionesReales();
+    void loteBorradoPorOtroPrograma();
 };
 
 namespace {
@@ -123,6 +125,93 @@ void tst_generacionLista::destinoEnVentanaModal() {
     QVERIFY(padreCorrecto);
     QCOMPARE(rutas, boton == 4 ? QStringList{e.carpeta() + QStringLiteral("/20123456789")}
                                : QStringList{});
+}
+
+namespace {
+
+qint64 contar(Entorno& e, const QString& sql) {
+    std::unique_ptr<CRegistros> r = e.sesion().conexionLocal.AbrirConsulta(sql);
+    return r->Valor(0).toLongLong();
+}
+
+QStringList archivos(const QString& carpeta) {
+    return QDir(carpeta).entryList(QDir::Files, QDir::Name);
+}
+
+}  // namespace
+
+void tst_generacionLista::dosGeneracionesReales() {
+    Entorno e;
+    QVERIFY(e.arrancar());
+    e.agregarLote(1);
+    e.agregarParcela(1, 7, 1, true);
+    e.agregarParcela(1, 7, 2, true, true);
+    e.agregarParcela(1, 8, 3);
+    const QString carpeta = e.carpeta() + QStringLiteral("/destino con blancos");
+    QVERIFY(QDir().mkpath(carpeta));
+    VentanaLista v(e);
+    v.lista.elegirDestino = [&](QString& ruta) {
+        ruta = carpeta;
+        return true;
+    };
+    v.pulsar(1);
+    QCOMPARE(e.cajas.mostradas.size(), 1);
+    QCOMPARE(e.cajas.mostradas[0].titulo, QStringLiteral("Archivo Generado"));
+    QCOMPARE(e.cajas.mostradas[0].icono, CajaSistema::Icono::Informacion);
+    QVERIFY2(e.cajas.mostradas[0].texto.startsWith(
+                 QStringLiteral("Se ha Generado el Documento XML en la Carpeta: ") + carpeta),
+             qPrintable(e.cajas.mostradas[0].texto));
+    QCOMPARE(archivos(carpeta).size(), 1);
+    QVERIFY2(archivos(carpeta)[0].contains(QStringLiteral("-(CUIT20123456789)_")),
+             qPrintable(archivos(carpeta)[0]));
+    QCOMPARE(v.nodo(QStringLiteral("Cl20080314 10:22:33"))->text(0),
+             QStringLiteral("Informado 14/03/2008 10:22:33"));
+    QCOMPARE(v.lista.txtInfo(3)->text(), QStringLiteral("2"));
+    QCOMPARE(v.lista.txtInfo(6)->text(), QStringLiteral("0"));
+    QCOMPARE(v.lista.grdDatos()->model()->index(0, 1).data().toString(), QStringLiteral("Si"));
+    QCOMPARE(v.lista.grdDatos()->model()->index(0, 2).data().toString(),
+             QStringLiteral("14/03/2008 10:22:33"));
+
+    // La parcela que faltaba se carga y un minuto después se genera otra vez: sólo ella sale.
+    e.sesion().conexionLocal.Ejecutar(
+        QStringLiteral("UPDATE Parcelas SET par_Cargado=1 WHERE par_Pda=3"));
+    e.reloj.avanzar(60);
+    e.cajas.mostradas.clear();
+    v.pulsar(1);
+    QCOMPARE(e.cajas.mostradas.size(), 1);
+    QCOMPARE(e.cajas.mostradas[0].titulo, QStringLiteral("Archivo Generado"));
+    QCOMPARE(archivos(carpeta).size(), 2);
+    QVERIFY(v.nodo(QStringLiteral("Cl20080314 10:22:33")));
+    QCOMPARE(v.nodo(QStringLiteral("Cl20080314 10:23:33"))->text(0),
+             QStringLiteral("Informado 14/03/2008 10:23:33"));
+    QCOMPARE(contar(e, QStringLiteral("SELECT count(*) FROM Parcelas WHERE "
+                                      "par_FecEnvio='2008-03-14 10:23:33'")),
+             1);
+    QCOMPARE(v.lista.txtInfo(3)->text(), QStringLiteral("3"));
+    QCOMPARE(v.lista.grdDatos()->model()->index(0, 2).data().toString(),
+             QStringLiteral("14/03/2008 10:23:33"));
+}
+
+void tst_generacionLista::loteBorradoPorOtroPrograma() {
+    Entorno e;
+    QVERIFY(e.arrancar());
+    e.agregarLote(1);
+    e.agregarParcela(1, 7, 1, true);
+    VentanaLista v(e);
+    // Otro programa borra el lote con la lista abierta; sus parcelas quedan.
+    e.sesion().conexionLocal.Ejecutar(QStringLiteral("DELETE FROM Varesta WHERE numero=1"));
+    v.lista.elegirDestino = [&](QString& ruta) {
+        ruta = e.carpeta();
+        return true;
+    };
+    const QStringList antes = archivos(e.carpeta());
+    v.pulsar(1);
+    QCOMPARE(e.cajas.textos(), QStringList{QStringLiteral("No Hay Registros Activos")});
+    QCOMPARE(e.cajas.mostradas[0].titulo, QStringLiteral("ERROR !!!"));
+    QCOMPARE(e.cajas.mostradas[0].icono, CajaSistema::Icono::Exclamacion);
+    QCOMPARE(contar(e, QStringLiteral("SELECT count(*) FROM Parcelas WHERE par_Enviado=1")), 0);
+    QCOMPARE(archivos(e.carpeta()), antes);
+    QCOMPARE(v.lista.estado(), frmListaDDJJ::SinLotes);
 }
 
 QTEST_MAIN(tst_generacionLista)
