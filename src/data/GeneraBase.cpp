@@ -91,6 +91,31 @@ const TablaDef& TablaEsquema(const QString& nombre) {
                     QStringLiteral("No existe la tabla '%1' en el esquema.").arg(nombre));
 }
 
+// El listado pide las parcelas de un lote, pendientes o enviadas, en el orden de un encabezado
+// de la grilla. Un índice que empieza por el lote y par_Enviado y sigue con las claves del orden
+// da la lista ya ordenada sin leer la tabla. Son dos: el orden con que se abre la ventana (y el
+// de la planilla) y el de "Cargado"; los dos se escriben casi en orden durante la importación,
+// que los paga poco. Los demás órdenes se ordenan al pedirlos: sus índices (partido, partida,
+// nomenclatura) crecen al azar y duplicarían el tiempo de importar un millón de parcelas.
+const QList<IndiceDef>& IndicesLocales() {
+    static const QList<IndiceDef> indices{
+        {QStringLiteral("Parcelas_Listado"),
+         QStringLiteral("Parcelas"),
+         {QStringLiteral("cuit"), QStringLiteral("numero"), QStringLiteral("par_Enviado"),
+          QStringLiteral("par_Planilla"), QStringLiteral("par_Pdo"), QStringLiteral("par_Pda"),
+          QStringLiteral("par_ParN"), QStringLiteral("par_ParL"), QStringLiteral("par_SubP")}},
+        {QStringLiteral("Parcelas_Cargado"),
+         QStringLiteral("Parcelas"),
+         {QStringLiteral("cuit"), QStringLiteral("numero"), QStringLiteral("par_Enviado"),
+          QStringLiteral("par_Cargado")}}};
+    return indices;
+}
+
+QString SentenciaCrearIndice(const IndiceDef& indice) {
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+        .arg(indice.nombre, indice.tabla, indice.campos.join(QStringLiteral(", ")));
+}
+
 QString DefinicionColumna(const CampoDef& campo, bool conDefecto, bool enClave) {
     const QString& n = campo.nombre;
     QString sql = n + QLatin1Char(' ');
@@ -154,6 +179,9 @@ void CrearBaseLocal(const QString& ruta) {
         Transaccion transaccion(base);
         for (const auto& t : EsquemaLocal()) {
             base.Ejecutar(SentenciaCrearTabla(t));
+        }
+        for (const auto& i : IndicesLocales()) {
+            base.Ejecutar(SentenciaCrearIndice(i));
         }
         transaccion.Confirmar();
     }

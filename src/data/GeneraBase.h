@@ -28,7 +28,21 @@ const TablaDef& TablaEsquema(const QString& nombre);
 QString DefinicionColumna(const CampoDef& campo, bool conDefecto, bool enClave = false);
 QString SentenciaCrearTabla(const TablaDef& tabla);
 
-// Escribe un Calix.mdb nuevo con las tres tablas y sin filas. Lanza ErrorBase si falla.
+// Índice que la base agrega a las claves del esquema.
+struct IndiceDef {
+    QString nombre;
+    QString tabla;
+    QStringList campos;
+};
+
+// Índices de Calix.mdb para el listado de la ventana de carga, que la creación y la migración
+// agregan por igual.
+const QList<IndiceDef>& IndicesLocales();
+// CREATE INDEX IF NOT EXISTS: la migración lo corre en cada arranque sin mirar antes.
+QString SentenciaCrearIndice(const IndiceDef& indice);
+
+// Escribe un Calix.mdb nuevo con las tres tablas, sus índices y sin filas. Lanza ErrorBase si
+// falla.
 void CrearBaseLocal(const QString& ruta);
 
 // Columnas agregadas por versiones posteriores, en el orden en que se agregan.

@@ -17,7 +17,7 @@ bool CompruebaBase(Sesion& sesion, const QString& ruta);
 // Con manejarErrores=false el ErrorBase llega a quien llama; si no, muestra el aviso y devuelve
 // false.
 bool AbrirBases(Sesion& sesion, bool exclusiva, bool manejarErrores);
-// Agrega a Parcelas las columnas tardías que falten. Lanza ErrorBase si falla.
+// Agrega a Parcelas las columnas tardías y los índices que falten. Lanza ErrorBase si falla.
 void MigrarColumnas(Sesion& sesion);
 // Se asegura de que exista Calix.mdb; devuelve false si hay que terminar la aplicación.
 bool ComprueboYCreoBase(Sesion& sesion);

@@ -3,6 +3,7 @@
 #include "batches/ListaVaresta.h"
 #include "data/GeneraBase.h"
 #include "data/general.h"
+#include "services/Transaccion.h"
 #include "support/Entorno.h"
 
 namespace {
@@ -39,6 +40,7 @@ class tst_esquema : public QObject {
     void restricciones();
     void migracionDeVersionAnterior();
     void siNoNulosDeVersionAnterior();
+    void indicesDelListado();
     void baseAMediasSeBorra();
 };
 
@@ -242,6 +244,58 @@ void tst_esquema::siNoNulosDeVersionAnterior() {
     e.sesion().numeroActual = 4;
     e.sesion().condicionActual = ArmarCondicion(e.sesion());
     QCOMPARE(CalcularTotales(e.sesion())[CargadasNoInformadas], 2);
+}
+
+void tst_esquema::indicesDelListado() {
+    // Campos de cada índice de Parcelas que no es la clave, por nombre.
+    auto indices = [](CBaseDatos& b) {
+        QStringList r =
+            filas(b, QStringLiteral("SELECT m.name, group_concat(i.name, ',') FROM sqlite_master "
+                                    "m, pragma_index_info(m.name) i WHERE m.type='index' AND "
+                                    "m.tbl_name='Parcelas' AND m.sql IS NOT NULL GROUP BY "
+                                    "m.name ORDER BY m.name"));
+        return r;
+    };
+    QStringList esperados;
+    for (const IndiceDef& i : IndicesLocales()) {
+        esperados << i.nombre + QLatin1Char('|') + i.campos.join(QLatin1Char(','));
+    }
+    esperados.sort();
+    {
+        Entorno nueva;
+        QVERIFY(nueva.arrancar());
+        QCOMPARE(indices(nueva.sesion().conexionLocal), esperados);
+    }
+    // Un archivo anterior, sin los índices ni par_Enviado, que uno de ellos usa.
+    Entorno e;
+    const QString ruta = e.carpeta() + QStringLiteral("/Calix.mdb");
+    {
+        CBaseDatos vieja;
+        vieja.Crear(ruta);
+        for (const auto& t : EsquemaLocal()) {
+            TablaDef copia = t;
+            copia.campos.removeIf([](const CampoDef& c) { return c.nombre == "par_Enviado"; });
+            vieja.Ejecutar(sentenciaAnterior(copia));
+        }
+        vieja.Ejecutar(QStringLiteral(
+            "INSERT INTO Parcelas (cuit, numero, par_Planilla, par_Pdo, par_Pda, par_ParN) "
+            "VALUES (20123456789, 3, 1, 2, 3, 4)"));
+    }
+    QVERIFY(e.arrancar());
+    QVERIFY(e.mensajes.mostrados.isEmpty());
+    CBaseDatos& b = e.sesion().conexionLocal;
+    QCOMPARE(indices(b), esperados);
+    QCOMPARE(b.Escalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    b.Cerrar();
+    e.sesion().conexionSistema.Cerrar();
+    e.sesion().conexionHost.Cerrar();
+    // Con los índices ya hechos el arranque no escribe: arranca aunque otro programa esté
+    // escribiendo en el archivo.
+    CBaseDatos otro;
+    QCOMPARE(otro.Abrir(ruta, {}, false, false), 0);
+    Transaccion escribiendo(otro);
+    QVERIFY(e.arrancar());
+    QVERIFY(e.mensajes.mostrados.isEmpty());
 }
 
 void tst_esquema::baseAMediasSeBorra() {
