@@ -375,8 +375,11 @@ void frmControl::reject() {
 
 void frmControl::keyPressEvent(QKeyEvent* evento) {
     if (evento->key() == Qt::Key_Return || evento->key() == Qt::Key_Enter) {
-        // Enter acepta la edición; en la grilla no hace nada.
-        if (estado_ == Editando && !fraBusqueda_->isVisible()) {
+        // Enter busca desde el panel y acepta la edición; en la grilla no hace nada.
+        QWidget* foco = focusWidget();
+        if (fraBusqueda_->isVisible() && foco && fraBusqueda_->isAncestorOf(foco)) {
+            Accion(cmdBusq(0));
+        } else if (estado_ == Editando && !fraBusqueda_->isVisible()) {
             Accion(cmdMant(3));
         }
         evento->accept();
