@@ -96,13 +96,7 @@ frmControl::frmControl(Sesion& sesion, QWidget* padre) : QDialog(padre), sesion_
 
     fraBusqueda_ = armarBusqueda(izquierda);
 
-    // Un QLabel no toma el tamaño de su distribución: la barra es un QWidget con fondo.
-    auto* picMant = new QWidget(this);
-    picMant->setObjectName(QStringLiteral("picMant"));
-    picMant->setAutoFillBackground(true);
-    QPalette fondo = picMant->palette();
-    fondo.setColor(QPalette::Window, Colores::Fondo);
-    picMant->setPalette(fondo);
+    QWidget* picMant = FranjaBotones(this);
     armarBotonera(picMant);
 
     auto* todo = new QHBoxLayout(this);

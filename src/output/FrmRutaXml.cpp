@@ -62,12 +62,7 @@ FrmRutaXml::FrmRutaXml(Sesion& sesion, QWidget* padre)
     izquierda->setRowStretch(2, 1);
 
     // Franja de fondo de los botones, a la derecha y de alto completo.
-    auto* picMant = new QWidget(this);
-    picMant->setObjectName(QStringLiteral("picMant"));
-    picMant->setAutoFillBackground(true);
-    QPalette fondo = picMant->palette();
-    fondo.setColor(QPalette::Window, Colores::Fondo);
-    picMant->setPalette(fondo);
+    QWidget* picMant = FranjaBotones(this);
     auto* columnaBotones = new QVBoxLayout(picMant);
     columnaBotones->addStretch();
     for (const DefBoton& d : kBotones) {
