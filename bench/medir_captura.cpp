@@ -1,5 +1,6 @@
-// Mide, sin ventanas, el listado de la ventana de carga con el mismo modelo y las mismas rutinas
-// que usa la ventana. Lo usa el guion bench/capture.
+// Mide, sin mostrar ventanas, el listado de la ventana de carga con el mismo modelo y las mismas
+// rutinas que usa la ventana: abrir, ordenar, buscar, aceptar una edición y volver a ubicar la
+// parcela, y llenar las listas de códigos postales y localidades. Lo usa el guion bench/capture.
 // Uso: medir_captura <carpeta de la aplicación> <cuit> <lote> <archivo de sentencias>
 // Escribe una línea "paso milisegundos" por paso (mediana de varias vueltas) y la memoria
 // máxima; en el archivo deja, por paso, las sentencias que el paso le pidió al motor con sus
@@ -7,7 +8,8 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTextStream>
@@ -15,9 +17,11 @@
 #include <cstdio>
 #include <functional>
 
+#include "capture/CapturaParcela.h"
 #include "capture/ListadoParcelas.h"
 #include "data/Sesion.h"
 #include "data/general.h"
+#include "services/CFormularioVentanas.h"
 #include "services/ModeloVentana.h"
 
 namespace {
@@ -41,29 +45,19 @@ void mostrarPrimeras(const ModeloVentana& m) {
     }
 }
 
-// Las sentencias que corre el motor mientras se graba un paso.
-struct Grabacion {
-    QTextStream* salida = nullptr;
-};
-
-int alCorrer(unsigned, void* contexto, void* sentencia, void*) {
-    auto* g = static_cast<Grabacion*>(contexto);
-    if (g->salida) {
-        char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(sentencia));
-        if (sql) {
-            *g->salida << QString::fromUtf8(sql).simplified() << ";\n";
-            sqlite3_free(sql);
-        }
-    }
-    return 0;
-}
-
+// Las sentencias que corre el motor mientras se graba un paso. El shell las corre sobre
+// Calix.mdb; las de otra base van precedidas de su .open.
 class Medidor {
   public:
-    Medidor(CBaseDatos& base, const QString& archivo) : archivo_(archivo) {
+    Medidor(const QList<CBaseDatos*>& bases, const QString& archivo) : archivo_(archivo) {
         archivo_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
         texto_.setDevice(&archivo_);
-        sqlite3_trace_v2(base.Nativo(), SQLITE_TRACE_STMT, alCorrer, &grabacion_);
+        for (CBaseDatos* b : bases) {
+            rutas_.append({this, b->Ruta()});
+        }
+        for (int i = 0; i < bases.size(); ++i) {
+            sqlite3_trace_v2(bases[i]->Nativo(), SQLITE_TRACE_STMT, alCorrer, &rutas_[i]);
+        }
     }
 
     // preparar corre antes de cada vuelta, fuera del tiempo; paso es lo que se mide. Una vuelta
@@ -83,22 +77,51 @@ class Medidor {
         std::fflush(stdout);
         preparar();
         texto_ << "-- " << nombre << "\n";
-        grabacion_.salida = &texto_;
+        rutaActual_ = rutas_.first().ruta;
+        grabando_ = true;
         paso();
-        grabacion_.salida = nullptr;
+        grabando_ = false;
         texto_.flush();
     }
 
   private:
+    struct Base {
+        Medidor* medidor;
+        QString ruta;
+    };
+
+    static int alCorrer(unsigned, void* contexto, void* sentencia, void*) {
+        const auto* base = static_cast<Base*>(contexto);
+        Medidor& m = *base->medidor;
+        if (!m.grabando_) {
+            return 0;
+        }
+        char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(sentencia));
+        if (sql) {
+            if (base->ruta != m.rutaActual_) {
+                m.texto_ << ".open '" << base->ruta << "'\n";
+                m.rutaActual_ = base->ruta;
+            }
+            m.texto_ << QString::fromUtf8(sql).simplified() << ";\n";
+            sqlite3_free(sql);
+        }
+        return 0;
+    }
+
     QFile archivo_;
     QTextStream texto_;
-    Grabacion grabacion_;
+    QList<Base> rutas_;
+    QString rutaActual_;
+    bool grabando_ = false;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
     const QStringList a = app.arguments();
     if (a.size() != 5) {
         std::fprintf(stderr, "uso: medir_captura <carpeta> <cuit> <lote> <sentencias>\n");
@@ -110,7 +133,7 @@ int main(int argc, char** argv) {
         s.cuitActual = a[2];
         s.numeroActual = a[3].toInt();
         s.condicionActual = ArmarCondicion(s);
-        Medidor medidor(s.conexionLocal, a[4]);
+        Medidor medidor({&s.conexionLocal, &s.conexionSistema}, a[4]);
         const captura::ConsultaListado listado = captura::Listado(s, {});
         ModeloVentana m(s.conexionLocal);
         auto abrir = [&](const QString& orden) {
@@ -184,6 +207,66 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "la búsqueda de la siguiente pendiente dio %d pasos\n", pasos);
             return 1;
         }
+
+        // Aceptar la edición de una parcela pendiente del medio en el orden del usuario ("Cargado"
+        // descendente: al quedar cargada cambia de lugar) y volver a ubicarla, como la ventana:
+        // guardar, darle su lugar nuevo en el orden y mostrarla.
+        abrir(captura::OrdenDeColumna(0, -1));
+        int editada = -1;
+        qint64 id = -1;
+        QVariantMap leida;
+        captura::Domicilio domicilio;
+        domicilio.calle = QStringLiteral("Avenida de los Constituyentes");
+        domicilio.numero = QStringLiteral("1234");
+        domicilio.edificado = true;
+        medidor.medir(
+            QStringLiteral("aceptar"),
+            [&] {
+                editada = m.Buscar(siguiente.sql, siguiente.parametros, filas / 2);
+                id = m.IdDeFila(editada);
+                leida = captura::LeerParcela(s, id);
+                m.Releer(editada);
+            },
+            [&] {
+                captura::GuardarParcela(s, id, leida, domicilio);
+                int fila = m.Reubicar(editada);
+                if (m.IdDeFila(fila) != id) {
+                    fila = m.FilaDeId(id);
+                }
+                for (int c = 0; c < m.columnCount(); ++c) {
+                    m.Valor(fila, c);
+                }
+                editada = fila;
+            });
+        if (m.IdDeFila(editada) != id ||
+            m.Valor(editada, QStringLiteral("formatoGenero")).toString() != QLatin1String("Si")) {
+            std::fprintf(stderr, "la parcela editada no quedó en su lugar\n");
+            return 1;
+        }
+
+        // Las dos listas del partido con más vínculos de Sistema.mdb.
+        const qint32 partido =
+            s.conexionSistema
+                .Escalar(QStringLiteral("SELECT id_partido FROM CPostal_lnk_pdos GROUP BY "
+                                        "id_partido ORDER BY count(*) DESC LIMIT 1"))
+                .toInt();
+        QComboBox codigos;
+        QComboBox localidades;
+        medidor.medir(
+            QStringLiteral("codigos"), [&] { codigos.clear(); },
+            [&] {
+                CFormularioVentanas::LlenarCombo(
+                    s.conexionSistema, captura::ConsultaCodigosPostales(partido), &codigos,
+                    QStringLiteral("id_CPostal"), true, QStringLiteral("id_CPostal"));
+            });
+        medidor.medir(
+            QStringLiteral("localidades"), [&] { localidades.clear(); },
+            [&] {
+                CFormularioVentanas::LlenarCombo(
+                    s.conexionSistema, captura::ConsultaLocalidades(partido), &localidades,
+                    QStringLiteral("T_Localidad"), true, QStringLiteral("Id_Localidad"));
+            });
+        std::printf("vinculos %d %d\n", codigos.count(), localidades.count());
         std::printf("filas %d\n", filas);
     } catch (const ErrorBase& e) {
         std::fprintf(stderr, "%d: %s\n", e.numero(), qPrintable(e.descripcion()));

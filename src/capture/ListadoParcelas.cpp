@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include "data/GeneraBase.h"
 #include "data/Sesion.h"
 #include "services/CBaseDatos.h"
 
@@ -61,7 +62,7 @@ ConsultaListado Listado(const Sesion& sesion, const QString& fecha) {
     const qint64 cuit = sesion.cuitActual.toLongLong(&cuitValido);
     c.parametros << (cuitValido ? QVariant(cuit) : QVariant()) << sesion.numeroActual;
     if (fecha.trimmed().isEmpty()) {
-        c.sql += QStringLiteral(" And par_Enviado=False");
+        c.sql += QStringLiteral(" And ") + QLatin1String(kParcelasPendientes);
         return c;
     }
     c.sql += QStringLiteral(" And par_Enviado=True And par_FecEnvio=?");

@@ -91,29 +91,35 @@ const TablaDef& TablaEsquema(const QString& nombre) {
                     QStringLiteral("No existe la tabla '%1' en el esquema.").arg(nombre));
 }
 
-// El listado pide las parcelas de un lote, pendientes o enviadas, en el orden de un encabezado
-// de la grilla. Un índice que empieza por el lote y par_Enviado y sigue con las claves del orden
-// da la lista ya ordenada sin leer la tabla. Son dos: el orden con que se abre la ventana (y el
-// de la planilla) y el de "Cargado"; los dos se escriben casi en orden durante la importación,
-// que los paga poco. Los demás órdenes se ordenan al pedirlos: sus índices (partido, partida,
-// nomenclatura) crecen al azar y duplicarían el tiempo de importar un millón de parcelas.
+// El listado pide las parcelas pendientes de un lote en el orden de un encabezado de la grilla.
+// Un índice del lote y par_Enviado seguido de las claves del orden da la lista ya ordenada sin
+// leer la tabla. Son dos: el orden con que se abre la ventana (y el de la planilla) y el de
+// "Cargado"; la importación los escribe en orden y casi no los paga. Son parciales, sólo de las
+// pendientes: marcar enviado un millón de parcelas sólo las quita (3,4 s en lugar de 5 s con
+// índices enteros; 2,9 s sin índices). Los demás órdenes se ordenan al pedirlos: sus índices
+// (partido, partida, nomenclatura, ubicada) crecen al azar y llevarían la importación de un
+// millón de parcelas de 12 s a 48 s.
 const QList<IndiceDef>& IndicesLocales() {
+    const QString pendientes = QLatin1String(kParcelasPendientes);
     static const QList<IndiceDef> indices{
         {QStringLiteral("Parcelas_Listado"),
          QStringLiteral("Parcelas"),
          {QStringLiteral("cuit"), QStringLiteral("numero"), QStringLiteral("par_Enviado"),
           QStringLiteral("par_Planilla"), QStringLiteral("par_Pdo"), QStringLiteral("par_Pda"),
-          QStringLiteral("par_ParN"), QStringLiteral("par_ParL"), QStringLiteral("par_SubP")}},
+          QStringLiteral("par_ParN"), QStringLiteral("par_ParL"), QStringLiteral("par_SubP")},
+         pendientes},
         {QStringLiteral("Parcelas_Cargado"),
          QStringLiteral("Parcelas"),
          {QStringLiteral("cuit"), QStringLiteral("numero"), QStringLiteral("par_Enviado"),
-          QStringLiteral("par_Cargado")}}};
+          QStringLiteral("par_Cargado")},
+         pendientes}};
     return indices;
 }
 
 QString SentenciaCrearIndice(const IndiceDef& indice) {
-    return QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-        .arg(indice.nombre, indice.tabla, indice.campos.join(QStringLiteral(", ")));
+    return QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+               .arg(indice.nombre, indice.tabla, indice.campos.join(QStringLiteral(", "))) +
+           (indice.condicion.isEmpty() ? QString() : QStringLiteral(" WHERE ") + indice.condicion);
 }
 
 QString DefinicionColumna(const CampoDef& campo, bool conDefecto, bool enClave) {

@@ -28,17 +28,23 @@ const TablaDef& TablaEsquema(const QString& nombre);
 QString DefinicionColumna(const CampoDef& campo, bool conDefecto, bool enClave = false);
 QString SentenciaCrearTabla(const TablaDef& tabla);
 
-// Índice que la base agrega a las claves del esquema.
+// Condición de las parcelas pendientes (no enviadas). El listado la escribe tal cual: el motor
+// usa un índice parcial sólo para una consulta que repite su condición.
+inline constexpr char kParcelasPendientes[] = "par_Enviado=False";
+
+// Índice que la base agrega a las claves del esquema; condicion vacía: de todas las filas.
 struct IndiceDef {
     QString nombre;
     QString tabla;
     QStringList campos;
+    QString condicion;
 };
 
 // Índices de Calix.mdb para el listado de la ventana de carga, que la creación y la migración
 // agregan por igual.
 const QList<IndiceDef>& IndicesLocales();
-// CREATE INDEX IF NOT EXISTS: la migración lo corre en cada arranque sin mirar antes.
+// CREATE INDEX tal como el motor la guarda en sqlite_master: la migración compara ese texto
+// para saber si el índice falta o es de otra versión.
 QString SentenciaCrearIndice(const IndiceDef& indice);
 
 // Escribe un Calix.mdb nuevo con las tres tablas, sus índices y sin filas. Lanza ErrorBase si

@@ -335,21 +335,22 @@ void MigrarColumnas(Sesion& sesion) {
             rehacerConSiNo(base, tabla);
         }
     }
-    // Un archivo de una versión anterior no tiene los índices del listado; con un millón de
-    // parcelas armarlos lleva unos segundos, una sola vez. Si están no se toma el candado de
-    // escritura, que puede tener otro programa.
+    // Un archivo de una versión anterior no tiene los índices del listado, o los tiene de otra
+    // forma; con un millón de parcelas armarlos lleva unos segundos, una sola vez. Si están como
+    // deben no se toma el candado de escritura, que puede tener otro programa.
     QList<IndiceDef> faltan;
     for (const IndiceDef& indice : IndicesLocales()) {
-        if (base.Escalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' "
-                                        "AND name=? COLLATE NOCASE"),
+        if (base.Escalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type='index' AND "
+                                        "name=? COLLATE NOCASE"),
                          {indice.nombre})
-                .toInt() == 0) {
+                .toString() != SentenciaCrearIndice(indice)) {
             faltan << indice;
         }
     }
     if (!faltan.isEmpty()) {
         Transaccion transaccion(base);
         for (const IndiceDef& indice : faltan) {
+            base.Ejecutar(QStringLiteral("DROP INDEX IF EXISTS ") + indice.nombre);
             base.Ejecutar(SentenciaCrearIndice(indice));
         }
         transaccion.Confirmar();

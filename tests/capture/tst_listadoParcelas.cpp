@@ -2,6 +2,7 @@
 
 #include "capture/ListadoParcelas.h"
 #include "data/general.h"
+#include "services/ConsultaInterna.h"
 #include "services/ModeloVentana.h"
 #include "services/Transaccion.h"
 #include "support/Entorno.h"
@@ -21,6 +22,8 @@ class tst_listadoParcelas : public QObject {
     void columnasCalculadas();
     void ordenes_data();
     void ordenes();
+    void ordenesPorIndice_data();
+    void ordenesPorIndice();
     void criterio_data();
     void criterio();
     void buscar_data();
@@ -224,6 +227,42 @@ void tst_listadoParcelas::ordenes() {
     ModeloVentana m(sesion().conexionLocal);
     cargar(m, {}, orden);
     QCOMPARE(columna(m, campo), esperado);
+}
+
+void tst_listadoParcelas::ordenesPorIndice_data() {
+    QTest::addColumn<QString>("orden");
+    QTest::addColumn<QString>("indice");
+    QTest::addColumn<bool>("sinOrdenar");  // el índice da el orden entero
+    QTest::newRow("inicial") << captura::kOrdenInicial << "Parcelas_Listado" << true;
+    QTest::newRow("Planilla") << captura::OrdenDeColumna(1, 1) << "Parcelas_Listado" << false;
+    QTest::newRow("Planilla, descendente")
+        << captura::OrdenDeColumna(1, -1) << "Parcelas_Listado" << false;
+    QTest::newRow("Cargado") << captura::OrdenDeColumna(0, 1) << "Parcelas_Cargado" << true;
+    QTest::newRow("Cargado, descendente")
+        << captura::OrdenDeColumna(0, -1) << "Parcelas_Cargado" << false;
+}
+
+void tst_listadoParcelas::ordenesPorIndice() {
+    // La lista ordenada de las pendientes, como la pide el modelo, sale de un índice sin leer la
+    // tabla: si la consulta dejara de repetir la condición del índice parcial, el motor leería y
+    // ordenaría todo el lote.
+    QFETCH(QString, orden);
+    QFETCH(QString, indice);
+    QFETCH(bool, sinOrdenar);
+    const captura::ConsultaListado c = captura::Listado(sesion(), {});
+    const QString sql = QStringLiteral("EXPLAIN QUERY PLAN SELECT %1 FROM (%2) ORDER BY %3, %1")
+                            .arg(QLatin1String(consulta::kCampoFila),
+                                 consulta::ConIdDeFila(c.sql, QStringLiteral("Parcelas")), orden);
+    auto plan = sesion().conexionLocal.AbrirConsulta(sql, CBaseDatos::Instantanea, c.parametros);
+    QStringList pasos;
+    for (plan->MoverPrimero(); !plan->Fin(); plan->MoverSiguiente()) {
+        pasos << plan->Valor(QStringLiteral("detail")).toString();
+    }
+    const QString texto = pasos.join(QLatin1Char('\n'));
+    QVERIFY2(texto.contains(QStringLiteral("USING COVERING INDEX ") + indice), qPrintable(texto));
+    if (sinOrdenar) {
+        QVERIFY2(!texto.contains(QStringLiteral("TEMP B-TREE")), qPrintable(texto));
+    }
 }
 
 void tst_listadoParcelas::criterio_data() {

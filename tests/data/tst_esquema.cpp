@@ -247,18 +247,14 @@ void tst_esquema::siNoNulosDeVersionAnterior() {
 }
 
 void tst_esquema::indicesDelListado() {
-    // Campos de cada índice de Parcelas que no es la clave, por nombre.
+    // Los índices de Parcelas que no son la clave, con su sentencia.
     auto indices = [](CBaseDatos& b) {
-        QStringList r =
-            filas(b, QStringLiteral("SELECT m.name, group_concat(i.name, ',') FROM sqlite_master "
-                                    "m, pragma_index_info(m.name) i WHERE m.type='index' AND "
-                                    "m.tbl_name='Parcelas' AND m.sql IS NOT NULL GROUP BY "
-                                    "m.name ORDER BY m.name"));
-        return r;
+        return filas(b, QStringLiteral("SELECT sql FROM sqlite_master WHERE type='index' AND "
+                                       "tbl_name='Parcelas' AND sql IS NOT NULL ORDER BY name"));
     };
     QStringList esperados;
     for (const IndiceDef& i : IndicesLocales()) {
-        esperados << i.nombre + QLatin1Char('|') + i.campos.join(QLatin1Char(','));
+        esperados << SentenciaCrearIndice(i);
     }
     esperados.sort();
     {
@@ -266,7 +262,8 @@ void tst_esquema::indicesDelListado() {
         QVERIFY(nueva.arrancar());
         QCOMPARE(indices(nueva.sesion().conexionLocal), esperados);
     }
-    // Un archivo anterior, sin los índices ni par_Enviado, que uno de ellos usa.
+    // Un archivo anterior sin par_Enviado, que los índices usan, y con uno de ellos hecho de
+    // otra forma (entero, como en una versión de desarrollo): quedan los de esta versión.
     Entorno e;
     const QString ruta = e.carpeta() + QStringLiteral("/Calix.mdb");
     {
@@ -280,6 +277,8 @@ void tst_esquema::indicesDelListado() {
         vieja.Ejecutar(QStringLiteral(
             "INSERT INTO Parcelas (cuit, numero, par_Planilla, par_Pdo, par_Pda, par_ParN) "
             "VALUES (20123456789, 3, 1, 2, 3, 4)"));
+        vieja.Ejecutar(QStringLiteral("CREATE INDEX %1 ON Parcelas (cuit, numero, par_Cargado)")
+                           .arg(IndicesLocales().last().nombre));
     }
     QVERIFY(e.arrancar());
     QVERIFY(e.mensajes.mostrados.isEmpty());
