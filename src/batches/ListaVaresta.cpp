@@ -11,20 +11,6 @@ namespace {
 
 const QString kFormatoMotor = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
-qint64 contar(Sesion& sesion, const QString& sql) {
-    auto registros = sesion.conexionLocal.AbrirConsulta(sql, CBaseDatos::Instantanea);
-    if (registros->CantidadRegistros() == 0) {
-        return 0;
-    }
-    registros->MoverPrimero();
-    return registros->Valor(QStringLiteral("Cuenta")).toLongLong();
-}
-
-QString base(const Sesion& sesion) {
-    return QStringLiteral("Select count(*) As Cuenta From Parcelas Where ") +
-           sesion.condicionActual;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- ListaVaresta
@@ -169,20 +155,20 @@ QString FormatoTotal(const QLocale& regional, qint64 valor) {
 }
 
 qint32 PlanillaIncompleta(Sesion& sesion) {
-    auto planillas = sesion.conexionLocal.AbrirConsulta(
-        QStringLiteral("Select distinct(par_Planilla) From Parcelas Where ") +
+    // Una sola consulta agrupada: con una cuenta por planilla, a un millón de parcelas (40.000
+    // planillas) el control tardaba segundos.
+    auto registros = sesion.conexionLocal.AbrirConsulta(
+        QStringLiteral("Select min(par_Planilla) As Planilla From (Select par_Planilla From "
+                       "Parcelas Where ") +
             sesion.condicionActual +
-            QStringLiteral(" And par_Enviado=False And par_Cargado=True Order By par_Planilla"),
+            QStringLiteral(" Group By par_Planilla Having max(par_Enviado=False And "
+                           "par_Cargado=True)=1 And max(par_Cargado=False)=1)"),
         CBaseDatos::Instantanea);
-    for (planillas->MoverPrimero(); !planillas->Fin(); planillas->MoverSiguiente()) {
-        const qint32 n = planillas->Valor(QStringLiteral("par_Planilla")).toInt();
-        if (contar(sesion, base(sesion) + QStringLiteral(" And par_Planilla=") +
-                               QString::number(n) + QStringLiteral(" And par_Cargado=False")) !=
-            0) {
-            return n;
-        }
+    if (registros->CantidadRegistros() == 0) {
+        return 0;
     }
-    return 0;
+    registros->MoverPrimero();
+    return registros->Valor(QStringLiteral("Planilla")).toInt();
 }
 
 QString RechazoResultados(Sesion& sesion) {

@@ -22,7 +22,6 @@
 #include "data/Sesion.h"
 #include "data/general.h"
 #include "output/FrmRutaXml.h"
-#include "services/ErroresMotor.h"
 #include "services/Ventanas.h"
 #include "services/frmBotones.h"
 
@@ -169,6 +168,7 @@ frmListaDDJJ::frmListaDDJJ(Sesion& sesion, QWidget* padre)
     CFormularioVentanas::InicializarFormulario(this, datosFormulario_, sesion_.mensajes);
     CFormularioVentanas::AsignarImagenes(botones_);
     generarResultados = [this] { GenerarResultados(); };
+    generar = salida::GenerarResultados;
     elegirDestino = [this](QString& ruta) {
         FrmRutaXml destino(sesion_, this);
         destino.ejecutar();
@@ -405,22 +405,14 @@ void frmListaDDJJ::AbrirNodo() {
 }
 
 void frmListaDDJJ::GenerarResultados() {
-    try {
-        QString ruta;
-        if (!elegirDestino || !elegirDestino(ruta)) {
-            return;  // cancelado: no cambia nada
-        }
-        // El núcleo avisa sus propias fallas y no marca nada si no quedó el paquete.
-        if (generar) {
-            generar(sesion_, ruta);
-        }
-    } catch (const ErrorBase& e) {
-        if (e.numero() == ErroresMotor::SinRegistroActivo) {
-            sesion_.cajas->Mostrar(QStringLiteral("No Hay Registros Activos"),
-                                   QStringLiteral("ERROR !!!"), CajaSistema::Icono::Exclamacion);
-        } else {
-            sesion_.cajas->Mostrar(e.descripcion(), kTituloAplicacion, CajaSistema::Icono::Ninguno);
-        }
+    QString ruta;
+    if (!elegirDestino || !elegirDestino(ruta)) {
+        return;  // cancelado: no cambia nada
+    }
+    // La generación avisa ella misma cómo terminó (también un lote que ya no está) y, si falla,
+    // no marca nada.
+    if (generar) {
+        generar(sesion_, ruta);
     }
 }
 

@@ -96,13 +96,7 @@ frmControl::frmControl(Sesion& sesion, QWidget* padre) : QDialog(padre), sesion_
 
     fraBusqueda_ = armarBusqueda(izquierda);
 
-    // Un QLabel no toma el tamaño de su distribución: la barra es un QWidget con fondo.
-    auto* picMant = new QWidget(this);
-    picMant->setObjectName(QStringLiteral("picMant"));
-    picMant->setAutoFillBackground(true);
-    QPalette fondo = picMant->palette();
-    fondo.setColor(QPalette::Window, Colores::Fondo);
-    picMant->setPalette(fondo);
+    QWidget* picMant = FranjaBotones(this);
     armarBotonera(picMant);
 
     auto* todo = new QHBoxLayout(this);
@@ -375,8 +369,11 @@ void frmControl::reject() {
 
 void frmControl::keyPressEvent(QKeyEvent* evento) {
     if (evento->key() == Qt::Key_Return || evento->key() == Qt::Key_Enter) {
-        // Enter acepta la edición; en la grilla no hace nada.
-        if (estado_ == Editando && !fraBusqueda_->isVisible()) {
+        // Enter busca desde el panel y acepta la edición; en la grilla no hace nada.
+        QWidget* foco = focusWidget();
+        if (fraBusqueda_->isVisible() && foco && fraBusqueda_->isAncestorOf(foco)) {
+            Accion(cmdBusq(0));
+        } else if (estado_ == Editando && !fraBusqueda_->isVisible()) {
             Accion(cmdMant(3));
         }
         evento->accept();

@@ -13,6 +13,10 @@
 
 namespace salida {
 
+const char* const kDocumentoDatos = "DJCalix.xml";
+const char* const kDocumentoControl = "Control.XML";
+const char* const kPaqueteInterior = "DJCALIX.zip";
+const char* const kZipTemporal = "_tmp_Calix.zip";
 const char* const kYaExiste = "Ya existe un archivo generado hoy en está carpeta.";
 
 QString NombreEnCarpeta(const QString& carpeta, const QString& nombre) {
@@ -90,16 +94,22 @@ void Borrar(const QString& carpeta, const QString& nombre) {
 
 namespace {
 
-void sincronizar(const QString& ruta, int banderas) {
+// Con carpeta, un sistema de archivos que no sabe asegurar una carpeta (algunos de red) no es
+// una falla: el archivo ya quedó asegurado.
+void sincronizar(const QString& ruta, bool carpeta) {
     const QByteArray nativa = QFile::encodeName(ruta);
-    const int fd = ::open(nativa.constData(), banderas | O_CLOEXEC);
+    const int fd = ::open(nativa.constData(), O_RDONLY | O_CLOEXEC | (carpeta ? O_DIRECTORY : 0));
     if (fd < 0 || ::fsync(fd) != 0) {
-        const QString causa =
-            CausaSistema(errno, QString::fromLocal8Bit(std::strerror(errno)));
+        const int numero = errno;
         if (fd >= 0) {
             ::close(fd);
         }
-        throw FallaSalida(TextoFallaArchivo(QStringLiteral("asegurar en el disco"), ruta, causa));
+        if (carpeta && fd >= 0 && (numero == EINVAL || numero == ENOTSUP)) {
+            return;
+        }
+        throw FallaSalida(
+            TextoFallaArchivo(QStringLiteral("asegurar en el disco"), ruta,
+                              CausaSistema(numero, QString::fromLocal8Bit(std::strerror(numero)))));
     }
     ::close(fd);
 }
@@ -107,8 +117,34 @@ void sincronizar(const QString& ruta, int banderas) {
 }  // namespace
 
 void AsegurarEnDisco(const QString& ruta) {
-    sincronizar(ruta, O_RDONLY);
-    sincronizar(QFileInfo(ruta).absolutePath(), O_RDONLY | O_DIRECTORY);
+    sincronizar(ruta, false);
+    sincronizar(QFileInfo(ruta).absolutePath(), true);
+}
+
+QString Corrida::Ruta(const QString& nombre) const {
+    return QDir(carpeta).filePath(nombre);
+}
+
+void Corrida::Hecho(const QString& nombre) {
+    hechos << nombre;
+}
+
+void Corrida::Renombrar(const QString& de, const QString& a) {
+    salida::Renombrar(carpeta, de, a);
+    hechos.removeAll(de);
+    hechos << a;
+}
+
+void Corrida::Borrar(const QString& nombre) {
+    salida::Borrar(carpeta, nombre);
+    hechos.removeAll(nombre);
+}
+
+void Corrida::Limpiar() noexcept {
+    for (const QString& nombre : std::as_const(hechos)) {
+        QFile::remove(Ruta(nombre));
+    }
+    hechos.clear();
 }
 
 }  // namespace salida

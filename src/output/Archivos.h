@@ -1,13 +1,48 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QFileDevice;
 
-// Archivos de la carpeta de destino. Los nombres se comparan sin mirar mayúsculas, como en el
-// sistema de archivos original: "DJCALIX.xml" y "DJCalix.xml" son el mismo archivo.
+// Archivos de una generación en la carpeta de destino. Los nombres se comparan sin mirar
+// mayúsculas, como en el sistema de archivos original: "DJCALIX.xml" y "DJCalix.xml" son el
+// mismo archivo.
 namespace salida {
+
+// Nombres fijos de los archivos de una corrida en la carpeta de destino.
+extern const char* const kDocumentoDatos;    // "DJCalix.xml"
+extern const char* const kDocumentoControl;  // "Control.XML"
+extern const char* const kPaqueteInterior;   // "DJCALIX.zip"
+extern const char* const kZipTemporal;       // "_tmp_Calix.zip"
+
+// Lo que comparten los pasos de una generación: destino, datos del encabezado, nombres y los
+// archivos que la corrida hizo (los que se borran si falla).
+struct Corrida {
+    QString carpeta;  // sin separador final
+    QString cuit;     // 11 dígitos
+    QString razonSocial;
+    qint32 numero = 0;
+    QDateTime momento;    // fecha y hora de la generación
+    QString programaZip;  // ruta del programa zip; vacía si no se encontró
+    QString nombreBase;   // nombreBaseSalida
+    qint64 registros = 0;
+    qint64 tamanioDatos = 0;
+    QString paquete;  // ruta del paquete final, una vez hecho
+    QStringList hechos;
+    // Lo que corre mientras zip comprime el documento de datos, la etapa larga.
+    std::function<void()> mientrasComprime;
+
+    QString Ruta(const QString& nombre) const;
+    // Archivo nuevo de esta corrida.
+    void Hecho(const QString& nombre);
+    void Renombrar(const QString& de, const QString& a);
+    void Borrar(const QString& nombre);
+    // Borra lo que la corrida hizo y todavía está; no lanza.
+    void Limpiar() noexcept;
+};
 
 extern const char* const kYaExiste;  // "Ya existe un archivo generado hoy en está carpeta."
 

@@ -8,10 +8,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <cerrno>
+#include <exception>
 
 #include "output/Archivos.h"
 #include "output/FallaSalida.h"
-#include "output/GeneradorXml.h"
 
 namespace salida {
 
@@ -26,12 +26,10 @@ constexpr qsizetype kSalidaMaxima = 8192;
     throw FallaSalida(descripcion + QLatin1Char('\r') + QString::fromUtf8(kErrorZip));
 }
 
-// Agrega un archivo de la carpeta al zip temporal, con su nombre solo ("-j").
-void agregar(Corrida& c, const QString& nombre) {
-    if (c.programaZip.isEmpty()) {
-        fallaZip(QStringLiteral(
-            "No se encontró el programa zip en la carpeta de la aplicación ni en PATH."));
-    }
+// Agrega un archivo de la carpeta al zip temporal, con su nombre solo ("-j"); mientras corre a
+// la par de zip.
+void agregar(Corrida& c, const QString& nombre, const std::function<void()>& mientras = {}) {
+    ExigirProgramaZip(c);
     const QString real = NombreEnCarpeta(c.carpeta, nombre);
     if (real.isEmpty()) {
         fallaZip(QStringLiteral("No se encontró el archivo '%1'.").arg(c.Ruta(nombre)));
@@ -41,7 +39,7 @@ void agregar(Corrida& c, const QString& nombre) {
     const Ejecucion e = EjecutarYEsperar(
         c.programaZip,
         {QStringLiteral("-u"), QStringLiteral("-j"), QString::fromLatin1(kZipTemporal), real},
-        c.carpeta);
+        c.carpeta, mientras);
     if (!e.arranco) {
         fallaZip(QStringLiteral("No se pudo ejecutar el programa zip '%1' (%2).")
                      .arg(c.programaZip, e.error));
@@ -68,6 +66,13 @@ void empezarTemporal(Corrida& c) {
 
 }  // namespace
 
+void ExigirProgramaZip(const Corrida& c) {
+    if (c.programaZip.isEmpty()) {
+        fallaZip(QStringLiteral(
+            "No se encontró el programa zip en la carpeta de la aplicación ni en PATH."));
+    }
+}
+
 QString ProgramaZip(const QString& carpetaAplicacion) {
     const QFileInfo propio(QDir(carpetaAplicacion).filePath(QStringLiteral("zip")));
     if (propio.isFile() && propio.isExecutable()) {
@@ -77,7 +82,7 @@ QString ProgramaZip(const QString& carpetaAplicacion) {
 }
 
 Ejecucion EjecutarYEsperar(const QString& programa, const QStringList& argumentos,
-                           const QString& carpetaTrabajo) {
+                           const QString& carpetaTrabajo, const std::function<void()>& mientras) {
     Ejecucion r;
     QProcess proceso;
     proceso.setProgram(programa);
@@ -106,9 +111,23 @@ Ejecucion EjecutarYEsperar(const QString& programa, const QStringList& argumento
         }
     });
     proceso.start();
+    // Lo de mientras corre a la par del programa. Si falla, se espera igual a que el programa
+    // termine: cortado, zip dejaría su archivo de paso en la carpeta.
+    std::exception_ptr falla;
+    if (mientras && !termino) {
+        try {
+            mientras();
+        } catch (...) {
+            falla = std::current_exception();
+        }
+    }
     // La falla al arrancar puede llegar dentro de start(): entonces no hay nada que esperar.
     if (!termino) {
         espera.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (falla) {
+        proceso.waitForFinished(-1);
+        std::rethrow_exception(falla);
     }
     r.arranco = proceso.error() != QProcess::FailedToStart;
     if (!r.arranco) {
@@ -144,7 +163,7 @@ QString NombreConResumen(const QString& nombre, const QString& archivo) {
 
 void EmpaquetarDatos(Corrida& c, const QString& nombre) {
     empezarTemporal(c);
-    agregar(c, nombre);
+    agregar(c, nombre, c.mientrasComprime);
     c.Renombrar(QString::fromLatin1(kZipTemporal), QString::fromLatin1(kPaqueteInterior));
 }
 

@@ -1,5 +1,6 @@
 #include "output/FrmRutaXml.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -61,12 +62,7 @@ FrmRutaXml::FrmRutaXml(Sesion& sesion, QWidget* padre)
     izquierda->setRowStretch(2, 1);
 
     // Franja de fondo de los botones, a la derecha y de alto completo.
-    auto* picMant = new QWidget(this);
-    picMant->setObjectName(QStringLiteral("picMant"));
-    picMant->setAutoFillBackground(true);
-    QPalette fondo = picMant->palette();
-    fondo.setColor(QPalette::Window, Colores::Fondo);
-    picMant->setPalette(fondo);
+    QWidget* picMant = FranjaBotones(this);
     auto* columnaBotones = new QVBoxLayout(picMant);
     columnaBotones->addStretch();
     for (const DefBoton& d : kBotones) {
@@ -124,6 +120,8 @@ void FrmRutaXml::cargar() {
     for (const rutaxml::Lugar& l : lugares) {
         Drive1_->addItem(style()->standardIcon(QStyle::SP_DriveHDIcon), l.texto);
     }
+    // La lista desplegada muestra los lugares enteros aunque la caja sea angosta.
+    Drive1_->view()->setMinimumWidth(Drive1_->view()->sizeHintForColumn(0) + 24);
     mostrarLugar(rutaxml::LugarDeCarpeta(lugares, propuesta));
     ruta_ = propuesta;
     AbrirCarpeta(propuesta);
@@ -198,8 +196,10 @@ bool FrmRutaXml::AbrirCarpeta(const QString& ruta) {
     if (!nodo) {
         return false;
     }
+    // Abierta muestra sus subcarpetas, como la lista de carpetas de siempre.
+    nodo->setExpanded(true);
     Dir1_->setCurrentItem(nodo);
-    Dir1_->scrollToItem(nodo);
+    Dir1_->scrollToItem(nodo, QAbstractItemView::PositionAtCenter);
     return true;
 }
 

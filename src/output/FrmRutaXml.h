@@ -59,7 +59,6 @@ class FrmRutaXml : public QDialog {
     bool aceptado_ = false;
     QString ruta_;
     int lugarActual_ = -1;
-    bool cambiando_ = false;
 
     QLabel* Label1_;
     QLabel* Label2_;

@@ -19,10 +19,12 @@ namespace {
 
 const QString kTituloAplicacion = QStringLiteral("Calix");
 
+// Lo que se puede saber antes de escribir nada.
 void comprobarDestino(const Corrida& c) {
     if (!QFileInfo(c.carpeta).isDir()) {
         throw FallaSalida(QStringLiteral("No existe la carpeta de destino '%1'.").arg(c.carpeta));
     }
+    ExigirProgramaZip(c);
     // Un documento o paquete interior que quedó de una corrida que no terminó no se toca ni se
     // envía: se avisa antes de escribir nada.
     for (const char* nombre : {kDocumentoDatos, kDocumentoControl, kPaqueteInterior}) {
@@ -42,7 +44,8 @@ void comprobarLote(CBaseDatos& base, const Corrida& c) {
 }
 
 // Las parcelas escritas y el lote, con el mismo momento. La transacción se abrió antes de leer
-// las parcelas y nadie más escribe mientras tanto: se marcan exactamente las escritas.
+// las parcelas y nadie más escribe mientras tanto: se marcan exactamente las escritas. Las marcas
+// quedan dentro de la transacción, que sólo se confirma con el paquete controlado.
 void marcarEnviadas(CBaseDatos& base, const Corrida& c) {
     const QString fecha = TextoFechaMotor(c.momento);
     Sentencia parcelas(base,
@@ -91,12 +94,14 @@ Generado GenerarResultados(Sesion& sesion, const QString& ruta) {
         CBaseDatos& base = sesion.conexionLocal;
         Transaccion transaccion(base);
         comprobarLote(base, c);
+        // Las marcas, que reescriben todo el lote, corren mientras zip comprime: es el mismo
+        // tiempo de espera.
+        c.mientrasComprime = [&] { marcarEnviadas(base, c); };
         GenerarXmlDatos(base, c);
         sesion.nombreBaseSalida = c.nombreBase;
         GenerarXmlControl(c);
         ControlarPaquete(c.paquete, c.registros, c.tamanioDatos);
         AsegurarEnDisco(c.paquete);
-        marcarEnviadas(base, c);
         transaccion.Confirmar();
     } catch (const FallaSalida& f) {
         c.Limpiar();

@@ -18,9 +18,14 @@ struct Generado {
 
 // Escribe los dos documentos en ruta (carpeta sin barra final), los empaqueta, controla el
 // paquete final y sólo entonces marca el lote y sus parcelas en una transacción, con un único
-// momento leído del reloj de la sesión. Todo mensaje sale por los servicios de la sesión
-// (mensajes y cajas); ante cualquier falla no se marca nada y no queda archivo a medio hacer
-// con nombre final.
+// momento leído del reloj de la sesión. El lote es numeroActual de cuitActual.
+//
+// Toda la corrida es una unidad de escritura (la base queda tomada desde la lectura de las
+// parcelas hasta sus marcas) y espera al programa zip dejando correr los eventos, sin los del
+// usuario. Los mensajes salen por las cajas de la sesión: el final "Archivo Generado" cuando
+// todo anduvo; "No Hay Registros Activos" (título "ERROR !!!") si el lote ya no está; si no, el
+// motivo de la falla con el título de la aplicación. Ante cualquier falla no se marca nada,
+// par_fecha queda como estaba y no queda en la carpeta ningún archivo de la corrida.
 Generado GenerarResultados(Sesion& sesion, const QString& ruta);
 
 }  // namespace salida

@@ -17,11 +17,6 @@
 
 namespace salida {
 
-const char* const kDocumentoDatos = "DJCalix.xml";
-const char* const kDocumentoControl = "Control.XML";
-const char* const kPaqueteInterior = "DJCALIX.zip";
-const char* const kZipTemporal = "_tmp_Calix.zip";
-
 namespace {
 
 enum class Forma { Ceros, Espacios, Marca };
@@ -131,32 +126,6 @@ int valor(QString texto) {
 }
 
 }  // namespace
-
-QString Corrida::Ruta(const QString& nombre) const {
-    return QDir(carpeta).filePath(nombre);
-}
-
-void Corrida::Hecho(const QString& nombre) {
-    hechos << nombre;
-}
-
-void Corrida::Renombrar(const QString& de, const QString& a) {
-    salida::Renombrar(carpeta, de, a);
-    hechos.removeAll(de);
-    hechos << a;
-}
-
-void Corrida::Borrar(const QString& nombre) {
-    salida::Borrar(carpeta, nombre);
-    hechos.removeAll(nombre);
-}
-
-void Corrida::Limpiar() noexcept {
-    for (const QString& nombre : std::as_const(hechos)) {
-        QFile::remove(Ruta(nombre));
-    }
-    hechos.clear();
-}
 
 QString NombreBaseSalida(const QString& carpeta, const QDate& fecha) {
     const QString prefijo = QStringLiteral("Calix-") + fecha.toString(QStringLiteral("yyyyMMdd"));

@@ -13,7 +13,12 @@ QWidget* ventanaActiva() {
 }
 
 void caja(QMessageBox::Icon icono, const QString& titulo, const QString& texto) {
-    QMessageBox m(icono, titulo, texto, QMessageBox::Ok, ventanaActiva());
+    // Los textos cortan renglones con CR solo (como el mensaje final de la generación) o con
+    // CR LF; un rótulo de Qt sólo corta con LF.
+    QString renglones = texto;
+    renglones.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    renglones.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QMessageBox m(icono, titulo, renglones, QMessageBox::Ok, ventanaActiva());
     m.exec();
 }
 

@@ -46,3 +46,14 @@ QAbstractButton* BotonDeIndice(const QList<QAbstractButton*>& botones, int indic
     }
     return nullptr;
 }
+
+QWidget* FranjaBotones(QWidget* padre) {
+    // Un QWidget y no un QLabel: el QLabel no toma el tamaño de su distribución.
+    auto* franja = new QWidget(padre);
+    franja->setObjectName(QStringLiteral("picMant"));
+    franja->setAutoFillBackground(true);
+    QPalette fondo = franja->palette();
+    fondo.setColor(QPalette::Window, Colores::Fondo);
+    franja->setPalette(fondo);
+    return franja;
+}

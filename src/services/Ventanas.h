@@ -17,6 +17,9 @@ constexpr int twips(int t) {
 // alto libre / divisorAlto). Con 2 y 3 queda centrada a lo ancho y a un tercio de altura.
 void CentrarFormulario(QWidget* ventana, int divisorAncho, int divisorAlto);
 
+// Franja de fondo de la botonera lateral (picMant), con el color de la ventana principal.
+QWidget* FranjaBotones(QWidget* padre);
+
 // Un botón del arreglo cmdMant: índice, texto, ayuda y etiqueta con su código de acción.
 struct DefBoton {
     int indice;

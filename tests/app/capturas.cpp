@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QTableView>
 #include <QTextBrowser>
 #include <QTimer>
@@ -25,6 +26,7 @@
 #include "data/general.h"
 #include "import/frmImporta.h"
 #include "output/FrmRutaXml.h"
+#include "output/Generacion.h"
 #include "support/Entorno.h"
 
 namespace {
@@ -137,6 +139,23 @@ int main(int argc, char* argv[]) {
         destino.cargar();
         guardar(&destino, QStringLiteral("destino"));
         destino.hide();
+    }
+    {
+        // Generación real del lote 1 en la carpeta propuesta y la caja final que muestra.
+        s.numeroActual = 1;
+        s.condicionActual = ArmarCondicion(s);
+        e.cajas.mostradas.clear();
+        salida::GenerarResultados(s, e.carpeta() + QLatin1Char('/') + s.cuitActual);
+        if (e.cajas.mostradas.size() != 1 ||
+            e.cajas.mostradas[0].titulo != QLatin1String("Archivo Generado")) {
+            std::fprintf(stderr, "La generación de muestra falló: %s\n",
+                         qPrintable(e.cajas.textos().join(QLatin1Char(' '))));
+            return 1;
+        }
+        QMessageBox caja(QMessageBox::Information, e.cajas.mostradas[0].titulo,
+                         e.cajas.mostradas[0].texto, QMessageBox::Ok);
+        guardar(&caja, QStringLiteral("generado"));
+        caja.hide();
     }
     {
         // Importación en el lote 3, que no tiene parcelas: formato y resultado de una corrida.

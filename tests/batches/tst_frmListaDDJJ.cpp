@@ -6,8 +6,7 @@
 #include <QTreeWidgetItemIterator>
 #include <QtTest>
 
-#include "output/FrmRutaXml.h"
-
+#include "VentanaLista.h"
 #include "batches/frmListaDDJJ.h"
 #include "support/Entorno.h"
 
@@ -30,10 +29,6 @@ class tst_frmListaDDJJ : public QObject {
     void totalesConSeparador();
     void xmlRechazos_data();
     void xmlRechazos();
-    void generacion_data();
-    void generacion();
-    void destinoEnVentanaModal_data();
-    void destinoEnVentanaModal();
     void arbolImagenes_data();
     void arbolImagenes();
     void arbolGeneraciones();
@@ -42,42 +37,7 @@ class tst_frmListaDDJJ : public QObject {
     void dobleClicNoSeRepite();
 };
 
-namespace {
-
-struct Ventana {
-    explicit Ventana(Entorno& e) : lista(e.sesion()) {
-        lista.preparar();
-        lista.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&lista));
-    }
-    void pulsar(int indice) { QTest::mouseClick(lista.cmdMant(indice), Qt::LeftButton); }
-    QList<qint32> numeros() const {
-        QList<qint32> r;
-        for (const auto& f : lista.lista().Filas()) {
-            r << f.numero;
-        }
-        return r;
-    }
-    int filaGrilla() const { return lista.grdDatos()->currentIndex().row(); }
-    QTreeWidgetItem* nodo(const QString& clave) const {
-        for (QTreeWidgetItemIterator i(lista.tvwDatos()); *i; ++i) {
-            if ((*i)->data(0, frmListaDDJJ::kRolClave).toString() == clave) {
-                return *i;
-            }
-        }
-        return nullptr;
-    }
-    QString imagen(const QString& clave) const {
-        QTreeWidgetItem* n = nodo(clave);
-        return n ? n->data(0, frmListaDDJJ::kRolImagen).toString() : QStringLiteral("(falta)");
-    }
-    void elegirFila(int fila) {
-        lista.grdDatos()->setCurrentIndex(lista.grdDatos()->model()->index(fila, 0));
-    }
-    frmListaDDJJ lista;
-};
-
-}  // namespace
+using Ventana = VentanaLista;
 
 void tst_frmListaDDJJ::estados_data() {
     QTest::addColumn<int>("lotes");
@@ -406,130 +366,6 @@ void tst_frmListaDDJJ::xmlRechazos() {
         QCOMPARE(v.filaGrilla(), 1);
     }
     QCOMPARE(v.lista.estado(), frmListaDDJJ::ConLotes);
-}
-
-namespace {
-
-// Lo que el núcleo deja hecho al generar: parcelas y lote marcados con el mismo momento.
-void marcarEnviadas(Sesion& s, const QString& momento) {
-    s.conexionLocal.Ejecutar(
-        QStringLiteral("UPDATE Parcelas SET par_Enviado=1, par_FecEnvio=? WHERE cuit=? AND "
-                       "numero=? AND (par_Cargado=1 OR par_NoUbicada=1) AND par_Enviado=0"),
-        {momento, s.cuitActual.toLongLong(), s.numeroActual});
-    s.conexionLocal.Ejecutar(
-        QStringLiteral("UPDATE Varesta SET genero=1, par_fecha=? WHERE cuit=? AND numero=?"),
-        {momento, s.cuitActual.toLongLong(), s.numeroActual});
-}
-
-}  // namespace
-
-void tst_frmListaDDJJ::generacion_data() {
-    QTest::addColumn<bool>("acepta");
-    QTest::addColumn<int>("falla");  // número de error del núcleo; 0 ninguno
-    QTest::addColumn<QString>("caja");
-    QTest::addColumn<QString>("titulo");
-    QTest::addColumn<int>("icono");
-    const int ninguno = int(CajaSistema::Icono::Ninguno);
-    QTest::newRow("cancela el destino") << false << 0 << ""
-                                        << "" << ninguno;
-    QTest::newRow("genera") << true << 0 << ""
-                            << "" << ninguno;
-    QTest::newRow("lote desaparecido") << true << 3021 << "No Hay Registros Activos"
-                                       << "ERROR !!!" << int(CajaSistema::Icono::Exclamacion);
-    QTest::newRow("otro error") << true << 3027 << "Base de sólo lectura."
-                                << "Calix" << ninguno;
-}
-
-void tst_frmListaDDJJ::generacion() {
-    QFETCH(bool, acepta);
-    QFETCH(int, falla);
-    QFETCH(QString, caja);
-    QFETCH(QString, titulo);
-    QFETCH(int, icono);
-    Entorno e;
-    QVERIFY(e.arrancar());
-    e.agregarLote(1);
-    e.agregarLote(2);
-    e.agregarParcela(1, 7, 1, true);
-    e.agregarParcela(1, 7, 2, true, true);
-    e.agregarParcela(1, 8, 3);
-    e.agregarParcela(2, 7, 1, true);
-    Ventana v(e);
-    QCOMPARE(v.lista.txtInfo(6)->text(), QStringLiteral("2"));
-    int elecciones = 0;
-    QStringList llamadas;
-    v.lista.elegirDestino = [&](QString& ruta) {
-        ++elecciones;
-        ruta = e.carpeta() + QStringLiteral("/pendrive");
-        return acepta;
-    };
-    v.lista.generar = [&](Sesion& s, const QString& ruta) {
-        llamadas << QString::number(s.numeroActual) + QLatin1Char('|') + ruta;
-        if (falla != 0) {
-            throw ErrorBase(falla, QStringLiteral("Base de sólo lectura."));
-        }
-        marcarEnviadas(s, QStringLiteral("2008-03-14 10:22:33"));
-        return salida::Generado{true, ruta + QStringLiteral("/paquete.zip"), 2, e.reloj.momento};
-    };
-    v.pulsar(1);
-    QCOMPARE(elecciones, 1);
-    QCOMPARE(llamadas,
-             acepta ? QStringList{QStringLiteral("1|") + e.carpeta() + QStringLiteral("/pendrive")}
-                    : QStringList{});
-    QCOMPARE(e.cajas.textos(), caja.isEmpty() ? QStringList{} : QStringList{caja});
-    if (!caja.isEmpty()) {
-        QCOMPARE(e.cajas.mostradas[0].titulo, titulo);
-        QCOMPARE(int(e.cajas.mostradas[0].icono), icono);
-    }
-    QVERIFY(e.mensajes.mostrados.isEmpty());
-    // La lista se relee y el árbol muestra la generación nueva con sus totales.
-    QCOMPARE(v.lista.estado(), frmListaDDJJ::ConLotes);
-    QCOMPARE(v.filaGrilla(), 0);
-    const bool generado = acepta && falla == 0;
-    QCOMPARE(v.nodo(QStringLiteral("Cl20080314 10:22:33")) != nullptr, generado);
-    QCOMPARE(v.lista.txtInfo(6)->text(), generado ? QStringLiteral("0") : QStringLiteral("2"));
-    QCOMPARE(v.lista.grdDatos()->model()->index(0, 1).data().toString(),
-             generado ? QStringLiteral("Si") : QStringLiteral("No"));
-}
-
-void tst_frmListaDDJJ::destinoEnVentanaModal_data() {
-    QTest::addColumn<int>("boton");  // 4 Acep, 5 Canc
-    QTest::newRow("acepta") << 4;
-    QTest::newRow("cancela") << 5;
-}
-
-void tst_frmListaDDJJ::destinoEnVentanaModal() {
-    QFETCH(int, boton);
-    Entorno e;
-    QVERIFY(e.arrancar());
-    e.agregarLote(1);
-    e.agregarParcela(1, 7, 1, true);
-    Ventana v(e);
-    QStringList rutas;
-    v.lista.generar = [&](Sesion&, const QString& ruta) {
-        rutas << ruta;
-        return salida::Generado{};
-    };
-    // La ventana de destino se abre modal: un temporizador la atiende como lo haría el usuario.
-    QString titulo;
-    bool padreCorrecto = false;
-    QTimer atender;
-    connect(&atender, &QTimer::timeout, &atender, [&] {
-        auto* destino = qobject_cast<FrmRutaXml*>(QApplication::activeModalWidget());
-        if (destino && destino->isVisible()) {
-            atender.stop();
-            titulo = destino->windowTitle();
-            padreCorrecto = destino->parentWidget() == &v.lista;
-            QTest::mouseClick(destino->cmdMant(boton), Qt::LeftButton);
-        }
-    });
-    atender.start(10);
-    v.pulsar(1);
-    atender.stop();
-    QCOMPARE(titulo, QStringLiteral("Seleccione destino"));
-    QVERIFY(padreCorrecto);
-    QCOMPARE(rutas, boton == 4 ? QStringList{e.carpeta() + QStringLiteral("/20123456789")}
-                               : QStringList{});
 }
 
 void tst_frmListaDDJJ::arbolImagenes_data() {

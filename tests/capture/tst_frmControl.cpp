@@ -330,7 +330,9 @@ void tst_frmControl::siguienteNoCargada() {
         if (v.f.fraBusqueda()->isHidden()) {
             v.pulsar(6);
         }
-        QTest::mouseClick(v.f.cmdBusq(0), Qt::LeftButton);
+        // Enter busca desde cualquier control del panel.
+        no->setFocus();
+        QTest::keyClick(no, Qt::Key_Return);
         visitadas << v.partidaActual();
     }
     // Desde la actual (la primera) hacia adelante; en la última no hay más y el panel queda.

@@ -4,8 +4,8 @@
 
 #include "Paquete.h"
 #include "data/general.h"
-#include "services/Transaccion.h"
 #include "fiabilidad/Cli.h"
+#include "services/Transaccion.h"
 
 // calix-cli generar: la misma generación sin ventanas, con sus códigos de salida; y las fallas
 // del disco de destino que sólo se pueden armar montando (root escribe sin permisos).

@@ -7,9 +7,11 @@
 #include "Paquete.h"
 #include "batches/ListaVaresta.h"
 #include "data/general.h"
-#include "services/Transaccion.h"
+#include "output/Empaquetado.h"
+#include "output/FallaSalida.h"
 #include "output/Generacion.h"
 #include "services/ErroresMotor.h"
+#include "services/Transaccion.h"
 
 // La generación de resultados de un lote, de punta a punta con el zip de Info-ZIP: el paquete,
 // las marcas y lo que queda cuando algo falla.
@@ -24,6 +26,7 @@ class tst_generacion : public QObject {
     void zipTemporalViejo();
     void fallas_data();
     void fallas();
+    void ejecutarYEsperar();
 
   private:
     QByteArray path_;
@@ -349,6 +352,34 @@ void tst_generacion::fallas() {
     comprobarPaquete(otra.paquete, 30);
     QCOMPARE(paquete::archivos(d), QStringList{QFileInfo(otra.paquete).fileName()});
     QCOMPARE(s.enviadas(), 30);
+}
+
+void tst_generacion::ejecutarYEsperar() {
+    QTemporaryDir dir;
+    // Argumentos aparte, sin intérprete: los blancos y el punto y coma llegan tal cual.
+    salida::Ejecucion e = salida::EjecutarYEsperar(
+        "sh", {"-c", "printf '%s|' \"$0\" \"$1\"; exit 4", "a b", "c;d"}, dir.path());
+    QVERIFY(e.arranco);
+    QCOMPARE(e.codigo, 4);
+    QCOMPARE(e.salida, QStringLiteral("a b|c;d|"));
+
+    e = salida::EjecutarYEsperar(dir.filePath("no-existe"), {}, dir.path());
+    QVERIFY(!e.arranco);
+    QVERIFY(!e.error.isEmpty());
+
+    // Lo que corre a la par falla: igual se espera a que el programa termine antes de seguir.
+    bool corrio = false;
+    try {
+        salida::EjecutarYEsperar("sh", {"-c", "sleep 0.3; echo > listo"}, dir.path(), [&] {
+            corrio = true;
+            throw salida::FallaSalida("falla a la par");
+        });
+        QFAIL("la falla de lo que corre a la par no llegó");
+    } catch (const salida::FallaSalida& f) {
+        QCOMPARE(f.texto(), QStringLiteral("falla a la par"));
+    }
+    QVERIFY(corrio);
+    QVERIFY(QFile::exists(dir.filePath("listo")));
 }
 
 QTEST_GUILESS_MAIN(tst_generacion)

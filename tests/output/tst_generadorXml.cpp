@@ -4,12 +4,13 @@
 
 #include "Paquete.h"
 #include "output/FallaSalida.h"
+#include "output/Generacion.h"
 #include "output/GeneradorXml.h"
 #include "output/Relleno.h"
 #include "support/FailDevice.h"
 
-// Los documentos de resultados sin empaquetar: campos de ancho fijo, registro de cada parcela,
-// encabezado y nombre base de la corrida.
+// Los documentos de resultados: campos de ancho fijo, registro de cada parcela (campo por campo,
+// leído del paquete con unzip), encabezado y nombre base de la corrida.
 class tst_generadorXml : public QObject {
     Q_OBJECT
   private Q_SLOTS:
@@ -243,9 +244,16 @@ void tst_generadorXml::registrosCampoPorCampo() {
                              {"par_Actividad", i % 2 == 0}};
         paquete::parcela(e, 1, filas.last());
     }
-    qint64 n = 0;
-    const QStringList registros = paquete::textos(escribirDatos(e, corrida(e), &n), "DATOS");
-    QCOMPARE(n, filas.size());
+    // De punta a punta: el paquete que arma la generación, leído con unzip.
+    Sesion& s = e.sesion();
+    s.numeroActual = 1;
+    QTemporaryDir destino;
+    const salida::Generado g = salida::GenerarResultados(s, destino.path());
+    QVERIFY2(g.hecho, qPrintable(e.cajas.textos().join('\n')));
+    QCOMPARE(g.parcelas, filas.size());
+    const paquete::Leido leido = paquete::leer(g.paquete);
+    QVERIFY2(leido.error.isEmpty(), qPrintable(leido.error));
+    const QStringList registros = paquete::textos(leido.datos, "DATOS");
     QCOMPARE(registros.size(), filas.size());
     for (int i = 0; i < filas.size(); ++i) {
         const QString& r = registros[i];
