@@ -21,6 +21,16 @@ GrillaParcelas::GrillaParcelas(ModeloVentana& listado, QObject* padre)
         ubicarColumnas();
         endResetModel();
     });
+    // Reubicar mueve o quita una fila: la grilla lo repite con la misma numeración.
+    connect(&listado_, &QAbstractItemModel::rowsAboutToBeMoved, this,
+            [this](const QModelIndex&, int desde, int hasta, const QModelIndex&, int destino) {
+                beginMoveRows({}, desde, hasta, {}, destino);
+            });
+    connect(&listado_, &QAbstractItemModel::rowsMoved, this, [this] { endMoveRows(); });
+    connect(
+        &listado_, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+        [this](const QModelIndex&, int desde, int hasta) { beginRemoveRows({}, desde, hasta); });
+    connect(&listado_, &QAbstractItemModel::rowsRemoved, this, [this] { endRemoveRows(); });
     connect(&listado_, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& desde, const QModelIndex& hasta) {
                 emit dataChanged(index(desde.row(), 0), index(hasta.row(), columnCount() - 1));

@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
@@ -461,6 +462,8 @@ void tst_frmControl::controlesAlAceptar() {
 void tst_frmControl::aceptarGuardaYVuelve() {
     Lote l({{1, 55, 10}, {2, 55, 20}, {3, 55, 30}, {4, 55, 40}});
     Ventana v(l);
+    QAbstractItemModelTester revisor(v.f.dbgParcela()->model(),
+                                     QAbstractItemModelTester::FailureReportingMode::QtTest);
     v.f.OrdenarColumna(0);  // por Cargado, primero descendente: la guardada pasa adelante
     v.f.irAFila(1);
     QCOMPARE(v.partidaActual(), 20);
@@ -475,6 +478,10 @@ void tst_frmControl::aceptarGuardaYVuelve() {
     QCOMPARE(v.campo(QStringLiteral("txtNro"))->text(), QStringLiteral("12"));
     QCOMPARE(l.valor(20, QStringLiteral("par_Calle")).toString(), QStringLiteral("San Martín"));
     QCOMPARE(l.valor(20, QStringLiteral("par_Nro")).toInt(), 12);
+    // La vista se enteró del movimiento: su fila actual es la de la parcela guardada.
+    QCOMPARE(v.f.dbgParcela()->currentIndex().row(), 0);
+    QCOMPARE(v.f.dbgParcela()->model()->rowCount(), 4);
+    QCOMPARE(v.enGrilla(1, 3).toInt(), 10);
     // El mismo orden que daría leer otra vez el listado.
     const QList<int> antes = v.partidas();
     v.f.OrdenarColumna(6);
