@@ -220,9 +220,7 @@ void frmControl::activar() {
     try {
         // La apertura ya leyó el listado en el orden inicial: no hace falta leerlo otra vez.
         if (!listadoVigente_) {
-            const QString orden = orden_;
             leerListado(captura::kOrdenInicial);
-            orden_ = orden;
         }
         const qint32 total = CFormulario::ContarRegistros(
             sesion_.conexionLocal, QStringLiteral("Parcelas"), sesion_.condicionActual);
@@ -311,12 +309,11 @@ void frmControl::importar() {
         frmImporta ventana(sesion_, this);
         ventana.exec();
     }
-    // Al volver la ventana se activa otra vez y luego lee el listado en el orden del usuario.
-    listadoVigente_ = false;
-    const QString orden = orden_;
-    activar();
-    orden_ = orden;
+    // Al volver se lee el listado una sola vez, en el orden del usuario, y se activa la ventana
+    // sobre esa lectura: el final es el mismo que leerlo en el orden inicial y luego en el suyo.
     leerListado(orden_);
+    listadoVigente_ = true;
+    activar();
     QApplication::restoreOverrideCursor();
 }
 

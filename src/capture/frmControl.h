@@ -98,7 +98,6 @@ class frmControl : public QDialog {
     void cancelar();
     void noUbicada();
     void ubicarParcela(qint64 id, int fila);
-    bool volverAEditar(const QString& mensaje);
 
     // Listas de códigos postales y localidades.
     void llenarCodigos(qint32 partido, qint32 seleccion);
@@ -117,7 +116,7 @@ class frmControl : public QDialog {
     QString fecha_;
     QString orden_;
     qint16 sentidoOrden_ = 1;
-    bool listadoVigente_ = false;  // leído con el orden inicial y sin cambios desde entonces
+    bool listadoVigente_ = false;  // recién leído: la activación no necesita leerlo otra vez
     bool ultimaBusquedaFallo_ = false;
     bool activado_ = false;
     bool mostrando_ = false;

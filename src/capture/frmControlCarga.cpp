@@ -120,11 +120,6 @@ void frmControl::modificar() {
     txtCalle_->setFocus();
 }
 
-bool frmControl::volverAEditar(const QString& mensaje) {
-    sesion_.mensajes->MostrarError(mensaje);
-    return false;
-}
-
 void frmControl::aceptar() {
     if (!CFormularioVentanas::ValidarDatos(this, datosFormulario_, QStringLiteral("fraDatos"),
                                            true)) {
@@ -143,14 +138,14 @@ void frmControl::aceptar() {
     d.localidad = cboLocalidad_->currentText();
     const QString rechazo = captura::ControlarDomicilio(d);
     if (!rechazo.isEmpty()) {
-        volverAEditar(rechazo);
+        sesion_.mensajes->MostrarError(rechazo);
         return;
     }
     try {
         captura::GuardarParcela(sesion_, idEditado_, leida_, d);
     } catch (const ErrorBase& e) {
         // Nada quedó escrito: lo cargado sigue en los campos para corregirlo.
-        volverAEditar(e.descripcion());
+        sesion_.mensajes->MostrarError(e.descripcion());
         return;
     }
     // Sólo cambió esta fila: vuelve a leerse y el motor le da su lugar en el orden del usuario.
