@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include "data/GeneraBase.h"
 #include "data/Lotes.h"
 #include "data/Sesion.h"
 #include "data/general.h"
@@ -155,14 +156,17 @@ QString FormatoTotal(const QLocale& regional, qint64 valor) {
 }
 
 qint32 PlanillaIncompleta(Sesion& sesion) {
-    // Una sola consulta agrupada: con una cuenta por planilla, a un millón de parcelas (40.000
-    // planillas) el control tardaba segundos.
+    // Las planillas con parcelas sin cargar salen de su índice parcial y cada una se confirma
+    // por el prefijo de la clave: con todo cargado no se lee ninguna parcela, y un lote de un
+    // millón a medio cargar no cuesta más que recorrerlo una vez.
     auto registros = sesion.conexionLocal.AbrirConsulta(
-        QStringLiteral("Select min(par_Planilla) As Planilla From (Select par_Planilla From "
-                       "Parcelas Where ") +
+        QStringLiteral("Select s.par_Planilla As Planilla From (Select Distinct par_Planilla "
+                       "From Parcelas Where ") +
+            sesion.condicionActual + QStringLiteral(" And ") + QLatin1String(kParcelasSinCargar) +
+            QStringLiteral(") s Where Exists (Select 1 From Parcelas Where ") +
             sesion.condicionActual +
-            QStringLiteral(" Group By par_Planilla Having max(par_Enviado=False And "
-                           "par_Cargado=True)=1 And max(par_Cargado=False)=1)"),
+            QStringLiteral(" And par_Planilla=s.par_Planilla And par_Enviado=False And "
+                           "par_Cargado=True) Order By s.par_Planilla Limit 1"),
         CBaseDatos::Instantanea);
     if (registros->CantidadRegistros() == 0) {
         return 0;
@@ -172,8 +176,14 @@ qint32 PlanillaIncompleta(Sesion& sesion) {
 }
 
 QString RechazoResultados(Sesion& sesion) {
-    const TotalesVaresta t = CalcularTotales(sesion);
-    if (t[CargadasNoInformadas] == 0) {
+    // Basta saber si hay alguna: el índice de las pendientes lo dice sin recorrer el lote.
+    const bool hayParaInformar =
+        sesion.conexionLocal
+            .Escalar(QStringLiteral("Select Exists (Select 1 From Parcelas Where ") +
+                     sesion.condicionActual + QStringLiteral(" And ") +
+                     QLatin1String(kParcelasPendientes) + QStringLiteral(" And par_Cargado=True)"))
+            .toBool();
+    if (!hayParaInformar) {
         return QStringLiteral("No Existen Datos A Informar");
     }
     const qint32 n = PlanillaIncompleta(sesion);

@@ -94,11 +94,11 @@ const TablaDef& TablaEsquema(const QString& nombre) {
 // El listado pide las parcelas pendientes de un lote en el orden de un encabezado de la grilla.
 // Un índice del lote y par_Enviado seguido de las claves del orden da la lista ya ordenada sin
 // leer la tabla. Son dos: el orden con que se abre la ventana (y el de la planilla) y el de
-// "Cargado"; la importación los escribe en orden y casi no los paga. Son parciales, sólo de las
-// pendientes: marcar enviado un millón de parcelas sólo las quita (3,4 s en lugar de 5 s con
-// índices enteros; 2,9 s sin índices). Los demás órdenes se ordenan al pedirlos: sus índices
-// (partido, partida, nomenclatura, ubicada) crecen al azar y llevarían la importación de un
-// millón de parcelas de 12 s a 48 s.
+// "Cargado"; la importación los escribe en orden y casi no los paga (tampoco el tercero, de las
+// planillas sin cargar). Son parciales, sólo de las pendientes: marcar enviado un millón de
+// parcelas sólo las quita (3,4 s en lugar de 5 s con índices enteros; 2,9 s sin índices). Los
+// demás órdenes se ordenan al pedirlos: sus índices (partido, partida, nomenclatura, ubicada)
+// crecen al azar y llevarían la importación de un millón de parcelas de 12 s a 48 s.
 const QList<IndiceDef>& IndicesLocales() {
     const QString pendientes = QLatin1String(kParcelasPendientes);
     static const QList<IndiceDef> indices{
@@ -112,7 +112,13 @@ const QList<IndiceDef>& IndicesLocales() {
          QStringLiteral("Parcelas"),
          {QStringLiteral("cuit"), QStringLiteral("numero"), QStringLiteral("par_Enviado"),
           QStringLiteral("par_Cargado")},
-         pendientes}};
+         pendientes},
+        // Las planillas con parcelas sin cargar, para el control de "Xml": con el lote cargado
+        // está vacío y no se lee ninguna parcela. Las marcas de envío no lo tocan.
+        {QStringLiteral("Parcelas_SinCargar"),
+         QStringLiteral("Parcelas"),
+         {QStringLiteral("cuit"), QStringLiteral("numero"), QStringLiteral("par_Planilla")},
+         QLatin1String(kParcelasSinCargar)}};
     return indices;
 }
 

@@ -28,9 +28,11 @@ const TablaDef& TablaEsquema(const QString& nombre);
 QString DefinicionColumna(const CampoDef& campo, bool conDefecto, bool enClave = false);
 QString SentenciaCrearTabla(const TablaDef& tabla);
 
-// Condición de las parcelas pendientes (no enviadas). El listado la escribe tal cual: el motor
-// usa un índice parcial sólo para una consulta que repite su condición.
+// Condiciones de los índices parciales: las parcelas pendientes (no enviadas) y las sin cargar.
+// Las consultas las escriben tal cual: el motor usa un índice parcial sólo para una consulta que
+// repite su condición.
 inline constexpr char kParcelasPendientes[] = "par_Enviado=False";
+inline constexpr char kParcelasSinCargar[] = "par_Cargado=False";
 
 // Índice que la base agrega a las claves del esquema; condicion vacía: de todas las filas.
 struct IndiceDef {

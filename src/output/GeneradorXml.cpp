@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <charconv>
+#include <optional>
 
 #include "output/Archivos.h"
 #include "output/Empaquetado.h"
@@ -164,8 +166,20 @@ QString ConsultaParcelasAEnviar() {
 void AgregarRegistro(QByteArray& destino, const Sentencia& fila) {
     int columna = 0;
     for (const CampoRegistro& campo : kRegistro) {
-        // Un campo sin valor va vacío: ceros o blancos hasta el ancho, "0" en una marca.
-        const QByteArrayView texto = fila.textoUtf8(columna++);
+        // Un entero se escribe como lo escribiría el motor ("-5", "120"), sin pedirle el texto:
+        // es la mayor parte del tiempo de un lote grande.
+        const std::optional<qint64> entero =
+            campo.forma == Forma::Espacios ? std::nullopt : fila.enteroGuardado(columna);
+        char cifras[24];
+        QByteArrayView texto;
+        if (entero) {
+            const auto fin = std::to_chars(cifras, cifras + sizeof cifras, *entero).ptr;
+            texto = QByteArrayView(cifras, fin - cifras);
+        } else {
+            // Un campo sin valor va vacío: ceros o blancos hasta el ancho, "0" en una marca.
+            texto = fila.textoUtf8(columna);
+        }
+        ++columna;
         switch (campo.forma) {
             case Forma::Ceros:
                 AgregarCeros(destino, texto, campo.ancho);

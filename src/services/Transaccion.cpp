@@ -140,6 +140,13 @@ QByteArrayView Sentencia::textoUtf8(int indice) const {
     return texto ? QByteArrayView(texto, sqlite3_column_bytes(st_, indice)) : QByteArrayView();
 }
 
+std::optional<qint64> Sentencia::enteroGuardado(int indice) const {
+    if (sqlite3_column_type(st_, indice) != SQLITE_INTEGER) {
+        return std::nullopt;
+    }
+    return sqlite3_column_int64(st_, indice);
+}
+
 int Sentencia::columnas() const {
     return sqlite3_column_count(st_);
 }

@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QVariantList>
+#include <optional>
 
 #include "services/ErrorBase.h"
 
@@ -55,6 +56,9 @@ class Sentencia {
     // La columna como texto UTF-8 (vacío si es nula), sin copiarla: vale hasta el próximo paso.
     // Es la lectura de los recorridos de un millón de filas.
     QByteArrayView textoUtf8(int indice) const;
+    // El valor si la columna guarda un entero: el recorrido lo formatea sin que el motor lo pase
+    // a texto.
+    std::optional<qint64> enteroGuardado(int indice) const;
     int columnas() const;
     QString nombreColumna(int indice) const;
     void reiniciar();

@@ -92,7 +92,8 @@ void tst_listaVaresta::formatoTotal() {
 }
 
 void tst_listaVaresta::rechazoResultados_data() {
-    QTest::addColumn<QString>("parcelas");  // planilla:estado, c=cargada, p=pendiente, e=enviada
+    // planilla:estado, c=cargada, p=pendiente, e=enviada, x=enviada sin cargar (de otro programa)
+    QTest::addColumn<QString>("parcelas");
     QTest::addColumn<QString>("esperado");
     QTest::newRow("lote vacío") << ""
                                 << "No Existen Datos A Informar";
@@ -112,6 +113,11 @@ void tst_listaVaresta::rechazoResultados_data() {
                                                     << "";
     QTest::newRow("todo cargado") << "5:c 6:c"
                                   << "";
+    QTest::newRow("enviada sin cargar también cuenta")
+        << "5:c 7:c 7:x"
+        << "Debe Completar la Información de Varesta de la Planilla 7";
+    QTest::newRow("sólo enviadas sin cargar") << "7:x 8:x"
+                                              << "No Existen Datos A Informar";
 }
 
 void tst_listaVaresta::rechazoResultados() {
@@ -124,8 +130,8 @@ void tst_listaVaresta::rechazoResultados() {
     for (const QString& p : parcelas.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const int planilla = p.section(QLatin1Char(':'), 0, 0).toInt();
         const QString estado = p.section(QLatin1Char(':'), 1);
-        e.agregarParcela(1, planilla, ++partida, estado != QLatin1String("p"), false,
-                         estado == QLatin1String("e"));
+        e.agregarParcela(1, planilla, ++partida, estado == QLatin1String("c") || estado == "e",
+                         false, estado == QLatin1String("e") || estado == "x");
     }
     elegirLote(e.sesion(), 1);
     QCOMPARE(RechazoResultados(e.sesion()), esperado);

@@ -21,6 +21,8 @@ class tst_generadorXml : public QObject {
     void encabezado();
     void registrosCampoPorCampo();
     void registroLiteral();
+    void numerosComoElMotor_data();
+    void numerosComoElMotor();
     void parcelasQueSeEnvian();
     void valoresLargosYCaracteres();
     void discoLleno();
@@ -307,6 +309,31 @@ void tst_generadorXml::registroLiteral() {
                              "00742" + "1" + "00048" + "7600" + "0" + "0" + "1" + "0" + "0";
     QCOMPARE(esperado.size(), 106);
     QCOMPARE(r, QStringList{esperado});
+}
+
+void tst_generadorXml::numerosComoElMotor_data() {
+    QTest::addColumn<QVariant>("numero");
+    QTest::addColumn<QString>("campo");
+    QTest::newRow("entero") << QVariant(742) << "00742";
+    QTest::newRow("cero") << QVariant(0) << "00000";
+    QTest::newRow("negativo") << QVariant(-42) << "00-42";
+    QTest::newRow("más largo que el ancho") << QVariant(2147483647) << "2147483647";
+    QTest::newRow("nulo") << QVariant() << "00000";
+}
+
+void tst_generadorXml::numerosComoElMotor() {
+    // Un número se escribe como su texto en el motor, sea cual sea el tipo que guardó.
+    QFETCH(QVariant, numero);
+    QFETCH(QString, campo);
+    Entorno e;
+    QVERIFY(e.arrancar());
+    e.agregarLote(1);
+    paquete::parcela(e, 1, {{"par_Pda", 1}, {"par_Nro", numero}, {"par_Medio", 1}});
+    const QStringList r = paquete::textos(escribirDatos(e, corrida(e)), "DATOS");
+    QCOMPARE(r.size(), 1);
+    QCOMPARE(r[0].size(), 101 + campo.size());
+    QCOMPARE(r[0].mid(86, campo.size()), campo);
+    QCOMPARE(r[0].mid(86 + campo.size(), 1), QStringLiteral("1"));
 }
 
 void tst_generadorXml::parcelasQueSeEnvian() {
