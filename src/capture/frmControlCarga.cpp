@@ -194,8 +194,8 @@ void frmControl::noUbicada() {
         sesion_.mensajes->MostrarError(kSinRegistro);
         return;
     }
-    if (!sesion_.mensajes->Confirmar(QStringLiteral("Confirma Marcar la Parcela Como NO UBICADA"),
-                                     QStringLiteral("Atención !!!"), false)) {
+    if (!sesion_.cajas->Preguntar(QStringLiteral("Confirma Marcar la Parcela Como NO UBICADA"),
+                                  QStringLiteral("Atención !!!"))) {
         return;
     }
     const qint64 id = listado_->IdDeFila(fila);

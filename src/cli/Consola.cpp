@@ -49,6 +49,12 @@ void CajaConsola::Mostrar(const QString& texto, const QString& titulo, Icono ico
     EscribirError(texto);
 }
 
+bool CajaConsola::Preguntar(const QString& texto, const QString& titulo) {
+    Q_UNUSED(titulo);
+    EscribirError(texto);
+    return false;
+}
+
 void AtenderInterrupcion() {
     struct sigaction accion {};
     accion.sa_handler = alInterrumpir;

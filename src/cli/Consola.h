@@ -19,6 +19,8 @@ class MensajesConsola : public CMensajes {
 class CajaConsola : public CajaSistema {
   public:
     void Mostrar(const QString& texto, const QString& titulo, Icono icono) override;
+    // Sin nadie que conteste, la respuesta es siempre "No".
+    bool Preguntar(const QString& texto, const QString& titulo) override;
 };
 
 // Escribe un texto en la salida de errores con los saltos de línea de la consola.

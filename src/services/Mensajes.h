@@ -13,12 +13,14 @@ class CMensajes {
     virtual bool Confirmar(const QString& texto, const QString& titulo, bool opcion) = 0;
 };
 
-// La caja de mensajes simple del sistema (botón Aceptar, título e ícono propios).
+// La caja de mensajes simple del sistema (botón Aceptar, título e ícono propios), y su pregunta
+// con Sí y No, sin ícono; true sólo si se contestó Sí.
 class CajaSistema {
   public:
     enum class Icono { Ninguno, Informacion, Exclamacion, Error };
     virtual ~CajaSistema() = default;
     virtual void Mostrar(const QString& texto, const QString& titulo, Icono icono) = 0;
+    virtual bool Preguntar(const QString& texto, const QString& titulo) = 0;
 };
 
 // Diálogos de archivo y carpeta; una cadena vacía significa que el usuario canceló.

@@ -65,6 +65,17 @@ void CajaSistemaQt::Mostrar(const QString& texto, const QString& titulo, Icono i
     caja(i, titulo, texto);
 }
 
+bool CajaSistemaQt::Preguntar(const QString& texto, const QString& titulo) {
+    QMessageBox m(QMessageBox::NoIcon, titulo, texto, QMessageBox::NoButton, ventanaActiva());
+    QPushButton* si = m.addButton(QStringLiteral("&Sí"), QMessageBox::YesRole);
+    QPushButton* no = m.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+    // Como la caja del sistema: Enter contesta Sí; Esc, No.
+    m.setDefaultButton(si);
+    m.setEscapeButton(no);
+    m.exec();
+    return m.clickedButton() == si;
+}
+
 QString DialogosArchivoQt::AbrirArchivo(const QString& titulo, const QString& filtro) {
     return QFileDialog::getOpenFileName(ventanaActiva(), titulo, QString(), filtro, nullptr,
                                         QFileDialog::ReadOnly);

@@ -16,6 +16,7 @@ class MensajesQt : public CMensajes {
 class CajaSistemaQt : public CajaSistema {
   public:
     void Mostrar(const QString& texto, const QString& titulo, Icono icono) override;
+    bool Preguntar(const QString& texto, const QString& titulo) override;
 };
 
 class DialogosArchivoQt : public DialogosArchivo {

@@ -220,7 +220,7 @@ void tst_frmControl::parcelasBorradasMientrasEstaAbierta() {
     QCOMPARE(l.e.mensajes.textos(), QStringList{captura::kParcelaCambiada});
     QCOMPARE(v.f.estado(), frmControl::Abierto);
     l.e.mensajes.limpiar();
-    l.e.mensajes.respuestas.enqueue(true);
+    l.e.cajas.respuestas.enqueue(true);
     v.pulsar(0);
     QCOMPARE(l.e.mensajes.textos(QStringLiteral("error")), QStringList{captura::kParcelaCambiada});
     v.f.OrdenarColumna(3);
@@ -527,12 +527,14 @@ void tst_frmControl::noUbicada() {
         QStringLiteral("UPDATE Parcelas SET par_Calle='Alsina' WHERE par_Pda=10"));
     Ventana v(l);
     v.pulsar(0);  // sin respuesta: "No"
-    QCOMPARE(l.e.mensajes.titulosConfirmar, QStringList{QStringLiteral("Atención !!!")});
-    QCOMPARE(l.e.mensajes.textos(),
-             QStringList{QStringLiteral("Confirma Marcar la Parcela Como NO UBICADA")});
+    QCOMPARE(l.e.cajas.mostradas.size(), 1);
+    QCOMPARE(l.e.cajas.mostradas[0].texto,
+             QStringLiteral("Confirma Marcar la Parcela Como NO UBICADA"));
+    QCOMPARE(l.e.cajas.mostradas[0].titulo, QStringLiteral("Atención !!!"));
+    QVERIFY(l.e.mensajes.mostrados.isEmpty());
     QCOMPARE(l.valor(10, QStringLiteral("par_NoUbicada")).toInt(), 0);
 
-    l.e.mensajes.respuestas.enqueue(true);
+    l.e.cajas.respuestas.enqueue(true);
     v.pulsar(0);
     QCOMPARE(l.valor(10, QStringLiteral("par_NoUbicada")).toInt(), 1);
     QCOMPARE(l.valor(10, QStringLiteral("par_Cargado")).toInt(), 1);

@@ -45,8 +45,14 @@ class CajaPrueba : public CajaSistema {
     void Mostrar(const QString& texto, const QString& titulo, Icono icono) override {
         mostradas << Caja{texto, titulo, icono};
     }
+    // Anota la pregunta entre las mostradas (sin ícono) y contesta desde la cola.
+    bool Preguntar(const QString& texto, const QString& titulo) override {
+        mostradas << Caja{texto, titulo, Icono::Ninguno};
+        return !respuestas.isEmpty() && respuestas.dequeue();
+    }
     QStringList textos() const;
     QList<Caja> mostradas;
+    QQueue<bool> respuestas;  // respuestas a Preguntar; vacía contesta "no"
 };
 
 class DialogosPrueba : public DialogosArchivo {
