@@ -155,19 +155,32 @@ QString FormatoTotal(const QLocale& regional, qint64 valor) {
     return l.toString(valor);
 }
 
+QString ConsultaPlanillaIncompleta(const QString& condicion) {
+    // Las planillas salen en orden del índice parcial de las parcelas sin cargar y cada una se
+    // confirma por el prefijo de la clave; la primera que cumple termina la consulta. Con todo
+    // cargado no se lee ninguna parcela; a medio cargar, a lo sumo se recorre el lote una vez.
+    // El "+" deja al motor en la clave: con el índice de las pendientes recorrería todas las
+    // cargadas del lote para cada planilla.
+    return QStringLiteral("Select p.par_Planilla As Planilla From Parcelas p Where ") + condicion +
+           QStringLiteral(" And ") + QLatin1String(kParcelasSinCargar) +
+           QStringLiteral(
+               " Group By p.par_Planilla Having Exists (Select 1 From Parcelas q Where ") +
+           condicion +
+           QStringLiteral(
+               " And q.par_Planilla=p.par_Planilla And +q.par_Enviado=False And "
+               "+q.par_Cargado=True) Order By p.par_Planilla Limit 1");
+}
+
+QString ConsultaHayParaInformar(const QString& condicion) {
+    // Basta saber si hay alguna: el índice de las pendientes lo dice sin recorrer el lote.
+    return QStringLiteral("Select Exists (Select 1 From Parcelas Where ") + condicion +
+           QStringLiteral(" And ") + QLatin1String(kParcelasPendientes) +
+           QStringLiteral(" And par_Cargado=True)");
+}
+
 qint32 PlanillaIncompleta(Sesion& sesion) {
-    // Las planillas con parcelas sin cargar salen de su índice parcial y cada una se confirma
-    // por el prefijo de la clave: con todo cargado no se lee ninguna parcela, y un lote de un
-    // millón a medio cargar no cuesta más que recorrerlo una vez.
     auto registros = sesion.conexionLocal.AbrirConsulta(
-        QStringLiteral("Select s.par_Planilla As Planilla From (Select Distinct par_Planilla "
-                       "From Parcelas Where ") +
-            sesion.condicionActual + QStringLiteral(" And ") + QLatin1String(kParcelasSinCargar) +
-            QStringLiteral(") s Where Exists (Select 1 From Parcelas Where ") +
-            sesion.condicionActual +
-            QStringLiteral(" And par_Planilla=s.par_Planilla And par_Enviado=False And "
-                           "par_Cargado=True) Order By s.par_Planilla Limit 1"),
-        CBaseDatos::Instantanea);
+        ConsultaPlanillaIncompleta(sesion.condicionActual), CBaseDatos::Instantanea);
     if (registros->CantidadRegistros() == 0) {
         return 0;
     }
@@ -176,14 +189,7 @@ qint32 PlanillaIncompleta(Sesion& sesion) {
 }
 
 QString RechazoResultados(Sesion& sesion) {
-    // Basta saber si hay alguna: el índice de las pendientes lo dice sin recorrer el lote.
-    const bool hayParaInformar =
-        sesion.conexionLocal
-            .Escalar(QStringLiteral("Select Exists (Select 1 From Parcelas Where ") +
-                     sesion.condicionActual + QStringLiteral(" And ") +
-                     QLatin1String(kParcelasPendientes) + QStringLiteral(" And par_Cargado=True)"))
-            .toBool();
-    if (!hayParaInformar) {
+    if (!sesion.conexionLocal.Escalar(ConsultaHayParaInformar(sesion.condicionActual)).toBool()) {
         return QStringLiteral("No Existen Datos A Informar");
     }
     const qint32 n = PlanillaIncompleta(sesion);

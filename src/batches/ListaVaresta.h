@@ -71,6 +71,9 @@ QString FormatoTotal(const QLocale& regional, qint64 valor);
 
 // Primera planilla (en orden) con parcelas cargadas sin informar y otras sin cargar; 0 si no hay.
 qint32 PlanillaIncompleta(Sesion& sesion);
+// Las consultas de los dos controles de "Xml" sobre las parcelas de la condición dada.
+QString ConsultaPlanillaIncompleta(const QString& condicion);
+QString ConsultaHayParaInformar(const QString& condicion);
 // Motivo por el que no se pueden generar los resultados del lote actual; vacío si se puede.
 QString RechazoResultados(Sesion& sesion);
 

@@ -22,6 +22,17 @@ void caja(QMessageBox::Icon icono, const QString& titulo, const QString& texto) 
     m.exec();
 }
 
+// Pregunta con Sí y No; Esc contesta No.
+bool siNo(QMessageBox::Icon icono, const QString& titulo, const QString& texto, bool siPropuesto) {
+    QMessageBox m(icono, titulo, texto, QMessageBox::NoButton, ventanaActiva());
+    QPushButton* si = m.addButton(QStringLiteral("&Sí"), QMessageBox::YesRole);
+    QPushButton* no = m.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+    m.setDefaultButton(siPropuesto ? si : no);
+    m.setEscapeButton(no);
+    m.exec();
+    return m.clickedButton() == si;
+}
+
 }  // namespace
 
 void MensajesQt::MostrarAdvertencia(const QString& texto) {
@@ -37,14 +48,8 @@ void MensajesQt::MostrarInformacion(const QString& texto) {
 }
 
 bool MensajesQt::Confirmar(const QString& texto, const QString& titulo, bool opcion) {
-    QMessageBox m(QMessageBox::Question, titulo, texto, QMessageBox::NoButton, ventanaActiva());
-    QPushButton* si = m.addButton(QStringLiteral("&Sí"), QMessageBox::YesRole);
-    QPushButton* no = m.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
     // Para borrar se propone "No"; para sobrescribir, "Sí".
-    m.setDefaultButton(opcion ? si : no);
-    m.setEscapeButton(no);
-    m.exec();
-    return m.clickedButton() == si;
+    return siNo(QMessageBox::Question, titulo, texto, opcion);
 }
 
 void CajaSistemaQt::Mostrar(const QString& texto, const QString& titulo, Icono icono) {
@@ -66,14 +71,8 @@ void CajaSistemaQt::Mostrar(const QString& texto, const QString& titulo, Icono i
 }
 
 bool CajaSistemaQt::Preguntar(const QString& texto, const QString& titulo) {
-    QMessageBox m(QMessageBox::NoIcon, titulo, texto, QMessageBox::NoButton, ventanaActiva());
-    QPushButton* si = m.addButton(QStringLiteral("&Sí"), QMessageBox::YesRole);
-    QPushButton* no = m.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
-    // Como la caja del sistema: Enter contesta Sí; Esc, No.
-    m.setDefaultButton(si);
-    m.setEscapeButton(no);
-    m.exec();
-    return m.clickedButton() == si;
+    // Como la caja del sistema: Enter contesta Sí.
+    return siNo(QMessageBox::NoIcon, titulo, texto, true);
 }
 
 QString DialogosArchivoQt::AbrirArchivo(const QString& titulo, const QString& filtro) {

@@ -13,6 +13,8 @@ class tst_listaVaresta : public QObject {
     void formatoTotal();
     void rechazoResultados_data();
     void rechazoResultados();
+    void controlesPorIndice_data();
+    void controlesPorIndice();
     void arbol_data();
     void arbol();
     void generacionesEnOrden();
@@ -135,6 +137,44 @@ void tst_listaVaresta::rechazoResultados() {
     }
     elegirLote(e.sesion(), 1);
     QCOMPARE(RechazoResultados(e.sesion()), esperado);
+}
+
+void tst_listaVaresta::controlesPorIndice_data() {
+    QTest::addColumn<QString>("consulta");
+    QTest::addColumn<QString>("indice");
+    const QString condicion = QStringLiteral("cuit=20123456789 and numero=1");
+    QTest::newRow("hay para informar")
+        << ConsultaHayParaInformar(condicion) << "INDEX Parcelas_Cargado";
+    QTest::newRow("planilla incompleta")
+        << ConsultaPlanillaIncompleta(condicion) << "INDEX Parcelas_SinCargar";
+}
+
+void tst_listaVaresta::controlesPorIndice() {
+    // Con un lote de un millón, leer el lote entero (o peor, todas las cargadas por cada
+    // planilla) es la diferencia entre nada y segundos: cada control sale de su índice parcial,
+    // la planilla se confirma por la clave y nada se ordena aparte.
+    QFETCH(QString, consulta);
+    QFETCH(QString, indice);
+    Entorno e;
+    QVERIFY(e.arrancar());
+    auto plan = e.sesion().conexionLocal.AbrirConsulta(
+        QStringLiteral("EXPLAIN QUERY PLAN ") + consulta, CBaseDatos::Instantanea);
+    QStringList pasos;
+    for (plan->MoverPrimero(); !plan->Fin(); plan->MoverSiguiente()) {
+        pasos << plan->Valor(QStringLiteral("detail")).toString();
+    }
+    const QString texto = pasos.join(QLatin1Char('\n'));
+    QVERIFY2(texto.contains(indice), qPrintable(texto));
+    for (const QString& paso : pasos) {
+        const bool porClave = paso.contains(QStringLiteral("INDEX sqlite_autoindex_Parcelas")) &&
+                              paso.contains(QStringLiteral("par_Planilla=?"));
+        const bool recorre = paso.startsWith(QStringLiteral("SCAN")) &&
+                             !paso.contains(QStringLiteral("CONSTANT ROW"));
+        const bool otroIndice = paso.contains(QStringLiteral("INDEX")) && !paso.contains(indice);
+        QVERIFY2(
+            !recorre && !paso.contains(QStringLiteral("TEMP B-TREE")) && (!otroIndice || porClave),
+            qPrintable(texto));
+    }
 }
 
 void tst_listaVaresta::arbol_data() {
