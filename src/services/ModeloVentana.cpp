@@ -43,8 +43,9 @@ void ModeloVentana::Cargar() {
         Sentencia s(base_, QStringLiteral("SELECT %1 FROM (%2) ORDER BY %3")
                                .arg(QLatin1String(kCampoFila), consultaConId(), ordenConId()));
         s.valores(1, parametros_);
+        // Un millón de rowid: se leen como enteros, sin pasar por QVariant.
         while (s.paso()) {
-            ids.append(s.columna(0).toLongLong());
+            ids.append(s.enteroGuardado(0).value_or(-1));
         }
     }
     {
