@@ -157,12 +157,7 @@ void tst_listaVaresta::controlesPorIndice() {
     QFETCH(QString, indice);
     Entorno e;
     QVERIFY(e.arrancar());
-    auto plan = e.sesion().conexionLocal.AbrirConsulta(
-        QStringLiteral("EXPLAIN QUERY PLAN ") + consulta, CBaseDatos::Instantanea);
-    QStringList pasos;
-    for (plan->MoverPrimero(); !plan->Fin(); plan->MoverSiguiente()) {
-        pasos << plan->Valor(QStringLiteral("detail")).toString();
-    }
+    const QStringList pasos = PlanDeConsulta(e.sesion().conexionLocal, consulta);
     const QString texto = pasos.join(QLatin1Char('\n'));
     QVERIFY2(texto.contains(indice), qPrintable(texto));
     for (const QString& paso : pasos) {

@@ -250,15 +250,11 @@ void tst_listadoParcelas::ordenesPorIndice() {
     QFETCH(QString, indice);
     QFETCH(bool, sinOrdenar);
     const captura::ConsultaListado c = captura::Listado(sesion(), {});
-    const QString sql = QStringLiteral("EXPLAIN QUERY PLAN SELECT %1 FROM (%2) ORDER BY %3, %1")
+    const QString sql = QStringLiteral("SELECT %1 FROM (%2) ORDER BY %3, %1")
                             .arg(QLatin1String(consulta::kCampoFila),
                                  consulta::ConIdDeFila(c.sql, QStringLiteral("Parcelas")), orden);
-    auto plan = sesion().conexionLocal.AbrirConsulta(sql, CBaseDatos::Instantanea, c.parametros);
-    QStringList pasos;
-    for (plan->MoverPrimero(); !plan->Fin(); plan->MoverSiguiente()) {
-        pasos << plan->Valor(QStringLiteral("detail")).toString();
-    }
-    const QString texto = pasos.join(QLatin1Char('\n'));
+    const QString texto =
+        PlanDeConsulta(sesion().conexionLocal, sql, c.parametros).join(QLatin1Char('\n'));
     QVERIFY2(texto.contains(QStringLiteral("USING COVERING INDEX ") + indice), qPrintable(texto));
     if (sinOrdenar) {
         QVERIFY2(!texto.contains(QStringLiteral("TEMP B-TREE")), qPrintable(texto));

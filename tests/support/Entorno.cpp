@@ -72,3 +72,13 @@ void Entorno::agregarParcela(qint32 numero, qint32 planilla, qint32 partida, boo
          noUbicada ? 1 : 0, enviada ? 1 : 0,
          enviada ? QVariant(QStringLiteral("2008-03-14 10:22:33")) : QVariant()});
 }
+
+QStringList PlanDeConsulta(CBaseDatos& base, const QString& sql, const QVariantList& parametros) {
+    auto plan = base.AbrirConsulta(QStringLiteral("EXPLAIN QUERY PLAN ") + sql,
+                                   CBaseDatos::Instantanea, parametros);
+    QStringList pasos;
+    for (plan->MoverPrimero(); !plan->Fin(); plan->MoverSiguiente()) {
+        pasos << plan->Valor(QStringLiteral("detail")).toString();
+    }
+    return pasos;
+}

@@ -35,3 +35,7 @@ class Entorno {
     QTemporaryDir raiz_;
     std::unique_ptr<Sesion> sesion_;
 };
+
+// Los pasos del plan del motor para una consulta, uno por renglón de EXPLAIN QUERY PLAN.
+QStringList PlanDeConsulta(CBaseDatos& base, const QString& sql,
+                           const QVariantList& parametros = {});
