@@ -111,10 +111,11 @@ Ejecucion EjecutarYEsperar(const QString& programa, const QStringList& argumento
         }
     });
     proceso.start();
-    // Lo de mientras corre a la par del programa. Si falla, se espera igual a que el programa
-    // termine: cortado, zip dejaría su archivo de paso en la carpeta.
+    // Lo de mientras corre a la par del programa, siempre (aunque no haya arrancado: quien llama
+    // cuenta con que corrió). Si falla, se espera igual a que el programa termine: cortado, zip
+    // dejaría su archivo de paso en la carpeta.
     std::exception_ptr falla;
-    if (mientras && !termino) {
+    if (mientras) {
         try {
             mientras();
         } catch (...) {
