@@ -385,3 +385,17 @@ bool ComprueboYCreoBase(Sesion& sesion) {
     QFile::remove(ruta + QStringLiteral("-journal"));
     return false;
 }
+
+qsizetype PrimerCaracterNoLatin1(const QString& texto) {
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const char16_t u = texto.at(i).unicode();
+        if (u > 0xFF || u < 0x20 || (u >= 0x7F && u <= 0x9F)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool TextoLatin1Imprimible(const QString& texto) {
+    return PrimerCaracterNoLatin1(texto) < 0;
+}

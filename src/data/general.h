@@ -11,6 +11,12 @@ QString SoloDigitos(const QString& texto);
 // C.U.I.T. escrito "##-########-#" (los dígitos que haya, sin completar).
 QString CuitConGuiones(const QString& cuit);
 QString RutaCorta(const QString& ruta);
+// Verdadero si el texto cabe tal cual en un registro de posiciones fijas en ISO-8859-1: ningún
+// carácter fuera de ese juego ni de control (un carácter ajeno se escribiría como referencia
+// "&#...;" y correría las posiciones; uno de control rompe el documento).
+bool TextoLatin1Imprimible(const QString& texto);
+// El primer carácter que TextoLatin1Imprimible rechaza, o -1 si no hay ninguno.
+qsizetype PrimerCaracterNoLatin1(const QString& texto);
 
 // Apertura y comprobación de las bases.
 bool CompruebaBase(Sesion& sesion, const QString& ruta);
