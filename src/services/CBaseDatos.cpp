@@ -51,7 +51,21 @@ QString TextoFechaMotor(const QDateTime& momento) {
 using namespace ErroresMotor;
 
 CBaseDatos::CBaseDatos()
-    : nombre_(QStringLiteral("calix_%1").arg(contadorConexiones.fetchAndAddRelaxed(1))) {}
+    : nombre_(QStringLiteral("calix_%1").arg(contadorConexiones.fetchAndAddRelaxed(1))),
+      esperaOcupado_(EsperaOcupadoPorOmision()) {}
+
+int CBaseDatos::EsperaOcupadoPorOmision() {
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue(VariableEsperaOcupado, &ok);
+    return ok && ms >= 0 && ms <= 60000 ? ms : EsperaOcupadoMs;
+}
+
+void CBaseDatos::FijarEsperaOcupado(int milisegundos) {
+    esperaOcupado_ = qMax(0, milisegundos);
+    if (db_.isOpen()) {
+        sqlite3_busy_timeout(Nativo(), esperaOcupado_);
+    }
+}
 
 CBaseDatos::~CBaseDatos() {
     Cerrar();
@@ -94,7 +108,7 @@ int CBaseDatos::Abrir(const QString& ruta, const QString& acceso, bool exclusiva
     ruta_ = ruta;
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nombre_);
     db_.setDatabaseName(ruta);
-    QString opciones = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(EsperaOcupadoMs);
+    QString opciones = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(esperaOcupado_);
     if (soloLectura) {
         opciones += QStringLiteral(";QSQLITE_OPEN_READONLY");
     }
@@ -147,7 +161,7 @@ void CBaseDatos::Crear(const QString& ruta) {
     ruta_ = ruta;
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nombre_);
     db_.setDatabaseName(ruta);
-    db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(EsperaOcupadoMs));
+    db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(esperaOcupado_));
     if (!db_.open()) {
         ErrorBase e = Traducir(db_.lastError(), ruta);
         Cerrar();

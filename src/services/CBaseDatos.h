@@ -34,6 +34,15 @@ class CBaseDatos : private GuardiaEscritura {
     // corto del otro programa (una parcela, un lote), que con synchronous=FULL puede tardar
     // algunos cientos de milisegundos en un disco lento.
     static constexpr int EsperaOcupadoMs = 2000;
+    // Variable de entorno que cambia esa espera para las conexiones nuevas del proceso (y de
+    // los calix-cli que lance): las pruebas la acortan para no aguardar 2 s por cada candado.
+    static constexpr const char* VariableEsperaOcupado = "CALIX_ESPERA_OCUPADO_MS";
+    // La espera con que nace cada conexión: la de la variable si es un número de 0 a 60000,
+    // si no EsperaOcupadoMs.
+    static int EsperaOcupadoPorOmision();
+    // Espera de esta conexión; si ya está abierta vale desde la próxima sentencia.
+    void FijarEsperaOcupado(int milisegundos);
+    int EsperaOcupado() const { return esperaOcupado_; }
 
     // 0 si la base quedó abierta; si no, el número de error del motor.
     int Abrir(const QString& ruta, const QString& acceso, bool exclusiva, bool soloLectura,
@@ -83,6 +92,7 @@ class CBaseDatos : private GuardiaEscritura {
     QString ruta_;
     QSqlDatabase db_;
     int profundidad_ = 0;
+    int esperaOcupado_;
     std::optional<ErrorBase> primerError_;
 };
 

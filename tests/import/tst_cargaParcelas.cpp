@@ -31,13 +31,18 @@ struct CasoConDatos : Caso {
     }
 };
 
-// Otra conexión a Calix.mdb, como la de otro programa sobre la misma carpeta.
+// Otra conexión a Calix.mdb, como la de otro programa sobre la misma carpeta. Las dos esperan
+// poco al candado del otro: cada caso choca a propósito, y con los 2 s de la aplicación la
+// espera se llevaba casi todo el tiempo de la prueba.
 struct OtraConexion {
+    static constexpr int kEsperaMs = 100;
     CBaseDatos base;
     explicit OtraConexion(Entorno& e) {
+        base.FijarEsperaOcupado(kEsperaMs);
         if (base.Abrir(e.sesion().RutaLocal(), QString(), false, false) != 0) {
             qFatal("No se abrió la segunda conexión");
         }
+        e.sesion().conexionLocal.FijarEsperaOcupado(kEsperaMs);
     }
     // El texto del motor para un escritor que encuentra el candado tomado.
     static QString textoEnUso(CBaseDatos& quien) {
@@ -73,6 +78,7 @@ class tst_cargaParcelas : public QObject {
     void resultadosSinEspacio();
     void codificacion_data();
     void codificacion();
+    void muestraDeLaDemostracion();
 };
 
 // ------------------------------------------------------------------ un escritor a la vez
@@ -331,6 +337,36 @@ void tst_cargaParcelas::codificacion() {
                      .arg(lineaUtf8)),
              qPrintable(r.c.Resultados()));
     QCOMPARE(r.parcelas(), 0);
+}
+
+// ------------------------------------------------------------------ archivo de la demostración
+
+void tst_cargaParcelas::muestraDeLaDemostracion() {
+    // El archivo de muestra que copia scripts/demo entra entero con el formato que se entrega:
+    // sin rechazos, en varias planillas y partidos que existen con sus códigos postales.
+    QFile muestra(QStringLiteral(CALIX_MUESTRA_PARCELAS));
+    QVERIFY(muestra.open(QIODevice::ReadOnly));
+    Caso r;
+    QVERIFY2(r.importar(muestra.readAll()), qPrintable(r.c.Resultados()));
+    QCOMPARE(r.parcelas(), 500);
+    QCOMPARE(r.incon(), QString());
+    QCOMPARE(contar(r.e, QStringLiteral("SELECT count(DISTINCT par_Planilla) FROM Parcelas")), 20);
+    QCOMPARE(contar(r.e, QStringLiteral("SELECT count(*) FROM Parcelas WHERE par_ParL='Ñ'")) > 0,
+             true);
+    auto pdos = r.e.sesion().conexionLocal.AbrirConsulta(
+        QStringLiteral("SELECT DISTINCT par_Pdo FROM Parcelas"), CBaseDatos::Instantanea);
+    int partidos = 0;
+    for (pdos->MoverPrimero(); !pdos->Fin(); pdos->MoverSiguiente(), ++partidos) {
+        const QVariant pdo = pdos->Valor(QStringLiteral("par_Pdo"));
+        QVERIFY2(r.e.sesion()
+                         .conexionSistema
+                         .Escalar(QStringLiteral("SELECT count(*) FROM CPostal_lnk_pdos WHERE "
+                                                 "id_partido=?"),
+                                  {pdo})
+                         .toInt() > 0,
+                 qPrintable(pdo.toString()));
+    }
+    QCOMPARE(partidos, 4);
 }
 
 QTEST_GUILESS_MAIN(tst_cargaParcelas)

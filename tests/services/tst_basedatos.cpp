@@ -15,6 +15,8 @@ class tst_basedatos : public QObject {
     void abrirFallas_data();
     void abrirFallas();
     void exclusivaTomadaPorOtro();
+    void esperaOcupado_data();
+    void esperaOcupado();
     void soloLecturaNoEscribe();
     void registrosNavegarAgregarEditar();
     void sinRegistroActivo();
@@ -111,6 +113,53 @@ void tst_basedatos::exclusivaTomadaPorOtro() {
     QVERIFY2(m == 3356 || m == 3045, qPrintable(QString::number(m)));
     otro.reset();
     QCOMPARE(compartida.Abrir(ruta, QStringLiteral("vopk"), false, false), 0);
+}
+
+void tst_basedatos::esperaOcupado_data() {
+    QTest::addColumn<QByteArray>("variable");  // vacía: sin la variable
+    QTest::addColumn<int>("espera");
+    QTest::newRow("sin variable: la de la aplicación") << QByteArray() << 2000;
+    QTest::newRow("la de las pruebas") << QByteArray("100") << 100;
+    QTest::newRow("sin espera") << QByteArray("0") << 0;
+    QTest::newRow("no es un número") << QByteArray("rápido") << 2000;
+    QTest::newRow("negativa") << QByteArray("-5") << 2000;
+    QTest::newRow("más de un minuto") << QByteArray("600000") << 2000;
+}
+
+void tst_basedatos::esperaOcupado() {
+    // Cada conexión nace con la espera del proceso y la aplica al motor al abrir o al crear;
+    // cambiarla con la base abierta vale desde la sentencia siguiente.
+    QFETCH(QByteArray, variable);
+    QFETCH(int, espera);
+    const QByteArray antes = qgetenv(CBaseDatos::VariableEsperaOcupado);
+    const bool habia = qEnvironmentVariableIsSet(CBaseDatos::VariableEsperaOcupado);
+    if (variable.isEmpty()) {
+        qunsetenv(CBaseDatos::VariableEsperaOcupado);
+    } else {
+        qputenv(CBaseDatos::VariableEsperaOcupado, variable);
+    }
+    const QString ruta = dir_->filePath(QStringLiteral("espera.mdb"));
+    CBaseDatos creada;
+    creada.Crear(ruta);
+    CBaseDatos abierta;
+    const int n = abierta.Abrir(ruta, QString(), false, false);
+    if (habia) {
+        qputenv(CBaseDatos::VariableEsperaOcupado, antes);
+    } else {
+        qunsetenv(CBaseDatos::VariableEsperaOcupado);
+    }
+    QCOMPARE(n, 0);
+    QCOMPARE(CBaseDatos::EsperaOcupadoMs, 2000);
+    for (CBaseDatos* b : {&creada, &abierta}) {
+        QCOMPARE(b->EsperaOcupado(), espera);
+        QCOMPARE(b->Escalar(QStringLiteral("PRAGMA busy_timeout")).toInt(), espera);
+    }
+    abierta.FijarEsperaOcupado(300);
+    QCOMPARE(abierta.Escalar(QStringLiteral("PRAGMA busy_timeout")).toInt(), 300);
+    CBaseDatos fijadaAntes;
+    fijadaAntes.FijarEsperaOcupado(50);
+    QCOMPARE(fijadaAntes.Abrir(ruta, QString(), false, true), 0);
+    QCOMPARE(fijadaAntes.Escalar(QStringLiteral("PRAGMA busy_timeout")).toInt(), 50);
 }
 
 void tst_basedatos::soloLecturaNoEscribe() {
