@@ -9,6 +9,10 @@
 // revisa cada vez que el archivo está sano, que el lote tiene todas sus parcelas o ninguna y
 // que la corrida siguiente anda. bench/crash la corre en grande con CALIX_CAIDA_LINEAS,
 // CALIX_CAIDA_PUNTOS y CALIX_CAIDA_SEMILLA (puntos al azar).
+//
+// Los puntos se miden en bytes escritos por el proceso (wchar de /proc/PID/io), no en tiempo:
+// la base, su diario y los resultados crecen con el trabajo hecho, así que el mismo punto cae en
+// el mismo lugar de la corrida en una máquina lenta o rápida, o con otra carga.
 namespace {
 
 struct Cifras {
@@ -26,6 +30,22 @@ int entorno(const char* nombre, int porOmision) {
     return ok ? v : porOmision;
 }
 
+// Bytes que lleva escritos el proceso; -1 si no se pueden leer.
+qint64 escrito(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/io").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& renglon : f.readAll().split('\n')) {
+        if (renglon.startsWith("wchar:")) {
+            bool ok = false;
+            const qint64 v = renglon.mid(6).trimmed().toLongLong(&ok);
+            return ok ? v : -1;
+        }
+    }
+    return -1;
+}
+
 }  // namespace
 
 class tst_caida : public QObject {
@@ -34,25 +54,45 @@ class tst_caida : public QObject {
     void cortes();
 
   private:
-    // Corre la orden y la mata a los ms milisegundos de empezar (si todavía corre).
-    void cortar(const QStringList& args, qint64 ms, Cifras& cifras);
+    // Corre la orden entera y devuelve lo último que se le vio escrito (su trabajo).
+    qint64 medir(const QStringList& args);
+    // Corre la orden y la mata en cuanto lleva escritos "bytes" (si todavía corre).
+    void cortar(const QStringList& args, qint64 bytes, Cifras& cifras);
     // Revisa el archivo después del corte; devuelve cuántas parcelas tiene el lote 1.
     qint64 revisar(const Entorno& e, int lineas, Cifras& cifras);
 };
 
-void tst_caida::cortar(const QStringList& args, qint64 ms, Cifras& cifras) {
+qint64 tst_caida::medir(const QStringList& args) {
     QProcess p;
     cli::preparar(p, args);
-    QElapsedTimer reloj;
     p.start();
-    reloj.start();
-    QVERIFY(p.waitForStarted());
-    while (reloj.elapsed() < ms && p.state() == QProcess::Running) {
-        p.waitForFinished(1);
+    if (!p.waitForStarted()) {
+        return -1;
     }
-    if (p.state() == QProcess::Running) {
-        ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
-        ++cifras.cortes;
+    qint64 visto = 0;
+    while (!p.waitForFinished(1)) {
+        visto = qMax(visto, escrito(p.processId()));
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        return -1;
+    }
+    return visto;
+}
+
+void tst_caida::cortar(const QStringList& args, qint64 bytes, Cifras& cifras) {
+    QProcess p;
+    cli::preparar(p, args);
+    p.start();
+    QVERIFY(p.waitForStarted());
+    const qint64 pid = p.processId();
+    QElapsedTimer plazo;
+    plazo.start();
+    while (!p.waitForFinished(1) && plazo.elapsed() < 60000) {
+        if (escrito(pid) >= bytes) {
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+            ++cifras.cortes;
+            break;
+        }
     }
     p.waitForFinished(60000);
 }
@@ -88,25 +128,27 @@ void tst_caida::cortes() {
     const QStringList eliminar = cli::argumentos(e, {"varesta", "eliminar", "1"});
     const QStringList agregar = cli::argumentos(e, {"varesta", "agregar", "1"});
 
-    // Una corrida entera de cada orden da la escala de los puntos de corte.
+    // Una vuelta entera deja la base como la encuentra cada corte (con páginas libres de un
+    // lote borrado); la segunda da el trabajo de cada orden, la escala de los puntos de corte.
     QCOMPARE(cli::correr(agregar).estado, 0);
-    QElapsedTimer reloj;
-    reloj.start();
     QCOMPARE(cli::correr(importar).estado, 0);
-    const qint64 tImportar = reloj.restart();
     QCOMPARE(cli::correr(eliminar).estado, 0);
-    const qint64 tEliminar = reloj.elapsed();
+    QCOMPARE(cli::correr(agregar).estado, 0);
+    const qint64 wImportar = medir(importar);
+    const qint64 wEliminar = medir(eliminar);
+    QVERIFY2(wImportar > 0 && wEliminar > 0,
+             "No se pudo seguir lo que escribe calix-cli en /proc/PID/io.");
     QCOMPARE(cli::correr(agregar).estado, 0);
 
     Cifras cifras;
     for (int i = 0; i < puntos; ++i) {
         const double fraccion = semilla ? azar.generateDouble() : (i + 0.5) / puntos;
-        cortar(importar, static_cast<qint64>(fraccion * tImportar), cifras);
+        cortar(importar, static_cast<qint64>(fraccion * double(wImportar)), cifras);
         qint64 parcelas = revisar(e, lineas, cifras);
         if (parcelas == 0 && cli::correr(importar).estado != 0) {
             ++cifras.siguientesFallidas;
         }
-        cortar(eliminar, static_cast<qint64>(fraccion * tEliminar), cifras);
+        cortar(eliminar, static_cast<qint64>(fraccion * double(wEliminar)), cifras);
         parcelas = revisar(e, lineas, cifras);
         if (parcelas >= 0 && cli::correr(eliminar).estado != 0) {
             ++cifras.siguientesFallidas;
@@ -115,8 +157,8 @@ void tst_caida::cortes() {
             ++cifras.siguientesFallidas;
         }
     }
-    qInfo("líneas %d, corrida entera %lld ms (eliminar %lld ms), puntos %d%s", lineas, tImportar,
-          tEliminar, puntos, semilla ? " al azar" : " repartidos");
+    qInfo("líneas %d, corrida entera %lld bytes escritos (eliminar %lld), puntos %d%s", lineas,
+          wImportar, wEliminar, puntos, semilla ? " al azar" : " repartidos");
     qInfo(
         "cortes con SIGKILL: %d; lotes a medias: %d; archivos dañados: %d; diarios que quedaron "
         "y se deshicieron al abrir: %d; corridas siguientes fallidas: %d; parcelas huérfanas: "
