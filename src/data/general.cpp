@@ -140,6 +140,13 @@ void comprobarIntegridad(CBaseDatos& base) {
     }
 }
 
+bool existeTabla(CBaseDatos& base, const QString& tabla) {
+    return base.Escalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' "
+                                       "AND name=? COLLATE NOCASE"),
+                        {tabla})
+               .toInt() > 0;
+}
+
 // Un archivo vacío o ajeno se abre sin error como base SQLite: lo delata la falta de tablas.
 void comprobarSistema(CBaseDatos& sistema) {
     static const QStringList tablas{
@@ -147,11 +154,7 @@ void comprobarSistema(CBaseDatos& sistema) {
         QStringLiteral("Tindices"),  QStringLiteral("Partidos"),
         QStringLiteral("localidad"), QStringLiteral("CPostal_lnk_pdos")};
     for (const QString& tabla : tablas) {
-        if (sistema
-                .Escalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' "
-                                        "AND name=? COLLATE NOCASE"),
-                         {tabla})
-                .toInt() == 0) {
+        if (!existeTabla(sistema, tabla)) {
             throw ErrorBase(ErroresMotor::NoEncontrado,
                             QStringLiteral("Falta la tabla %1 en %2.").arg(tabla, sistema.Ruta()));
         }
@@ -168,6 +171,13 @@ void abrirLocal(Sesion& sesion, bool exclusiva) {
         throw ErrorBase(n, QStringLiteral("No se pudo abrir %1.").arg(ruta));
     }
     comprobarIntegridad(sesion.conexionLocal);
+    // Un Calix.mdb de cero bytes (un copiado cortado, un disco lleno) se abre como una base
+    // sin tablas: es un archivo dañado, no uno al que le falta migrar.
+    for (const TablaDef& tabla : EsquemaLocal()) {
+        if (!existeTabla(sesion.conexionLocal, tabla.nombre)) {
+            throw errorDanada(ruta);
+        }
+    }
 }
 
 }  // namespace

@@ -57,6 +57,11 @@ void tst_arranque::fallas_data() {
                                          << "*zorv.mdb";
     QTest::newRow("Calix.mdb no es base") << "localTexto"
                                           << "20123456789" << noSeAbre;
+    // Un archivo vacío se abre como una base sin tablas: se pide la copia de respaldo.
+    QTest::newRow("Calix.mdb de cero bytes")
+        << "localVacia"
+        << "20123456789"
+        << "*está dañada. Restaure una copia de respaldo.\r\nLa aplicación se cerrará.";
     QTest::newRow("Calix.mdb de sólo lectura") << "localSoloLectura"
                                                << "20123456789" << noSeAbre;
     QTest::newRow("falta Sistema.mdb") << "sinSistema"
@@ -95,6 +100,8 @@ void tst_arranque::fallas() {
         escribir(host, QByteArray(4096, 'z'));
     } else if (caso == QLatin1String("localTexto")) {
         escribir(local, "no soy una base de datos, soy un documento cualquiera.");
+    } else if (caso == QLatin1String("localVacia")) {
+        escribir(local, QByteArray());
     } else if (caso == QLatin1String("localSoloLectura")) {
         QVERIFY(e.arrancar());
         e.sesion().conexionLocal.Cerrar();
