@@ -70,7 +70,9 @@ qint64 tst_caida::medir(const QStringList& args) {
         return -1;
     }
     qint64 visto = 0;
-    while (!p.waitForFinished(1)) {
+    QElapsedTimer plazo;
+    plazo.start();
+    while (!p.waitForFinished(1) && plazo.elapsed() < 120000) {
         visto = qMax(visto, escrito(p.processId()));
     }
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
