@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Escribe parcelas-muestra.txt: el archivo de parcelas de la demostración.
 
-Quinientas parcelas en veinte planillas de cuatro partidos de la provincia, con el formato fijo
+Quinientas parcelas en veinte planillas (la 101 de sólo cinco) de cuatro partidos de la provincia, con el formato fijo
 de 56 caracteres por línea de Sistema.mdb, en ISO-8859-1 y con saltos CR LF. Los partidos salen
 de localidades.sql y deben tener códigos postales, para que la carga ofrezca sus listas. El
 resultado queda en el repositorio; volver a correrlo da el mismo archivo.
@@ -14,10 +14,11 @@ AQUI = pathlib.Path(__file__).resolve().parent
 LOCALIDADES = AQUI.parent / "sistema" / "localidades.sql"
 DESTINO = AQUI / "parcelas-muestra.txt"
 
-# Un partido urbano y tres con quintas y chacras; cinco planillas de 25 parcelas cada uno.
+# Un partido urbano y tres con quintas y chacras, cada uno con cinco planillas de distinto
+# tamaño. La primera es chica: una planilla se informa cuando está cargada entera, así que con
+# ella se prueba la generación en pocos minutos.
 PARTIDOS = (55, 14, 26, 103)
-PLANILLAS_POR_PARTIDO = 5
-PARCELAS_POR_PLANILLA = 25
+PARCELAS_POR_PLANILLA = (5, 20, 25, 30, 45)
 
 
 def partidos_con_codigos():
@@ -60,12 +61,12 @@ def main():
     for orden_partido, pdo in enumerate(PARTIDOS):
         partida = 10000 + 3571 * (orden_partido + 1)
         urbano = orden_partido == 0
-        for _ in range(PLANILLAS_POR_PARTIDO):
+        for cantidad in PARCELAS_POR_PLANILLA:
             circ = azar.randint(1, 4)
             secc = azar.choice("ABCDE")
             manzana = azar.randint(1, 180)
             parcela = 0
-            for _ in range(PARCELAS_POR_PLANILLA):
+            for _ in range(cantidad):
                 parcela += 1
                 if parcela > azar.randint(8, 14):
                     manzana += azar.randint(1, 3)
