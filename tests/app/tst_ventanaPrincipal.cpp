@@ -87,8 +87,9 @@ std::unique_ptr<QTimer> cuandoAparezca(std::function<void(T*)> hacer) {
             return;  // no apareció ni hay otra: nada queda esperando
         }
         const QByteArray cual = colgada->metaObject()->className();
+        // QDialog::done y no reject: la bienvenida no se deja cerrar con Esc.
         if (auto* d = qobject_cast<QDialog*>(colgada)) {
-            d->reject();
+            d->QDialog::done(QDialog::Rejected);
         } else {
             colgada->close();
         }
