@@ -98,6 +98,7 @@ void ModeloVentana::olvidarVentanas() {
     recientes_.clear();
     fallidas_.clear();
     anteriores_.clear();
+    releidas_.clear();
 }
 
 int ModeloVentana::rowCount(const QModelIndex& padre) const {
@@ -169,19 +170,29 @@ const ModeloVentana::Ventana& ModeloVentana::ventana(int numero) const {
     if (fallida != fallidas_.end()) {
         return *fallida;
     }
+    // Mientras espera el reintento, otra ventana tampoco se lee: cada intento puede esperar el
+    // archivo, y recorrer la grilla lo pagaría una vez por ventana.
     Ventana v;
-    try {
-        v = leerVentana(numero);
-    } catch (const ErrorBase& e) {
+    bool leida = false;
+    QString error;
+    // Una ventana que se pidió releer (tras guardar o al editar) se intenta igual.
+    if (!reintentoPendiente_ || releidas_.remove(numero)) {
+        try {
+            v = leerVentana(numero);
+            leida = true;
+        } catch (const ErrorBase& e) {
+            error = e.descripcion();
+        }
+    }
+    if (!leida) {
         // Lo que había o filas en blanco; la vista no puede recibir una excepción.
         const int filas = qMin(static_cast<int>(ids_.size()) - numero * FilasPorVentana,
                                static_cast<int>(FilasPorVentana));
         auto* yo = const_cast<ModeloVentana*>(this);
-        if (!avisado_) {
+        if (!avisado_ && !error.isEmpty()) {
             avisado_ = true;
             QMetaObject::invokeMethod(
-                yo, [yo, texto = e.descripcion()] { emit yo->lecturaFallida(texto); },
-                Qt::QueuedConnection);
+                yo, [yo, error] { emit yo->lecturaFallida(error); }, Qt::QueuedConnection);
         }
         if (!reintentoPendiente_) {
             reintentoPendiente_ = true;
@@ -192,6 +203,7 @@ const ModeloVentana::Ventana& ModeloVentana::ventana(int numero) const {
     }
     avisado_ = false;
     anteriores_.remove(numero);
+    releidas_.remove(numero);
     ++ventanasLeidas_;
     if (recientes_.size() >= VentanasGuardadas) {
         ventanas_.remove(recientes_.takeFirst());
@@ -518,6 +530,7 @@ void ModeloVentana::Releer(int fila) {
         ventanas_.erase(it);
     }
     fallidas_.remove(numero);
+    releidas_.insert(numero);
     recientes_.removeOne(numero);
     const int desde = numero * FilasPorVentana;
     const int hasta = qMin(static_cast<int>(ids_.size()), desde + FilasPorVentana) - 1;

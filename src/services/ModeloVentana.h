@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QStringList>
 #include <QVariantList>
 #include <QVector>
@@ -115,6 +116,7 @@ class ModeloVentana : public QAbstractTableModel {
     // leyó antes de Releer(), que se muestra si la lectura nueva falla.
     mutable QHash<int, Ventana> fallidas_;
     mutable QHash<int, Ventana> anteriores_;
+    mutable QSet<int> releidas_;
     mutable bool avisado_ = false;
     mutable bool reintentoPendiente_ = false;
     // Lo fijado que todavía no leyó Cargar().

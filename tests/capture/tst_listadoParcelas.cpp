@@ -26,6 +26,8 @@ class tst_listadoParcelas : public QObject {
     void ordenesPorIndice();
     void criterio_data();
     void criterio();
+    void buscarPorLetraSigueElIndice_data();
+    void buscarPorLetraSigueElIndice();
     void buscar_data();
     void buscar();
     void siguienteRecorreLasPendientes();
@@ -340,6 +342,33 @@ void tst_listadoParcelas::criterio() {
     QCOMPARE(c.sql, sql);
     QCOMPARE(c.parametros, parametros);
     QCOMPARE(c.siguiente, siguiente);
+}
+
+void tst_listadoParcelas::buscarPorLetraSigueElIndice_data() {
+    QTest::addColumn<QString>("orden");
+    QTest::addColumn<QString>("indice");
+    QTest::newRow("inicial") << captura::kOrdenInicial << "Parcelas_Listado";
+    QTest::newRow("Cargado") << captura::OrdenDeColumna(0, 1) << "Parcelas_Cargado";
+}
+
+void tst_listadoParcelas::buscarPorLetraSigueElIndice() {
+    // Comparar las letras sin mirar mayúsculas no cambia el camino de la búsqueda que recorre el
+    // orden: el índice del listado da las filas en orden y la letra sólo las filtra.
+    QFETCH(QString, orden);
+    QFETCH(QString, indice);
+    const captura::ConsultaListado listado = captura::Listado(sesion(), {});
+    QStringList textos(16);
+    textos[15] = QStringLiteral("b");
+    const Criterio c = captura::CriterioBusqueda({textos});
+    const QString sql =
+        QStringLiteral("SELECT %1 FROM (%2) WHERE (%3) AND (1) ORDER BY %4, %1 LIMIT 1")
+            .arg(QLatin1String(consulta::kCampoFila),
+                 consulta::ConIdDeFila(listado.sql, QStringLiteral("Parcelas")), c.sql, orden);
+    const QString texto =
+        PlanDeConsulta(sesion().conexionLocal, sql, listado.parametros + c.parametros)
+            .join(QLatin1Char('\n'));
+    QVERIFY2(texto.contains(QStringLiteral("USING INDEX ") + indice), qPrintable(texto));
+    QVERIFY2(!texto.contains(QStringLiteral("TEMP B-TREE")), qPrintable(texto));
 }
 
 void tst_listadoParcelas::buscar_data() {
