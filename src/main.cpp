@@ -2,6 +2,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "app/Aplicacion.h"
 #include "app/MDI.h"
 #include "data/Sesion.h"
 #include "services/ErrorBase.h"
@@ -10,7 +11,7 @@
 namespace {
 
 int correrAplicacion(int argc, char* argv[]) {
-    QApplication aplicacion(argc, argv);
+    Aplicacion aplicacion(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Calix"));
 
     // Toda la línea de órdenes es el C.U.I.T. que pasa el sistema anfitrión.
@@ -23,6 +24,7 @@ int correrAplicacion(int argc, char* argv[]) {
     sesion.mensajes = &mensajes;
     sesion.cajas = &cajas;
     sesion.dialogos = &dialogos;
+    aplicacion.FijarMensajes(&mensajes);
 
     MDI principal(sesion);
     if (!principal.Cargar(lineaComando)) {

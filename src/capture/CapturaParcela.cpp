@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "data/Sesion.h"
+#include "data/general.h"
 #include "services/CBaseDatos.h"
 #include "services/CFormulario.h"
 #include "services/Transaccion.h"
@@ -148,6 +149,28 @@ QString consultaLocalidades(qint32 partido, const QString& criterio) {
 
 }  // namespace
 
+QString ControlarTexto(const QString& campo, const QString& texto) {
+    const qsizetype i = PrimerCaracterNoLatin1(texto);
+    if (i < 0) {
+        return {};
+    }
+    const char32_t c = QStringView(texto).mid(i).toUcs4().value(0);
+    const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+    const QString caracter =
+        control ? QStringLiteral("un carácter de control")
+                : QStringLiteral("el carácter \"%1\"").arg(QString::fromUcs4(&c, 1));
+    return QStringLiteral(
+               "El campo \"%1\" tiene %2 en la posición %3, que no se puede guardar. "
+               "Use sólo letras, números y signos del juego ISO-8859-1.")
+        .arg(campo, caracter)
+        .arg(i + 1);
+}
+
+QString CodigoPostalAjeno(const QString& codigo, const QString& partido) {
+    return QStringLiteral("El Código Postal %1 no pertenece al Partido %2.")
+        .arg(codigo.trimmed(), partido.trimmed());
+}
+
 QString ControlarDomicilio(const Domicilio& domicilio) {
     if (!domicilio.baldio && !domicilio.edificado && !domicilio.enConstruccion) {
         return QStringLiteral("Debe Marcar el Estado de la Parcela");
@@ -199,6 +222,15 @@ QVariantMap LeerParcela(Sesion& sesion, qint64 id) {
 void GuardarParcela(Sesion& sesion, qint64 id, const QVariantMap& leida,
                     const Domicilio& domicilio) {
     const qint32 numero = numeroDePuerta(domicilio.numero);
+    const QString calle = domicilio.calle.left(kLargoCalle);
+    const QString localidad = domicilio.localidad.left(kLargoLocalidad);
+    for (const auto& [campo, texto] : {std::pair{QStringLiteral("Calle"), calle},
+                                       std::pair{QStringLiteral("Localidad"), localidad}}) {
+        const QString rechazo = ControlarTexto(campo, texto);
+        if (!rechazo.isEmpty()) {
+            throw ErrorBase(ErroresMotor::ReglaValidacion, rechazo);
+        }
+    }
     CBaseDatos& base = sesion.conexionLocal;
     // El candado de escritura se toma antes de mirar la fila: entre la comparación y la
     // escritura nadie más puede cambiarla.
@@ -213,10 +245,10 @@ void GuardarParcela(Sesion& sesion, qint64 id, const QVariantMap& leida,
                             siNo(domicilio.edificado),
                             siNo(domicilio.enConstruccion),
                             siNo(domicilio.actividad),
-                            domicilio.calle.left(kLargoCalle),
+                            calle,
                             numero,
                             siNo(domicilio.medio),
-                            domicilio.localidad.left(kLargoLocalidad),
+                            localidad,
                             domicilio.codigoPostal,
                             domicilio.codigoLocalidad,
                             TextoFechaMotor(hoy)};
@@ -260,7 +292,16 @@ QString ConsultaLocalidadesDeCodigo(qint32 partido, qint32 codigoPostal) {
         partido, QStringLiteral(" And a.Id_CPostal = ") + QString::number(codigoPostal));
 }
 
-qint32 CodigoPostalDeLocalidad(Sesion& sesion, qint32 partido, qint32 localidad) {
+qint32 CodigoPostalDeLocalidad(Sesion& sesion, qint32 partido, qint32 localidad, qint32 elegido) {
+    // El código que el operador ya eligió manda si la localidad lo tiene.
+    if (elegido > 0 && CFormulario::ExisteRegistro(
+                           sesion.conexionSistema, QStringLiteral("CPostal_lnk_pdos"),
+                           QStringLiteral("Id_Partido=%1 And Id_Localidad=%2 And Id_CPostal=%3")
+                               .arg(partido)
+                               .arg(localidad)
+                               .arg(elegido))) {
+        return elegido;
+    }
     return CFormulario::BuscarValor(
                sesion.conexionSistema, QStringLiteral("CPostal_lnk_pdos"),
                QStringLiteral("Id_CPostal"),

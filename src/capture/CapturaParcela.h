@@ -27,6 +27,14 @@ struct Domicilio {
 // falla o un texto vacío.
 QString ControlarDomicilio(const Domicilio& domicilio);
 
+// Un texto del operador que no se puede guardar tal cual (un carácter fuera de ISO-8859-1 o de
+// control correría las posiciones del registro de resultados o rompería el documento): el
+// mensaje que nombra el campo y el carácter, o un texto vacío si se puede guardar.
+QString ControlarTexto(const QString& campo, const QString& texto);
+
+// Mensaje cuando el código postal escrito no está entre los del partido de la parcela.
+QString CodigoPostalAjeno(const QString& codigo, const QString& partido);
+
 // par_Nomen rearmada con las partes de una fila de Parcelas (nombres de columna sin importar
 // mayúsculas); una letra nula o vacía vale un blanco y una subparcela nula o vacía "000000".
 QString ArmarNomenclatura(const QVariantMap& fila);
@@ -41,8 +49,9 @@ extern const QString kParcelaCambiada;
 // hasta 30 caracteres, la localidad hasta 50), par_Fecha (hoy, sin hora), par_Cargado
 // verdadero y par_NoUbicada falso. leida es la fila como la dio LeerParcela al empezar la
 // edición (columnas de más no cuentan): si falta o ya no es la misma no se escribe nada y se
-// lanza ErrorBase con kParcelaCambiada. Un número que no son dígitos, y todo error del motor,
-// llegan como ErrorBase con su texto y dejan la fila como estaba.
+// lanza ErrorBase con kParcelaCambiada. Un número que no son dígitos, una calle o localidad que
+// ControlarTexto rechaza, y todo error del motor, llegan como ErrorBase con su texto y dejan la
+// fila como estaba.
 void GuardarParcela(Sesion& sesion, qint64 id, const QVariantMap& leida,
                     const Domicilio& domicilio);
 
@@ -54,8 +63,10 @@ void MarcarNoUbicada(Sesion& sesion, qint64 id);
 QString ConsultaCodigosPostales(qint32 partido);
 QString ConsultaLocalidades(qint32 partido);
 QString ConsultaLocalidadesDeCodigo(qint32 partido, qint32 codigoPostal);
-// Primer código postal de la localidad en el partido; 0 si no tiene vínculo.
-qint32 CodigoPostalDeLocalidad(Sesion& sesion, qint32 partido, qint32 localidad);
+// Código postal de la localidad en el partido: el elegido si la localidad está vinculada con él;
+// si no, el primero de sus vínculos; 0 si no tiene ninguno.
+qint32 CodigoPostalDeLocalidad(Sesion& sesion, qint32 partido, qint32 localidad,
+                               qint32 elegido = 0);
 // Nombre del partido, o vacío si no está.
 QString NombrePartido(Sesion& sesion, qint32 partido);
 

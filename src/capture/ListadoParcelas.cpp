@@ -97,11 +97,14 @@ Criterio CriterioBusqueda(const Busqueda& busqueda) {
     // El criterio como texto, con cada valor escrito como literal: sólo decide si se busca el
     // siguiente; al motor van los parámetros.
     QString texto;
+    auto anotar = [&](const QString& columna, const QString& literal) {
+        texto += (texto.isEmpty() ? QString() : QStringLiteral(" And ")) + columna +
+                 QLatin1Char('=') + literal;
+    };
     auto agregar = [&](const QString& columna, const QVariant& valor, const QString& literal) {
         terminos << columna + QStringLiteral("=?");
         c.parametros << valor;
-        texto += (texto.isEmpty() ? QString() : QStringLiteral(" And ")) + columna +
-                 QLatin1Char('=') + literal;
+        anotar(columna, literal);
     };
     for (int i = 0; i < static_cast<int>(kCamposBusqueda.size()); ++i) {
         const CampoBusqueda& campo = kCamposBusqueda[i];
@@ -113,7 +116,11 @@ Criterio CriterioBusqueda(const Busqueda& busqueda) {
         if (campo.numerico) {
             agregar(columna, numeroBuscado(valor), valor.trimmed());
         } else {
-            agregar(columna, valor, LiteralSql(valor));
+            // Las letras se comparan sin mirar mayúsculas, como el motor original: NOCASE
+            // iguala las de ASCII y las dos formas del texto cubren las demás (ñ, Ñ, é, É).
+            terminos << columna + QStringLiteral(" COLLATE NOCASE IN (?,?)");
+            c.parametros << valor.toUpper() << valor.toLower();
+            anotar(columna, LiteralSql(valor));
         }
     }
     for (const auto& [marca, columna] :

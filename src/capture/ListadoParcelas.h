@@ -57,9 +57,9 @@ struct Criterio {
 };
 
 // Términos de igualdad unidos por " And " en el orden de kCamposBusqueda y luego Cargada y
-// Ubicada; un texto en blanco no entra. Se busca el siguiente cuando el criterio, escrito como
-// texto con sus valores entre comillas, terminaría en 'Si' o 'No' (comilla, S o N, i u o,
-// comilla).
+// Ubicada; un texto en blanco no entra. Los campos de letras no distinguen mayúsculas. Se busca el
+// siguiente cuando el criterio, escrito como texto con sus valores entre comillas, terminaría en
+// 'Si' o 'No' (comilla, S o N, i u o, comilla).
 Criterio CriterioBusqueda(const Busqueda& busqueda);
 
 // Criterio que vuelve a ubicar una parcela por su par_Nomen.

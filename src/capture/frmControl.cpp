@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QValidator>
 #include <algorithm>
 
 #include "capture/CapturaParcela.h"
@@ -32,6 +33,31 @@ namespace {
 const QString kVisibleBrowsing = QStringLiteral("VISIBLE=%0%1%4%5%;");
 const QString kSinVer = QStringLiteral("VISIBLE=;");
 
+// Lo que se escribe o se pega en la calle pierde lo que no se podría guardar ni enviar:
+// caracteres fuera de ISO-8859-1 y de control.
+class ValidadorLatin1 : public QValidator {
+  public:
+    using QValidator::QValidator;
+    State validate(QString& texto, int& cursor) const override {
+        if (PrimerCaracterNoLatin1(texto) < 0) {
+            return Acceptable;
+        }
+        QString limpio;
+        limpio.reserve(texto.size());
+        int nuevoCursor = cursor;
+        for (qsizetype i = 0; i < texto.size(); ++i) {
+            if (PrimerCaracterNoLatin1(QString(texto.at(i))) < 0) {
+                limpio += texto.at(i);
+            } else if (i < cursor) {
+                --nuevoCursor;
+            }
+        }
+        texto = limpio;
+        cursor = nuevoCursor;
+        return Acceptable;
+    }
+};
+
 }  // namespace
 
 frmControl::frmControl(Sesion& sesion, QWidget* padre) : QDialog(padre), sesion_(sesion) {
@@ -45,6 +71,16 @@ frmControl::frmControl(Sesion& sesion, QWidget* padre) : QDialog(padre), sesion_
 
     listado_ = new ModeloVentana(sesion_.conexionLocal, this);
     grilla_ = new GrillaParcelas(*listado_, this);
+    // Filas que no se pudieron leer: un aviso, y la parcela actual se llena cuando se releen.
+    connect(listado_, &ModeloVentana::lecturaFallida, this,
+            [this](const QString& texto) { sesion_.mensajes->MostrarError(texto); });
+    connect(listado_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& desde, const QModelIndex& hasta) {
+                const int fila = filaActual();
+                if (fila >= desde.row() && fila <= hasta.row()) {
+                    mostrarParcela();
+                }
+            });
 
     auto* izquierda = new QFrame(this);
     izquierda->setObjectName(QStringLiteral("fraIzquierda"));
@@ -87,6 +123,7 @@ frmControl::frmControl(Sesion& sesion, QWidget* padre) : QDialog(padre), sesion_
 
     QWidget* fraInfo = armarIdentidad(izquierda);
     QWidget* zonaDatos = armarDomicilio(izquierda);
+    txtCalle_->setValidator(new ValidadorLatin1(txtCalle_));
 
     auto* columnaIzq = new QVBoxLayout(izquierda);
     columnaIzq->setContentsMargins(4, 4, 4, 4);
@@ -157,6 +194,8 @@ void frmControl::preparar(const QString& titulo, const QString& fecha) {
     // La marca queda en la planilla, la primera clave del orden con que se abre.
     qint16 marca = 0;
     CFormularioVentanas::MarcarOrden(dbgParcela_->horizontalHeader(), 2, marca, 0);
+    seccionMarcada_ = dbgParcela_->horizontalHeader()->sortIndicatorSection();
+    flechaMarcada_ = dbgParcela_->horizontalHeader()->sortIndicatorOrder();
 }
 
 void frmControl::inicializo(const QString& titulo, const QString& fecha) {
@@ -246,15 +285,21 @@ void frmControl::OrdenarColumna(int columna) {
     if (estado_ == Editando) {
         return;
     }
+    QHeaderView* encabezado = dbgParcela_->horizontalHeader();
+    const qint16 sentidoAntes = sentidoOrden_;
     try {
-        CFormularioVentanas::MarcarOrden(dbgParcela_->horizontalHeader(), columna + 1,
-                                         sentidoOrden_, 0);
+        CFormularioVentanas::MarcarOrden(encabezado, columna + 1, sentidoOrden_, 0);
         const QString orden = captura::OrdenDeColumna(columna, sentidoOrden_);
+        leerListado(orden.isEmpty() ? orden_ : orden);
         if (!orden.isEmpty()) {
             orden_ = orden;
         }
-        leerListado(orden_);
+        seccionMarcada_ = encabezado->sortIndicatorSection();
+        flechaMarcada_ = encabezado->sortIndicatorOrder();
     } catch (const ErrorBase& e) {
+        // Las filas quedaron en el orden anterior: la flecha y el sentido vuelven a decirlo.
+        sentidoOrden_ = sentidoAntes;
+        encabezado->setSortIndicator(seccionMarcada_, flechaMarcada_);
         sesion_.mensajes->MostrarError(e.descripcion());
     }
 }

@@ -98,6 +98,8 @@ class frmControl : public QDialog {
     void cancelar();
     void noUbicada();
     void ubicarParcela(qint64 id, int fila);
+    // Reubica la fila cambiada; si no se puede leer, la deja donde está y avisa.
+    int reubicar(int fila);
 
     // Listas de códigos postales y localidades.
     void llenarCodigos(qint32 partido, qint32 seleccion);
@@ -116,6 +118,10 @@ class frmControl : public QDialog {
     QString fecha_;
     QString orden_;
     qint16 sentidoOrden_ = 1;
+    // La flecha del orden en que están las filas; el encabezado la cambia solo al recibir el
+    // clic, antes de saber si el orden nuevo se pudo leer.
+    int seccionMarcada_ = -1;
+    Qt::SortOrder flechaMarcada_ = Qt::AscendingOrder;
     bool listadoVigente_ = false;  // recién leído: la activación no necesita leerlo otra vez
     bool ultimaBusquedaFallo_ = false;
     bool activado_ = false;

@@ -78,9 +78,13 @@ void frmControl::mostrarParcela() {
                 cboLocalidad_->setCurrentIndex(
                     CFormularioVentanas::BuscarEnCombo(QString::number(localidad), cboLocalidad_));
             }
+            // El 0 del número que puso la importación es "sin número"; el que guardó la carga
+            // (la parcela ya tiene fecha) se ve, así se puede volver a aceptar sin escribirlo.
+            const bool nroGuardado = !fila.value(QStringLiteral("par_fecha")).isNull();
             for (const char* nombre : kCerosVacios) {
                 auto* c = findChild<QLineEdit*>(QString::fromLatin1(nombre));
-                if (c && c->text().trimmed() == QLatin1String("0")) {
+                if (c && c->text().trimmed() == QLatin1String("0") &&
+                    !(nroGuardado && c == txtNro_)) {
                     c->clear();
                 }
             }
@@ -121,6 +125,14 @@ void frmControl::modificar() {
 }
 
 void frmControl::aceptar() {
+    // Un código escrito que no está en la lista del partido no es un campo vacío.
+    if (cboCPostal_->currentIndex() < 0 && !cboCPostal_->currentText().trimmed().isEmpty()) {
+        const QString partido = txtNomPartido_->text().trimmed();
+        sesion_.mensajes->MostrarAdvertencia(captura::CodigoPostalAjeno(
+            cboCPostal_->currentText(), partido.isEmpty() ? QString::number(partido_) : partido));
+        cboCPostal_->setFocus();
+        return;
+    }
     if (!CFormularioVentanas::ValidarDatos(this, datosFormulario_, QStringLiteral("fraDatos"),
                                            true)) {
         return;
@@ -150,9 +162,20 @@ void frmControl::aceptar() {
     }
     // Sólo cambió esta fila: vuelve a leerse y el motor le da su lugar en el orden del usuario.
     estado_ = Editado;
-    const int fila = listado_->Reubicar(filaActual());
+    const int fila = reubicar(filaActual());
     FijarEstado(Editado);
     ubicarParcela(idEditado_, fila);
+}
+
+int frmControl::reubicar(int fila) {
+    try {
+        return listado_->Reubicar(fila);
+    } catch (const ErrorBase& e) {
+        // Lo guardado ya está: la fila se ve en su lugar de antes hasta la próxima lectura.
+        listado_->Releer(fila);
+        sesion_.mensajes->MostrarError(e.descripcion());
+        return fila;
+    }
 }
 
 void frmControl::cancelar() {
@@ -172,7 +195,11 @@ void frmControl::ubicarParcela(qint64 id, int fila) {
     // cambió o se repite, por la fila misma.
     if (listado_->IdDeFila(fila) != id) {
         const captura::Criterio c = captura::CriterioNomenclatura(nomenclaturaGuardada_);
-        fila = listado_->Buscar(c.sql, c.parametros, 0);
+        try {
+            fila = listado_->Buscar(c.sql, c.parametros, 0);
+        } catch (const ErrorBase&) {
+            fila = -1;  // sin el motor, por la fila misma
+        }
         if (listado_->IdDeFila(fila) != id) {
             fila = listado_->FilaDeId(id);
         }
@@ -201,7 +228,7 @@ void frmControl::noUbicada() {
     const qint64 id = listado_->IdDeFila(fila);
     captura::MarcarNoUbicada(sesion_, id);
     // La grilla muestra enseguida la marca, aunque el orden dependa de ella.
-    ubicarParcela(id, listado_->Reubicar(fila));
+    ubicarParcela(id, reubicar(fila));
 }
 
 // Listas.
@@ -270,7 +297,8 @@ void frmControl::alElegirLocalidad() {
     }
     try {
         const qint32 localidad = datoElegido(cboLocalidad_);
-        const qint32 codigo = captura::CodigoPostalDeLocalidad(sesion_, partido_, localidad);
+        const qint32 codigo = captura::CodigoPostalDeLocalidad(sesion_, partido_, localidad,
+                                                               datoElegido(cboCPostal_));
         const int antes = cboCPostal_->currentIndex();
         seleccionarCodigo(codigo);
         if (cboCPostal_->currentIndex() != antes) {

@@ -1,6 +1,8 @@
 #include "services/ModeloVentana.h"
 
+#include <QMetaObject>
 #include <QRegularExpression>
+#include <QTimer>
 #include <algorithm>
 
 #include "services/CBaseDatos.h"
@@ -14,15 +16,13 @@ ModeloVentana::ModeloVentana(CBaseDatos& base, QObject* padre)
 
 void ModeloVentana::Fijar(const QString& consulta, const QVariantList& parametros,
                           const QString& orden) {
-    consulta_ = consulta;
-    parametros_ = parametros;
-    orden_ = orden.trimmed();
-    tabla_ = consulta::TablaBase(consulta_, false);
-    if (tabla_.isEmpty()) {
+    const QString tabla = consulta::TablaBase(consulta, false);
+    if (tabla.isEmpty()) {
         throw ErroresMotor::Error(
             ErroresMotor::Generico,
             QStringLiteral("El listado debe leer una sola tabla: %1").arg(consulta));
     }
+    pedido_ = {consulta, parametros, orden.trimmed(), tabla};
 }
 
 QString ModeloVentana::consultaConId() const {
@@ -31,47 +31,74 @@ QString ModeloVentana::consultaConId() const {
 
 // El rowid al final del orden hace única cada clave: el orden de Cargar() y el de Buscar()
 // son siempre el mismo, aun entre filas que empatan.
+namespace {
+
+QString conId(const QString& orden) {
+    return (orden.isEmpty() ? QString() : orden + QStringLiteral(", ")) + QLatin1String(kCampoFila);
+}
+
+}  // namespace
+
 QString ModeloVentana::ordenConId() const {
-    return (orden_.isEmpty() ? QString() : orden_ + QStringLiteral(", ")) +
-           QLatin1String(kCampoFila);
+    return conId(orden_);
 }
 
 void ModeloVentana::Cargar() {
     QVector<qint64> ids;
     QStringList campos;
-    {
-        Sentencia s(base_, QStringLiteral("SELECT %1 FROM (%2) ORDER BY %3")
-                               .arg(QLatin1String(kCampoFila), consultaConId(), ordenConId()));
-        s.valores(1, parametros_);
-        // Un millón de rowid: se leen como enteros, sin pasar por QVariant.
-        while (s.paso()) {
-            ids.append(s.enteroGuardado(0).value_or(-1));
-        }
-    }
-    {
-        // Los nombres de las columnas, sin leer filas.
-        Sentencia s(base_, QStringLiteral("SELECT * FROM (%1) LIMIT 0").arg(consultaConId()));
-        for (int i = 1; i < s.columnas(); ++i) {
-            campos << s.nombreColumna(i);
-        }
-    }
     QStringList noNulas;
-    {
-        Sentencia s(base_, QStringLiteral(
-                               "SELECT lower(name) FROM pragma_table_info(?) WHERE \"notnull\""));
-        s.valor(1, tabla_);
-        while (s.paso()) {
-            noNulas << s.columna(0).toString();
+    try {
+        const QString conIdDeFila = consulta::ConIdDeFila(pedido_.consulta, pedido_.tabla);
+        {
+            Sentencia s(base_,
+                        QStringLiteral("SELECT %1 FROM (%2) ORDER BY %3")
+                            .arg(QLatin1String(kCampoFila), conIdDeFila, conId(pedido_.orden)));
+            s.valores(1, pedido_.parametros);
+            // Un millón de rowid: se leen como enteros, sin pasar por QVariant.
+            while (s.paso()) {
+                ids.append(s.enteroGuardado(0).value_or(-1));
+            }
         }
+        {
+            // Los nombres de las columnas, sin leer filas.
+            Sentencia s(base_, QStringLiteral("SELECT * FROM (%1) LIMIT 0").arg(conIdDeFila));
+            for (int i = 1; i < s.columnas(); ++i) {
+                campos << s.nombreColumna(i);
+            }
+        }
+        {
+            Sentencia s(base_, QStringLiteral("SELECT lower(name) FROM pragma_table_info(?) "
+                                              "WHERE \"notnull\""));
+            s.valor(1, pedido_.tabla);
+            while (s.paso()) {
+                noNulas << s.columna(0).toString();
+            }
+        }
+    } catch (...) {
+        // Las filas siguen en el orden de la lectura anterior: la consulta y el orden también.
+        pedido_ = {consulta_, parametros_, orden_, tabla_};
+        throw;
     }
     beginResetModel();
+    consulta_ = pedido_.consulta;
+    parametros_ = pedido_.parametros;
+    orden_ = pedido_.orden;
+    tabla_ = pedido_.tabla;
     ids_ = std::move(ids);
     campos_ = std::move(campos);
     noNulas_ = std::move(noNulas);
+    olvidarVentanas();
+    ventanasLeidas_ = 0;
+    avisado_ = false;
+    endResetModel();
+}
+
+void ModeloVentana::olvidarVentanas() {
     ventanas_.clear();
     recientes_.clear();
-    ventanasLeidas_ = 0;
-    endResetModel();
+    fallidas_.clear();
+    anteriores_.clear();
+    releidas_.clear();
 }
 
 int ModeloVentana::rowCount(const QModelIndex& padre) const {
@@ -131,8 +158,6 @@ int ModeloVentana::FilaDeId(qint64 id) const {
     return it == ids_.cend() ? -1 : static_cast<int>(it - ids_.cbegin());
 }
 
-// Una ventana se lee por rowid con una sentencia que se termina enseguida: el modelo no deja
-// lecturas abiertas que demoren a otro escritor.
 const ModeloVentana::Ventana& ModeloVentana::ventana(int numero) const {
     auto it = ventanas_.find(numero);
     if (it != ventanas_.end()) {
@@ -140,6 +165,69 @@ const ModeloVentana::Ventana& ModeloVentana::ventana(int numero) const {
         recientes_.append(numero);
         return *it;
     }
+    // Hasta el reintento no se vuelve a esperar el archivo: una pintura pide cada celda.
+    auto fallida = fallidas_.find(numero);
+    if (fallida != fallidas_.end()) {
+        return *fallida;
+    }
+    // Mientras espera el reintento, otra ventana tampoco se lee: cada intento puede esperar el
+    // archivo, y recorrer la grilla lo pagaría una vez por ventana.
+    Ventana v;
+    bool leida = false;
+    QString error;
+    // Una ventana que se pidió releer (tras guardar o al editar) se intenta igual.
+    if (!reintentoPendiente_ || releidas_.remove(numero)) {
+        try {
+            v = leerVentana(numero);
+            leida = true;
+        } catch (const ErrorBase& e) {
+            error = e.descripcion();
+        }
+    }
+    if (!leida) {
+        // Lo que había o filas en blanco; la vista no puede recibir una excepción.
+        const int filas = qMin(static_cast<int>(ids_.size()) - numero * FilasPorVentana,
+                               static_cast<int>(FilasPorVentana));
+        auto* yo = const_cast<ModeloVentana*>(this);
+        if (!avisado_ && !error.isEmpty()) {
+            avisado_ = true;
+            QMetaObject::invokeMethod(
+                yo, [yo, error] { emit yo->lecturaFallida(error); }, Qt::QueuedConnection);
+        }
+        if (!reintentoPendiente_) {
+            reintentoPendiente_ = true;
+            QTimer::singleShot(EsperaReintentoMs, yo, &ModeloVentana::ReintentarLecturas);
+        }
+        return *fallidas_.insert(
+            numero, anteriores_.value(numero, Ventana(filas, QVector<QVariant>(campos_.size()))));
+    }
+    avisado_ = false;
+    anteriores_.remove(numero);
+    releidas_.remove(numero);
+    ++ventanasLeidas_;
+    if (recientes_.size() >= VentanasGuardadas) {
+        ventanas_.remove(recientes_.takeFirst());
+    }
+    recientes_.append(numero);
+    return *ventanas_.insert(numero, std::move(v));
+}
+
+void ModeloVentana::ReintentarLecturas() {
+    reintentoPendiente_ = false;
+    const QList<int> numeros = fallidas_.keys();
+    fallidas_.clear();
+    for (int numero : numeros) {
+        const int desde = numero * FilasPorVentana;
+        const int hasta = qMin(static_cast<int>(ids_.size()), desde + FilasPorVentana) - 1;
+        if (desde <= hasta && !campos_.isEmpty()) {
+            emit dataChanged(index(desde, 0), index(hasta, static_cast<int>(campos_.size()) - 1));
+        }
+    }
+}
+
+// Una ventana se lee por rowid con una sentencia que se termina enseguida: el modelo no deja
+// lecturas abiertas que demoren a otro escritor.
+ModeloVentana::Ventana ModeloVentana::leerVentana(int numero) const {
     const int desde = numero * FilasPorVentana;
     const int hasta = qMin(static_cast<int>(ids_.size()), desde + FilasPorVentana);
     QHash<qint64, int> lugar;
@@ -173,12 +261,7 @@ const ModeloVentana::Ventana& ModeloVentana::ventana(int numero) const {
             v[i][c] = s.columna(c + 1);
         }
     }
-    ++ventanasLeidas_;
-    if (recientes_.size() >= VentanasGuardadas) {
-        ventanas_.remove(recientes_.takeFirst());
-    }
-    recientes_.append(numero);
-    return *ventanas_.insert(numero, std::move(v));
+    return v;
 }
 
 // Columnas y sentidos de un orden hecho sólo de columnas ("a, b DESC"); nada si tiene otra cosa.
@@ -371,8 +454,7 @@ int ModeloVentana::Reubicar(int fila) {
     if (claves.isEmpty()) {
         beginRemoveRows({}, fila, fila);
         ids_.remove(fila);
-        ventanas_.clear();
-        recientes_.clear();
+        olvidarVentanas();
         endRemoveRows();
         return -1;
     }
@@ -409,8 +491,7 @@ int ModeloVentana::Reubicar(int fila) {
     beginMoveRows({}, fila, fila, {}, nueva > fila ? nueva + 1 : nueva);
     ids_.remove(fila);
     ids_.insert(nueva, id);
-    ventanas_.clear();
-    recientes_.clear();
+    olvidarVentanas();
     endMoveRows();
     return nueva;
 }
@@ -443,7 +524,13 @@ void ModeloVentana::Releer(int fila) {
         return;
     }
     const int numero = fila / FilasPorVentana;
-    ventanas_.remove(numero);
+    // Lo leído queda a mano: si la lectura nueva falla, se sigue viendo.
+    if (auto it = ventanas_.find(numero); it != ventanas_.end()) {
+        anteriores_.insert(numero, *it);
+        ventanas_.erase(it);
+    }
+    fallidas_.remove(numero);
+    releidas_.insert(numero);
     recientes_.removeOne(numero);
     const int desde = numero * FilasPorVentana;
     const int hasta = qMin(static_cast<int>(ids_.size()), desde + FilasPorVentana) - 1;

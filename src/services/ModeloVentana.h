@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QStringList>
 #include <QVariantList>
 #include <QVector>
@@ -14,6 +15,9 @@ class CBaseDatos;
 // fijan una vez por Cargar(); los valores se leen de a FilasPorVentana filas, por rowid, sólo
 // cuando se piden, y se guardan unas pocas ventanas. Ir a una fila lejana no lee las de antes.
 // Buscar devuelve la fila que calcula el motor, en el mismo orden.
+// Una ventana que no se puede leer (otro programa tiene tomado el archivo) no corta la vista:
+// se ven las filas que había o en blanco, se avisa una vez con lecturaFallida y se vuelve a
+// leer pasado EsperaReintentoMs.
 class ModeloVentana : public QAbstractTableModel {
     Q_OBJECT
   public:
@@ -21,23 +25,30 @@ class ModeloVentana : public QAbstractTableModel {
     static constexpr int VentanasGuardadas = 4;
     // Filas siguientes que Buscar mira primero, por su rowid, antes de recorrer el orden.
     static constexpr int FilasPorSondeo = 1024;
+    // Pausa antes de volver a pedir las filas que no se pudieron leer. Cada intento espera lo
+    // que la conexión espera a un archivo tomado: sin pausa la ventana no respondería.
+    static constexpr int EsperaReintentoMs = 1000;
 
     explicit ModeloVentana(CBaseDatos& base, QObject* padre = nullptr);
 
     // consulta: "select ... from <tabla> [where ...]" de una sola tabla y sin ORDER BY, con
     // sus parámetros; orden: la lista del ORDER BY, de columnas de la consulta. El rowid se
-    // agrega al final del orden, así dos filas nunca empatan.
+    // agrega al final del orden, así dos filas nunca empatan. Vale desde el Cargar() siguiente.
     void Fijar(const QString& consulta, const QVariantList& parametros, const QString& orden);
+    // Lee la lista de filas de lo fijado. Si falla lanza ErrorBase y el listado queda como
+    // estaba, con su consulta y su orden: lo fijado se descarta.
     void Cargar();
 
     int rowCount(const QModelIndex& padre = {}) const override;
     int columnCount(const QModelIndex& padre = {}) const override;
+    // No lanza: una lectura fallida da las filas que había o en blanco (ver lecturaFallida).
     QVariant data(const QModelIndex& indice, int rol = Qt::DisplayRole) const override;
     QVariant headerData(int seccion, Qt::Orientation orientacion,
                         int rol = Qt::DisplayRole) const override;
 
     const QStringList& Campos() const { return campos_; }
     int Columna(const QString& campo) const;
+    // Como data(), no lanza por una lectura fallida; sí por un campo que no está.
     QVariant Valor(int fila, int columna) const;
     QVariant Valor(int fila, const QString& campo) const;
     qint64 IdDeFila(int fila) const;
@@ -57,6 +68,13 @@ class ModeloVentana : public QAbstractTableModel {
     void Releer(int fila);
     // Lecturas de ventana hechas desde el último Cargar().
     int VentanasLeidas() const { return ventanasLeidas_; }
+    // Vuelve a pedir ya las filas que no se pudieron leer (lo que hace solo pasada la espera).
+    void ReintentarLecturas();
+
+  Q_SIGNALS:
+    // Una lectura de filas falló; se emite una vez hasta la próxima lectura buena, fuera de la
+    // pintura que la pidió, con el texto del error.
+    void lecturaFallida(const QString& descripcion);
 
   private:
     using Ventana = QVector<QVector<QVariant>>;
@@ -71,6 +89,8 @@ class ModeloVentana : public QAbstractTableModel {
     int buscarNumerando(const QString& criterio, const QVariantList& parametros,
                         int desdeFila) const;
     const Ventana& ventana(int numero) const;
+    Ventana leerVentana(int numero) const;
+    void olvidarVentanas();
     // Condición "la fila va después de estas claves" en el orden del listado, con sus valores.
     QString posterior(const QVector<Termino>& orden, const QVariantList& claves,
                       QVariantList& valores) const;
@@ -92,4 +112,19 @@ class ModeloVentana : public QAbstractTableModel {
     mutable QHash<int, Ventana> ventanas_;
     mutable QList<int> recientes_;
     mutable int ventanasLeidas_ = 0;
+    // Ventanas que no se pudieron leer, con lo que se muestra hasta el reintento; y lo que se
+    // leyó antes de Releer(), que se muestra si la lectura nueva falla.
+    mutable QHash<int, Ventana> fallidas_;
+    mutable QHash<int, Ventana> anteriores_;
+    mutable QSet<int> releidas_;
+    mutable bool avisado_ = false;
+    mutable bool reintentoPendiente_ = false;
+    // Lo fijado que todavía no leyó Cargar().
+    struct Pedido {
+        QString consulta;
+        QVariantList parametros;
+        QString orden;
+        QString tabla;
+    };
+    Pedido pedido_;
 };

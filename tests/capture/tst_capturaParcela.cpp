@@ -143,6 +143,8 @@ class tst_capturaParcela : public QObject {
     void guardarCadaVezFechaDeHoy();
     void falloSinCambios_data();
     void falloSinCambios();
+    void textoQueNoSeGuarda_data();
+    void textoQueNoSeGuarda();
     void cambioAjeno_data();
     void cambioAjeno();
     void marcarNoUbicada();
@@ -494,6 +496,61 @@ void tst_capturaParcela::falloSinCambios() {
         QVERIFY2(e.descripcion().contains(texto), qPrintable(e.descripcion()));
     }
     QCOMPARE(LeerParcela(c.s(), id), antes);
+    QVERIFY(c.sinTransaccion());
+}
+
+void tst_capturaParcela::textoQueNoSeGuarda_data() {
+    QTest::addColumn<QString>("calle");
+    QTest::addColumn<QString>("localidad");
+    QTest::addColumn<QString>("mensaje");  // vacío: se guarda
+    QTest::newRow("euro y emoji") << QStringLiteral("Calle €uro 😀") << QStringLiteral("PLAYA")
+                                  << QStringLiteral(
+                                         "El campo \"Calle\" tiene el carácter \"€\" en la "
+                                         "posición 7, que no se puede guardar. Use sólo letras, "
+                                         "números y signos del juego ISO-8859-1.");
+    QTest::newRow("emoji solo") << QStringLiteral("Calle 😀") << QStringLiteral("PLAYA")
+                                << QStringLiteral("El campo \"Calle\" tiene el carácter \"😀\"");
+    QTest::newRow("tabulador") << QStringLiteral("Calle\tMitre") << QStringLiteral("PLAYA")
+                               << QStringLiteral(
+                                      "El campo \"Calle\" tiene un carácter de control en la "
+                                      "posición 6");
+    QTest::newRow("control de Latin-1")
+        << QStringLiteral("Mitre\u0085") << QStringLiteral("PLAYA")
+        << QStringLiteral("un carácter de control en la posición 6");
+    QTest::newRow("localidad") << QStringLiteral("Mitre") << QStringLiteral("VILLA “NUEVA”")
+                               << QStringLiteral("El campo \"Localidad\" tiene el carácter \"“\"");
+    // Lo que cabe en ISO-8859-1 se guarda tal cual, también pasado el largo de la columna.
+    QTest::newRow("letras latinas")
+        << QStringLiteral("PEÑA ÑANDÚ ÂÇ ÿ ¼ «»") << QStringLiteral("PLAYA") << QString();
+    QTest::newRow("lo que no cabe en la columna no cuenta")
+        << QStringLiteral("AVENIDA DE LOS PESCADORES DEL 😀") << QStringLiteral("PLAYA")
+        << QString();
+}
+
+void tst_capturaParcela::textoQueNoSeGuarda() {
+    // Un carácter fuera de ISO-8859-1 correría el registro de resultados y uno de control lo
+    // rompería: el grabado los rechaza con un mensaje claro y no escribe nada.
+    QFETCH(QString, calle);
+    QFETCH(QString, localidad);
+    QFETCH(QString, mensaje);
+    Caso c;
+    const QVariantMap antes = LeerParcela(c.s(), c.id);
+    Domicilio d = domicilioComun();
+    d.calle = calle;
+    d.localidad = localidad;
+    if (mensaje.isEmpty()) {
+        GuardarParcela(c.s(), c.id, antes, d);
+        QCOMPARE(LeerParcela(c.s(), c.id).value(QStringLiteral("par_Calle")).toString(),
+                 calle.left(30));
+        return;
+    }
+    try {
+        GuardarParcela(c.s(), c.id, antes, d);
+        QFAIL("El grabado debía fallar");
+    } catch (const ErrorBase& e) {
+        QVERIFY2(e.descripcion().contains(mensaje), qPrintable(e.descripcion()));
+    }
+    QCOMPARE(LeerParcela(c.s(), c.id), antes);
     QVERIFY(c.sinTransaccion());
 }
 

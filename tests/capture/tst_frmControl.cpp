@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "capture/CapturaParcela.h"
+#include "capture/ListadoParcelas.h"
 #include "capture/frmControl.h"
 #include "data/general.h"
 #include "services/ModeloVentana.h"
@@ -40,6 +41,12 @@ class tst_frmControl : public QObject {
     void listasSeAcotan();
     void tipeoDelCodigoPostal();
     void otroPartidoRellenaListas();
+    void archivoTomadoAlRecorrer();
+    void calleSoloLatin1();
+    void localidadConservaElCodigo_data();
+    void localidadConservaElCodigo();
+    void numeroCeroSeVuelveAAceptar();
+    void codigoPostalAjeno();
 };
 
 namespace {
@@ -602,8 +609,7 @@ void tst_frmControl::listasSeAcotan() {
     const qint32 elegida = loc->currentData().toInt();
     emit loc->activated(1);
     QCOMPARE(loc->currentData().toInt(), elegida);
-    QCOMPARE(cp->currentData().toInt(),
-             captura::CodigoPostalDeLocalidad(l.e.sesion(), 55, elegida));
+    QCOMPARE(cp->currentData().toInt(), enlaces.codigoCompartido);  // el elegido, su vínculo
     // Cancelar deja otra vez todas, con la elegida.
     v.pulsar(4);
     QVERIFY(!v.f.localidadesAcotadas());
@@ -651,6 +657,189 @@ void tst_frmControl::otroPartidoRellenaListas() {
     QCOMPARE(v.f.cboLocalidad()->count(), n->Valor(QStringLiteral("n")).toInt());
     v.f.irAFila(0);
     QCOMPARE(v.f.cboLocalidad()->count(), de55);
+}
+
+namespace {
+
+// Otro programa toma Calix.mdb entero (una escritura que ya vuelca sus páginas, un bloqueo
+// exclusivo) por más tiempo del que la conexión espera: nadie lee hasta que lo suelta.
+struct Candado {
+    explicit Candado(const QString& ruta) {
+        QCOMPARE(otro.Abrir(ruta, {}, false, false), 0);
+        otro.Ejecutar(QStringLiteral("BEGIN EXCLUSIVE"));
+    }
+    ~Candado() { otro.Ejecutar(QStringLiteral("ROLLBACK")); }
+    CBaseDatos otro;
+};
+
+}  // namespace
+
+void tst_frmControl::archivoTomadoAlRecorrer() {
+    // Ctrl+Fin en un lote grande con el archivo tomado: la ventana sigue, avisa una vez, deja en
+    // blanco lo que no pudo leer y lo llena cuando el archivo se suelta. Un orden que no se puede
+    // leer deja las filas, la flecha y el sentido como estaban.
+    Lote l;
+    l.e.sesion().conexionLocal.Ejecutar(
+        QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+            "INSERT INTO Parcelas (cuit, numero, par_Planilla, par_Pdo, par_Pda, par_ParN, "
+            "par_Nomen, par_Circ, par_Secc) SELECT ?, 1, 601 - i, 55, i, 1, 'n' || i, 0, 'B' "
+            "FROM n"),
+        {l.e.sesion().cuitActual.toLongLong()});
+    Ventana v(l);
+    QCOMPARE(v.partidaActual(), 600);
+    QHeaderView* encabezado = v.f.dbgParcela()->horizontalHeader();
+    const int marcada = encabezado->sortIndicatorSection();
+    QLineEdit* partida = v.campo(QStringLiteral("txtPartida"));
+    {
+        Candado candado(l.e.sesion().RutaLocal());
+        v.f.dbgParcela()->setFocus();
+        QTest::keyClick(v.f.dbgParcela(), Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(v.f.filaActual(), 599);
+        QVERIFY(!v.enGrilla(599, 3).isValid());
+        QCOMPARE(partida->text(), QString());
+        v.f.dbgParcela()->viewport()->repaint();
+        QTest::qWait(50);
+        const QStringList avisos = l.e.mensajes.textos(QStringLiteral("error"));
+        QCOMPARE(avisos.size(), 1);
+        QVERIFY2(avisos.first().contains(QStringLiteral("el archivo ya está en uso")),
+                 qPrintable(avisos.first()));
+
+        QTest::mouseClick(encabezado->viewport(), Qt::LeftButton, {},
+                          QPoint(encabezado->sectionViewportPosition(3) + 5, 5));
+        QCOMPARE(l.e.mensajes.textos(QStringLiteral("error")).size(), 2);
+        QCOMPARE(encabezado->sortIndicatorSection(), marcada);
+        QCOMPARE(encabezado->sortIndicatorOrder(), Qt::AscendingOrder);
+        QCOMPARE(v.f.ordenActual(), captura::kOrdenInicial);
+        QCOMPARE(v.f.dbgParcela()->model()->rowCount(), 600);
+    }
+    QTRY_COMPARE(v.enGrilla(599, 3).toInt(), 1);
+    QTRY_COMPARE(partida->text(), QStringLiteral("1"));
+    QCOMPARE(v.partidas().mid(0, 2), QList<int>({600, 599}));
+    // El clic siguiente ordena como lo habría hecho el que falló: ascendente por partida.
+    v.f.OrdenarColumna(3);
+    QCOMPARE(v.partidas().mid(0, 3), QList<int>({1, 2, 3}));
+    QCOMPARE(encabezado->sortIndicatorSection(), 3);
+    QCOMPARE(encabezado->sortIndicatorOrder(), Qt::AscendingOrder);
+    QCOMPARE(l.e.mensajes.textos(QStringLiteral("error")).size(), 2);
+}
+
+void tst_frmControl::calleSoloLatin1() {
+    // La calle no toma, escrito ni pegado, lo que no se puede guardar ni enviar.
+    Lote l(tresPendientes());
+    Ventana v(l);
+    v.pulsar(1);
+    QLineEdit* calle = v.campo(QStringLiteral("txtCalle"));
+    calle->clear();
+    // Tecla por tecla, con el texto que da cada una (QTest sólo escribe ASCII).
+    for (QChar c : QStringLiteral("Calle €uro")) {
+        QKeyEvent tecla(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(calle, &tecla);
+    }
+    QCOMPARE(calle->text(), QStringLiteral("Calle uro"));
+    calle->insert(QStringLiteral(" 😀\tÑandú\u0001"));  // como lo pegaría el operador
+    QCOMPARE(calle->text(), QStringLiteral("Calle uro Ñandú"));
+    QCOMPARE(calle->cursorPosition(), calle->text().size());
+    v.campo(QStringLiteral("txtNro"))->setText(QStringLiteral("12"));
+    QComboBox* loc = v.f.cboLocalidad();
+    loc->setCurrentIndex(0);
+    emit loc->activated(0);
+    v.estado(1)->setChecked(true);
+    v.pulsar(3);
+    QCOMPARE(v.f.estado(), frmControl::Editado);
+    QCOMPARE(l.valor(10, QStringLiteral("par_Calle")).toString(),
+             QStringLiteral("Calle uro Ñandú"));
+}
+
+void tst_frmControl::localidadConservaElCodigo_data() {
+    // Partido 7: VILLA DORARÚA (88) está en los códigos 1410 (su primer vínculo) y 1443.
+    QTest::addColumn<QString>("codigo");  // lo que se elige o se escribe antes de la localidad
+    QTest::addColumn<bool>("escrito");
+    QTest::addColumn<qint32>("queda");
+    QTest::newRow("elegido de la lista") << "1443" << false << 1443;
+    QTest::newRow("escrito") << "1443" << true << 1443;
+    QTest::newRow("sin código: el primer vínculo") << "" << true << 1410;
+}
+
+void tst_frmControl::localidadConservaElCodigo() {
+    QFETCH(QString, codigo);
+    QFETCH(bool, escrito);
+    QFETCH(qint32, queda);
+    Lote l({{1, 7, 10}});
+    Ventana v(l);
+    v.pulsar(1);
+    QComboBox* cp = v.f.cboCPostal();
+    QLineEdit* texto = cp->lineEdit();
+    texto->selectAll();
+    QTest::keyClick(texto, Qt::Key_Backspace);
+    if (escrito) {
+        QTest::keyClicks(texto, codigo);
+    } else {
+        const int i = cp->findText(codigo);
+        cp->setCurrentIndex(i);
+        emit cp->activated(i);
+    }
+    QComboBox* loc = v.f.cboLocalidad();
+    const int i = loc->findData(88);
+    QVERIFY(i >= 0);
+    QCOMPARE(loc->itemText(i), QStringLiteral("VILLA DORARÚA"));
+    loc->setCurrentIndex(i);
+    emit loc->activated(i);
+    QCOMPARE(cp->currentData().toInt(), queda);
+    QCOMPARE(loc->currentData().toInt(), 88);
+    v.campo(QStringLiteral("txtCalle"))->setText(QStringLiteral("Mitre"));
+    v.campo(QStringLiteral("txtNro"))->setText(QStringLiteral("5"));
+    v.estado(1)->setChecked(true);
+    v.pulsar(3);
+    QCOMPARE(v.f.estado(), frmControl::Editado);
+    QCOMPARE(l.valor(10, QStringLiteral("par_CodPo")).toInt(), queda);
+    QCOMPARE(l.valor(10, QStringLiteral("par_CodLoc")).toInt(), 88);
+}
+
+void tst_frmControl::numeroCeroSeVuelveAAceptar() {
+    // El 0 de la importación se ve vacío; el 0 que guardó el operador se ve y la parcela se
+    // vuelve a aceptar sin escribirlo otra vez.
+    Lote l(tresPendientes());
+    Ventana v(l);
+    QLineEdit* nro = v.campo(QStringLiteral("txtNro"));
+    QCOMPARE(nro->text(), QString());
+    v.pulsar(1);
+    v.llenarDomicilio();
+    nro->setText(QStringLiteral("0"));
+    v.estado(1)->setChecked(true);
+    v.pulsar(3);
+    QCOMPARE(v.f.estado(), frmControl::Editado);
+    QCOMPARE(l.valor(10, QStringLiteral("par_Nro")).toInt(), 0);
+    QCOMPARE(nro->text(), QStringLiteral("0"));
+    v.pulsar(1);
+    v.pulsar(3);
+    QCOMPARE(l.e.mensajes.textos(), QStringList{});
+    QCOMPARE(v.f.estado(), frmControl::Editado);
+    QCOMPARE(l.valor(10, QStringLiteral("par_Nro")).toInt(), 0);
+    v.f.irAFila(1);
+    QCOMPARE(nro->text(), QString());
+}
+
+void tst_frmControl::codigoPostalAjeno() {
+    // Un código escrito que no es del partido se nombra como tal, no como un campo vacío.
+    Lote l(tresPendientes());
+    Ventana v(l);
+    v.pulsar(1);
+    v.llenarDomicilio();
+    v.estado(1)->setChecked(true);
+    QComboBox* cp = v.f.cboCPostal();
+    QVERIFY(cp->findText(QStringLiteral("9999")) < 0);
+    QLineEdit* texto = cp->lineEdit();
+    texto->selectAll();
+    QTest::keyClick(texto, Qt::Key_Backspace);
+    QTest::keyClicks(texto, QStringLiteral("9999"));
+    v.pulsar(3);
+    QCOMPARE(l.e.mensajes.textos(),
+             QStringList{QStringLiteral("El Código Postal 9999 no pertenece al Partido %1.")
+                             .arg(captura::NombrePartido(l.e.sesion(), 55))});
+    QCOMPARE(v.f.estado(), frmControl::Editando);
+    QCOMPARE(texto->text(), QStringLiteral("9999"));
+    QCOMPARE(l.valor(10, QStringLiteral("par_Cargado")).toInt(), 0);
 }
 
 QTEST_MAIN(tst_frmControl)

@@ -26,6 +26,8 @@ class tst_listadoParcelas : public QObject {
     void ordenesPorIndice();
     void criterio_data();
     void criterio();
+    void buscarPorLetraSigueElIndice_data();
+    void buscarPorLetraSigueElIndice();
     void buscar_data();
     void buscar();
     void siguienteRecorreLasPendientes();
@@ -286,11 +288,12 @@ void tst_listadoParcelas::criterio_data() {
     QTest::newRow("todos en el orden del panel")
         << campos({{15, "b"}, {0, "12"}, {4, "A"}, {13, "F"}, {1, "55"}, {6, "3"}}) << ninguna
         << ninguna
-        << "par_planilla=? And par_Pdo=? And par_ParL=? And par_Circ=? And par_FraL=? And "
-           "par_MzaL=?"
-        << QVariantList{qint64(12), qint64(55), "A", qint64(3), "F", "b"} << false;
+        << "par_planilla=? And par_Pdo=? And par_ParL COLLATE NOCASE IN (?,?) And par_Circ=? And "
+           "par_FraL COLLATE NOCASE IN (?,?) And par_MzaL COLLATE NOCASE IN (?,?)"
+        << QVariantList{qint64(12), qint64(55), "A", "a", qint64(3), "F", "f", "B", "b"} << false;
     QTest::newRow("la letra con su blanco")
-        << campos({{4, "A "}}) << ninguna << ninguna << "par_ParL=?" << QVariantList{"A "} << false;
+        << campos({{4, "A "}}) << ninguna << ninguna << "par_ParL COLLATE NOCASE IN (?,?)"
+        << QVariantList{"A ", "a "} << false;
     QTest::newRow("un número que no es número") << campos({{2, "1a"}}) << ninguna << ninguna
                                                 << "par_Pda=?" << QVariantList{QVariant()} << false;
     QTest::newRow("Cargada Si") << QStringList(16) << si << ninguna << "formatoGenero=?"
@@ -301,23 +304,30 @@ void tst_listadoParcelas::criterio_data() {
     QTest::newRow("los dos pares") << QStringList(16) << no << si << "formatoGenero=? And Ubicada=?"
                                    << QVariantList{"No", "Si"} << true;
     QTest::newRow("la última letra No")
-        << campos({{15, "No"}}) << ninguna << ninguna << "par_MzaL=?" << QVariantList{"No"} << true;
+        << campos({{15, "No"}}) << ninguna << ninguna << "par_MzaL COLLATE NOCASE IN (?,?)"
+        << QVariantList{"NO", "no"} << true;
     QTest::newRow("la última letra So")
-        << campos({{11, "So"}}) << ninguna << ninguna << "par_QtaL=?" << QVariantList{"So"} << true;
-    QTest::newRow("Ni, antes de un número")
-        << campos({{4, "Ni"}, {6, "2"}}) << ninguna << ninguna << "par_ParL=? And par_Circ=?"
-        << QVariantList{"Ni", qint64(2)} << false;
-    QTest::newRow("no, en minúsculas") << campos({{15, "no"}}) << ninguna << ninguna << "par_MzaL=?"
-                                       << QVariantList{"no"} << false;
-    QTest::newRow("No con un blanco") << campos({{15, "No "}}) << ninguna << ninguna << "par_MzaL=?"
-                                      << QVariantList{"No "} << false;
+        << campos({{11, "So"}}) << ninguna << ninguna << "par_QtaL COLLATE NOCASE IN (?,?)"
+        << QVariantList{"SO", "so"} << true;
+    QTest::newRow("Ni, antes de un número") << campos({{4, "Ni"}, {6, "2"}}) << ninguna << ninguna
+                                            << "par_ParL COLLATE NOCASE IN (?,?) And par_Circ=?"
+                                            << QVariantList{"NI", "ni", qint64(2)} << false;
+    QTest::newRow("no, en minúsculas")
+        << campos({{15, "no"}}) << ninguna << ninguna << "par_MzaL COLLATE NOCASE IN (?,?)"
+        << QVariantList{"NO", "no"} << false;
+    QTest::newRow("No con un blanco")
+        << campos({{15, "No "}}) << ninguna << ninguna << "par_MzaL COLLATE NOCASE IN (?,?)"
+        << QVariantList{"NO ", "no "} << false;
     // Como texto la comilla va doblada: 'a''No' termina en 'No'; 'No''' no.
-    QTest::newRow("comilla antes de No") << campos({{5, "a'No"}}) << ninguna << ninguna
-                                         << "par_SubP=?" << QVariantList{"a'No"} << true;
-    QTest::newRow("comilla después de No") << campos({{5, "No'"}}) << ninguna << ninguna
-                                           << "par_SubP=?" << QVariantList{"No'"} << false;
-    QTest::newRow("texto SQL") << campos({{5, "' or 1=1 --"}}) << ninguna << ninguna << "par_SubP=?"
-                               << QVariantList{"' or 1=1 --"} << false;
+    QTest::newRow("comilla antes de No")
+        << campos({{5, "a'No"}}) << ninguna << ninguna << "par_SubP COLLATE NOCASE IN (?,?)"
+        << QVariantList{"A'NO", "a'no"} << true;
+    QTest::newRow("comilla después de No")
+        << campos({{5, "No'"}}) << ninguna << ninguna << "par_SubP COLLATE NOCASE IN (?,?)"
+        << QVariantList{"NO'", "no'"} << false;
+    QTest::newRow("texto SQL") << campos({{5, "' or 1=1 --"}}) << ninguna << ninguna
+                               << "par_SubP COLLATE NOCASE IN (?,?)"
+                               << QVariantList{"' OR 1=1 --", "' or 1=1 --"} << false;
 }
 
 void tst_listadoParcelas::criterio() {
@@ -334,6 +344,33 @@ void tst_listadoParcelas::criterio() {
     QCOMPARE(c.siguiente, siguiente);
 }
 
+void tst_listadoParcelas::buscarPorLetraSigueElIndice_data() {
+    QTest::addColumn<QString>("orden");
+    QTest::addColumn<QString>("indice");
+    QTest::newRow("inicial") << captura::kOrdenInicial << "Parcelas_Listado";
+    QTest::newRow("Cargado") << captura::OrdenDeColumna(0, 1) << "Parcelas_Cargado";
+}
+
+void tst_listadoParcelas::buscarPorLetraSigueElIndice() {
+    // Comparar las letras sin mirar mayúsculas no cambia el camino de la búsqueda que recorre el
+    // orden: el índice del listado da las filas en orden y la letra sólo las filtra.
+    QFETCH(QString, orden);
+    QFETCH(QString, indice);
+    const captura::ConsultaListado listado = captura::Listado(sesion(), {});
+    QStringList textos(16);
+    textos[15] = QStringLiteral("b");
+    const Criterio c = captura::CriterioBusqueda({textos});
+    const QString sql =
+        QStringLiteral("SELECT %1 FROM (%2) WHERE (%3) AND (1) ORDER BY %4, %1 LIMIT 1")
+            .arg(QLatin1String(consulta::kCampoFila),
+                 consulta::ConIdDeFila(listado.sql, QStringLiteral("Parcelas")), c.sql, orden);
+    const QString texto =
+        PlanDeConsulta(sesion().conexionLocal, sql, listado.parametros + c.parametros)
+            .join(QLatin1Char('\n'));
+    QVERIFY2(texto.contains(QStringLiteral("USING INDEX ") + indice), qPrintable(texto));
+    QVERIFY2(!texto.contains(QStringLiteral("TEMP B-TREE")), qPrintable(texto));
+}
+
 void tst_listadoParcelas::buscar_data() {
     QTest::addColumn<int>("campo");
     QTest::addColumn<QString>("texto");
@@ -344,9 +381,17 @@ void tst_listadoParcelas::buscar_data() {
     QTest::newRow("comilla") << 15 << "O'N" << enteros({101});
     QTest::newRow("porcentaje, no comodín") << 15 << "%" << enteros({102});
     QTest::newRow("guion bajo, no comodín") << 15 << "_" << QVariantList{};
-    QTest::newRow("eñe minúscula") << 15 << "ñ" << enteros({103});
-    QTest::newRow("eñe mayúscula") << 15 << "Ñ" << enteros({104});
+    // Las letras sin mirar mayúsculas, como el motor original; también las de ISO-8859-1.
+    QTest::newRow("eñe minúscula") << 15 << "ñ" << enteros({103, 104});
+    QTest::newRow("eñe mayúscula") << 15 << "Ñ" << enteros({103, 104});
     QTest::newRow("acento") << 7 << "É" << enteros({105});
+    QTest::newRow("acento en minúscula") << 7 << "é" << enteros({105});
+    QTest::newRow("letra en minúscula") << 4 << "a" << enteros({108});
+    QTest::newRow("sección en mayúscula")
+        << 7 << "A" << enteros({101, 102, 103, 104, 106, 107, 108});
+    QTest::newRow("manzana en mayúscula") << 15 << "A" << enteros({108});
+    QTest::newRow("comilla en minúsculas") << 15 << "o'n" << enteros({101});
+    QTest::newRow("letra con su blanco, en minúscula") << 4 << "b " << enteros({107});
     QTest::newRow("texto SQL") << 5 << "' or 1=1 --" << QVariantList{};
     QTest::newRow("texto SQL guardado tal cual") << 5 << "'--" << enteros({106});
     QTest::newRow("letra con su blanco") << 4 << "B " << enteros({107});

@@ -25,6 +25,8 @@ class tst_modeloventana : public QObject {
     void criterioErroneo();
     void coherenteComoModelo();
     void noRetieneElArchivo();
+    void archivoTomadoNoCortaLaVista();
+    void ordenFallidoDejaElAnterior();
 
   private:
     static constexpr int kFilas = 100000;
@@ -315,6 +317,101 @@ void tst_modeloventana::noRetieneElArchivo() {
     QVERIFY(!m.Valor(fila, 0).isValid());
     QCOMPARE(m.Valor(fila + 1, 0).toLongLong(), m.IdDeFila(fila + 1));
     otro.Ejecutar(QStringLiteral("INSERT INTO p VALUES (7, 0, 'n000007', 0)"));
+}
+
+namespace {
+
+// Otro programa toma el archivo entero (como una escritura que ya vuelca sus páginas): nadie lee
+// hasta que lo suelta.
+struct Candado {
+    explicit Candado(const QString& ruta) {
+        QCOMPARE(otro.Abrir(ruta, {}, false, false), 0);
+        otro.Ejecutar(QStringLiteral("BEGIN EXCLUSIVE"));
+    }
+    void soltar() {
+        if (tomado) {
+            otro.Ejecutar(QStringLiteral("ROLLBACK"));
+            tomado = false;
+        }
+    }
+    ~Candado() { soltar(); }
+    CBaseDatos otro;
+    bool tomado = true;
+};
+
+}  // namespace
+
+void tst_modeloventana::archivoTomadoNoCortaLaVista() {
+    // Leer filas con el archivo tomado no lanza: se ve lo que había o en blanco, se avisa una
+    // vez, no se espera el archivo en cada celda y, suelto, la vista se vuelve a llenar sola.
+    ModeloVentana m(base_);
+    QAbstractItemModelTester revisor(&m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    m.Fijar(QString::fromLatin1(kConsulta), {0}, QStringLiteral("nombre"));
+    m.Cargar();
+    QCOMPARE(m.data(m.index(10, 0)).toLongLong(), 11);
+    QSignalSpy avisos(&m, &ModeloVentana::lecturaFallida);
+    Candado candado(base_.Ruta());
+    const int lejana = 90000;
+    QVariant leido;
+    try {
+        leido = m.data(m.index(lejana, 0));
+        for (int c = 0; c < m.columnCount(); ++c) {
+            QVERIFY(!m.data(m.index(lejana + 1, c)).isValid());
+        }
+        m.Releer(10);  // lo ya leído sigue a la vista si la lectura nueva falla
+        QCOMPARE(m.Valor(10, 0).toLongLong(), 11);
+        QCOMPARE(m.Valor(12, QStringLiteral("nombre")).toString(), QStringLiteral("n000013"));
+    } catch (const ErrorBase& e) {
+        QFAIL(qPrintable(QStringLiteral("la vista recibió: ") + e.descripcion()));
+    }
+    QVERIFY(!leido.isValid());
+    QCOMPARE(avisos.size(), 0);  // fuera de la pintura que lo pidió
+    QVERIFY(avisos.wait(100));
+    QCOMPARE(avisos.size(), 1);
+    QVERIFY2(avisos.first().first().toString().contains(QStringLiteral("ya está en uso")),
+             qPrintable(avisos.first().first().toString()));
+    QCOMPARE(m.VentanasLeidas(), 1);
+    candado.soltar();
+    m.ReintentarLecturas();
+    QCOMPARE(m.data(m.index(lejana, 0)).toLongLong(), lejana + 1);
+    QCOMPARE(m.Valor(10, 0).toLongLong(), 11);
+    QCOMPARE(m.VentanasLeidas(), 3);
+    QTest::qWait(20);
+    QCOMPARE(avisos.size(), 1);
+    // Otra falla, después de una lectura buena, se avisa otra vez; el reintento llega solo.
+    Candado otraVez(base_.Ruta());
+    QVERIFY(!m.data(m.index(50000, 0)).isValid());
+    otraVez.soltar();
+    QVERIFY(avisos.wait(100));
+    QCOMPARE(avisos.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(m.data(m.index(50000, 0)).toLongLong(), 50001,
+                              3 * ModeloVentana::EsperaReintentoMs);
+}
+
+void tst_modeloventana::ordenFallidoDejaElAnterior() {
+    // Si no se puede leer el orden nuevo, el listado sigue entero en el anterior: sus filas, su
+    // orden y lo que busca.
+    ModeloVentana m(base_);
+    m.Fijar(QString::fromLatin1(kConsulta), {0}, QStringLiteral("nombre"));
+    m.Cargar();
+    m.Fijar(QString::fromLatin1(kConsulta), {0}, QStringLiteral("grupo DESC, nombre"));
+    {
+        Candado candado(base_.Ruta());
+        try {
+            m.Cargar();
+            QFAIL("debió fallar");
+        } catch (const ErrorBase& e) {
+            QCOMPARE(e.numero(), 3045);
+        }
+    }
+    QCOMPARE(m.rowCount(), kFilas);
+    QCOMPARE(m.IdDeFila(0), 1);
+    QCOMPARE(m.Buscar(QStringLiteral("id = 7")), 6);
+    m.LimitarSondeo(0);  // recorre el orden desde la fila anterior
+    QCOMPARE(m.Buscar(QStringLiteral("grupo = 6"), {}, 10), 12);
+    // Lo fijado se descartó: la lectura siguiente repite la que vale.
+    m.Cargar();
+    QCOMPARE(m.IdDeFila(1), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_modeloventana)
