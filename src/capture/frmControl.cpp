@@ -62,8 +62,9 @@ class ValidadorLatin1 : public QValidator {
 
 frmControl::frmControl(Sesion& sesion, QWidget* padre) : QDialog(padre), sesion_(sesion) {
     setObjectName(QStringLiteral("frmControl"));
-    // Borde fijo, sin cuadro de control ni botones de minimizar o maximizar.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // Sin cuadro de control ni minimizar; se agranda o maximiza y la grilla muestra más filas.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowMaximizeButtonHint);
     setProperty("HelpContextID", 18);
     QFont letra = font();
     letra.setFamilies({QStringLiteral("Tahoma"), letra.family()});
@@ -113,23 +114,34 @@ frmControl::frmControl(Sesion& sesion, QWidget* padre) : QDialog(padre), sesion_
         dbgParcela_->setColumnWidth(c, std::max({twips(col.ancho), titulo, c == 4 ? anchoNomen : 0,
                                                  c == 1 || c == 3 ? numero : 0}));
     }
-    dbgParcela_->horizontalHeader()->setStretchLastSection(true);
+    // El ancho que sobra va a la nomenclatura, no a la última columna.
+    dbgParcela_->horizontalHeader()->setStretchLastSection(false);
+    dbgParcela_->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
     dbgParcela_->setMinimumHeight(twips(2175));
     connect(dbgParcela_->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &frmControl::OrdenarColumna);
     connect(dbgParcela_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { mostrarParcela(); });
+    connect(dbgParcela_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
+        if (i.isValid()) {
+            modificarDesdeGrilla();
+        }
+    });
     dbgParcela_->installEventFilter(this);
 
     QWidget* fraInfo = armarIdentidad(izquierda);
     QWidget* zonaDatos = armarDomicilio(izquierda);
     txtCalle_->setValidator(new ValidadorLatin1(txtCalle_));
 
+    // Al agrandar la ventana sólo crece la grilla; los marcos de la parcela guardan su alto.
     auto* columnaIzq = new QVBoxLayout(izquierda);
     columnaIzq->setContentsMargins(4, 4, 4, 4);
     columnaIzq->addWidget(dbgParcela_, 1);
     columnaIzq->addWidget(fraInfo);
     columnaIzq->addWidget(zonaDatos);
+    for (QWidget* marco : {fraInfo, zonaDatos}) {
+        marco->setSizePolicy(marco->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+    }
 
     fraBusqueda_ = armarBusqueda(izquierda);
 
@@ -142,14 +154,16 @@ frmControl::frmControl(Sesion& sesion, QWidget* padre) : QDialog(padre), sesion_
     todo->addWidget(izquierda, 1);
     todo->addWidget(picMant);
 
-    // Fijo como el original, pero nunca más chico de lo que piden la grilla y los marcos.
+    // Abre con la medida del original, nunca más chica de lo que piden la grilla y los marcos;
+    // ésa es también su medida mínima, y se agranda desde ahí.
     int anchoGrilla = 18 + dbgParcela_->verticalHeader()->width();
     for (int c = 0; c < grilla_->columnCount(); ++c) {
         anchoGrilla += dbgParcela_->columnWidth(c);
     }
     dbgParcela_->setMinimumWidth(qMax(twips(9255), anchoGrilla));
     const QSize medida = sizeHint().expandedTo(QSize(twips(10575), twips(6570)));
-    setFixedSize(medida);
+    setMinimumSize(medida);
+    resize(medida);
 
     CFormularioVentanas::InicializarFormulario(this, datosFormulario_, sesion_.mensajes);
     CFormularioVentanas::AsignarImagenes(botones_);
@@ -304,13 +318,25 @@ void frmControl::OrdenarColumna(int columna) {
     }
 }
 
+void frmControl::ubicarBusqueda() {
+    // Sobre los marcos de la parcela, debajo de la grilla.
+    const QRect grilla = dbgParcela_->geometry();
+    const int ancho = qMax(twips(8895), fraBusqueda_->sizeHint().width());
+    const int alto = qMax(twips(2055), fraBusqueda_->sizeHint().height());
+    fraBusqueda_->setGeometry(grilla.left(), grilla.bottom() + 4, ancho, alto);
+}
+
+void frmControl::resizeEvent(QResizeEvent* evento) {
+    QDialog::resizeEvent(evento);
+    // La grilla cambió de alto: el panel abierto la sigue.
+    if (fraBusqueda_->isVisible()) {
+        ubicarBusqueda();
+    }
+}
+
 void frmControl::mostrarBusqueda(bool visible) {
     if (visible) {
-        // Sobre los marcos de la parcela, debajo de la grilla.
-        const QRect grilla = dbgParcela_->geometry();
-        const int ancho = qMax(twips(8895), fraBusqueda_->sizeHint().width());
-        const int alto = qMax(twips(2055), fraBusqueda_->sizeHint().height());
-        fraBusqueda_->setGeometry(grilla.left(), grilla.bottom() + 4, ancho, alto);
+        ubicarBusqueda();
         fraBusqueda_->raise();
         fraBusqueda_->show();
         camposBusqueda_.first()->setFocus();
@@ -422,4 +448,73 @@ void frmControl::keyPressEvent(QKeyEvent* evento) {
         return;
     }
     QDialog::keyPressEvent(evento);
+}
+
+void frmControl::modificarDesdeGrilla() {
+    // Como "Mod", sólo donde se ofrece: pendientes de un lote con parcelas, recorriendo.
+    QAbstractButton* mod = cmdMant(1);
+    if (!mod->isVisibleTo(this) || !mod->isEnabled() || filaActual() < 0) {
+        return;
+    }
+    if (fraBusqueda_->isVisible()) {
+        mostrarBusqueda(false);
+    }
+    Accion(mod);
+}
+
+void frmControl::fijarTabActividad() {
+    // Tab entra a la actividad por la opción marcada (o por "Si" si no hay ninguna); las flechas
+    // pasan a la otra. Qt deja la parada en la última que tuvo el foco, que puede no ser esa.
+    QRadioButton* parada = opActividad_[1]->isChecked() ? opActividad_[1] : opActividad_[0];
+    for (QRadioButton* o : opActividad_) {
+        o->setFocusPolicy(o == parada ? Qt::StrongFocus : Qt::ClickFocus);
+    }
+}
+
+bool frmControl::teclaDeCarga(QObject* objeto, QKeyEvent* tecla) {
+    const int k = tecla->key();
+    if (objeto == dbgParcela_) {
+        if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+            modificarDesdeGrilla();
+            return true;
+        }
+        return false;
+    }
+    // Las letras valen solas o con mayúscula; Alt y Ctrl quedan para los atajos.
+    if (tecla->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) {
+        return false;
+    }
+    const qsizetype estado = chkEstado_.indexOf(qobject_cast<QCheckBox*>(objeto));
+    if (estado >= 0) {
+        // El estado es una sola parada: B, E y C tildan cada casilla; las flechas recorren.
+        const int letras[] = {Qt::Key_B, Qt::Key_E, Qt::Key_C};
+        for (int i = 0; i < 3; ++i) {
+            if (k == letras[i]) {
+                chkEstado_[i]->toggle();
+                return true;
+            }
+        }
+        const bool atras = k == Qt::Key_Left || k == Qt::Key_Up;
+        if (!atras && k != Qt::Key_Right && k != Qt::Key_Down) {
+            return false;
+        }
+        // En los extremos la flecha no sale del grupo: para eso está Tab.
+        const qsizetype otra = estado + (atras ? -1 : 1);
+        if (otra >= 0 && otra < chkEstado_.size()) {
+            chkEstado_[otra]->setFocus(Qt::OtherFocusReason);
+        }
+        return true;
+    }
+    if (opActividad_.contains(qobject_cast<QRadioButton*>(objeto))) {
+        // S y N eligen la opción; el foco la acompaña.
+        QRadioButton* elegida = k == Qt::Key_S   ? opActividad_[0]
+                                : k == Qt::Key_N ? opActividad_[1]
+                                                 : nullptr;
+        if (elegida) {
+            elegida->setChecked(true);
+            elegida->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return false;
 }

@@ -71,6 +71,7 @@ class frmControl : public QDialog {
 
   protected:
     void showEvent(QShowEvent* evento) override;
+    void resizeEvent(QResizeEvent* evento) override;
     void keyPressEvent(QKeyEvent* evento) override;
     bool eventFilter(QObject* objeto, QEvent* evento) override;
 
@@ -86,6 +87,7 @@ class frmControl : public QDialog {
     void FijarEstado(int nuevoEstado);
     bool hayFilas() const;
     void mostrarBusqueda(bool visible);
+    void ubicarBusqueda();
     void buscar();
     void importar();
     void salir();
@@ -100,6 +102,11 @@ class frmControl : public QDialog {
     void ubicarParcela(qint64 id, int fila);
     // Reubica la fila cambiada; si no se puede leer, la deja donde está y avisa.
     int reubicar(int fila);
+
+    // Teclado: Enter o doble clic en la grilla, letras del estado y de la actividad.
+    bool teclaDeCarga(QObject* objeto, QKeyEvent* tecla);
+    void modificarDesdeGrilla();
+    void fijarTabActividad();
 
     // Listas de códigos postales y localidades.
     void llenarCodigos(qint32 partido, qint32 seleccion);

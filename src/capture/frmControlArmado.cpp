@@ -115,10 +115,11 @@ void frmControl::armarBotonera(QWidget* barra) {
 }
 
 QWidget* frmControl::armarIdentidad(QWidget* padre) {
-    // Siempre deshabilitado: muestra la parcela, nunca se edita.
+    // Muestra la parcela y nunca se edita: campos de sólo lectura, fuera del recorrido de Tab,
+    // con la letra de siempre sobre el fondo de la ventana (deshabilitados se leían gris sobre
+    // gris).
     auto* fraInfo = new QGroupBox(padre);
     fraInfo->setObjectName(QStringLiteral("fraInfo"));
-    fraInfo->setEnabled(false);
     auto* g = new QGridLayout(fraInfo);
     g->setContentsMargins(6, 4, 6, 4);
     g->setHorizontalSpacing(4);
@@ -140,6 +141,15 @@ QWidget* frmControl::armarIdentidad(QWidget* padre) {
     g->addWidget(rotulo("Partido", fraInfo), 0, 2, 1, 5);
     g->addWidget(txtNomPartido_, 1, 2, 1, 5);
     g->setColumnStretch(13, 1);
+    for (QLineEdit* c : fraInfo->findChildren<QLineEdit*>()) {
+        c->setReadOnly(true);
+        c->setFocusPolicy(Qt::NoFocus);
+        QPalette lectura = c->palette();
+        for (auto grupo : {QPalette::Active, QPalette::Inactive}) {
+            lectura.setColor(grupo, QPalette::Base, lectura.color(grupo, QPalette::Window));
+        }
+        c->setPalette(lectura);
+    }
     return fraInfo;
 }
 
@@ -185,8 +195,10 @@ QWidget* frmControl::armarDomicilio(QWidget* padre) {
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,5}")), txtNro_));
     txtNro_->setFixedWidth(txtNro_->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 14);
     txtNro_->setProperty("DataField", QStringLiteral("par_Nro"));
-    chkMedio_ = new QCheckBox(QStringLiteral("y 1/2"), marco);
+    // Se marca pocas veces: Alt+Y, sin parada de Tab entre el número y el código postal.
+    chkMedio_ = new QCheckBox(QStringLiteral("&y 1/2"), marco);
     chkMedio_->setObjectName(QStringLiteral("chkMedio"));
+    chkMedio_->setFocusPolicy(Qt::ClickFocus);
     chkMedio_->setProperty("DataField", QStringLiteral("par_Medio"));
 
     cboCPostal_ = new QComboBox(marco);
@@ -219,6 +231,12 @@ QWidget* frmControl::armarDomicilio(QWidget* padre) {
         c->setObjectName(QStringLiteral("chkEstado"));
         c->setProperty("Index", i);
         c->setProperty("DataField", QString::fromLatin1(camposEstado[i]));
+        // Una sola parada de Tab para las tres: las letras B, E y C las tildan.
+        if (i > 0) {
+            c->setFocusPolicy(Qt::ClickFocus);
+        }
+        c->setToolTip(QStringLiteral("B, E o C tildan Baldío, Edificado o En Construcción"));
+        c->installEventFilter(this);
         filaEstado->addWidget(c);
         chkEstado_ << c;
     }
@@ -229,9 +247,12 @@ QWidget* frmControl::armarDomicilio(QWidget* padre) {
         auto* o = new QRadioButton(i == 0 ? QStringLiteral("Si") : QStringLiteral("No"), actividad);
         o->setObjectName(QStringLiteral("opActividad"));
         o->setProperty("Index", i);
+        o->installEventFilter(this);
+        connect(o, &QRadioButton::toggled, this, [this] { fijarTabActividad(); });
         filaActividad->addWidget(o);
         opActividad_ << o;
     }
+    fijarTabActividad();
 
     for (QWidget* w : QList<QWidget*>{txtCalle_, txtNro_, chkMedio_}) {
         w->setProperty("Tag", kTagDomicilio);
@@ -264,7 +285,8 @@ QWidget* frmControl::armarDomicilio(QWidget* padre) {
     g->setColumnStretch(0, 2);
     g->setColumnStretch(4, 3);
 
-    // Orden de tabulación por el marco, de izquierda a derecha.
+    // Orden de tabulación por el marco, de izquierda a derecha. Paran sólo calle, número, código,
+    // localidad, la primera casilla del estado y la opción marcada de la actividad.
     QWidget* anterior = txtCalle_;
     for (QWidget* w :
          QList<QWidget*>{txtNro_, chkMedio_, cboCPostal_, cboLocalidad_, chkEstado_[0],

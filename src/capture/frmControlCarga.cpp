@@ -348,8 +348,8 @@ bool frmControl::eventFilter(QObject* objeto, QEvent* evento) {
     }
     auto* tecla = static_cast<QKeyEvent*>(evento);
     const bool enter = tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter;
-    if (objeto == dbgParcela_ && enter) {
-        return true;  // Enter en la grilla no hace nada
+    if (teclaDeCarga(objeto, tecla)) {
+        return true;
     }
     if (enter && camposBusqueda_.contains(static_cast<QWidget*>(objeto))) {
         Accion(cmdBusq(0));

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QtTest>
+#include <algorithm>
 
 #include "capture/CapturaParcela.h"
 #include "capture/ListadoParcelas.h"
@@ -31,6 +32,14 @@ class tst_frmControl : public QObject {
     void busqueda();
     void siguienteNoCargada();
     void teclado();
+    void cadenaDeTab_data();
+    void cadenaDeTab();
+    void letrasDelEstado_data();
+    void letrasDelEstado();
+    void teclasDeActividadYMedio();
+    void modDesdeLaGrilla_data();
+    void modDesdeLaGrilla();
+    void ventanaAgrandada();
     void mostrarParcela();
     void controlesAlAceptar_data();
     void controlesAlAceptar();
@@ -360,7 +369,10 @@ void tst_frmControl::teclado() {
     QTest::keyClick(v.f.dbgParcela(), Qt::Key_End, Qt::ControlModifier);
     QCOMPARE(v.f.filaActual(), 2);
     QTest::keyClick(v.f.dbgParcela(), Qt::Key_Return);
-    QCOMPARE(v.f.estado(), frmControl::Abierto);  // Enter en la grilla no hace nada
+    QCOMPARE(v.f.estado(), frmControl::Editando);  // Enter en la grilla es "Mod"
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(v.f.estado(), frmControl::Editado);
+    QCOMPARE(v.f.filaActual(), 2);
     // El atajo pulsa el botón como un clic animado: llega un instante después.
     QTest::keyClick(&v.f, Qt::Key_B, Qt::AltModifier);
     QTRY_VERIFY(v.f.fraBusqueda()->isVisible());
@@ -381,6 +393,275 @@ void tst_frmControl::teclado() {
     QTest::keyClick(v.campo(QStringLiteral("txtCalle")), Qt::Key_Escape);
     QCOMPARE(v.f.estado(), frmControl::Editado);
     QVERIFY(v.f.isVisible());
+}
+
+namespace {
+
+// El control con el foco, con su índice si es de un arreglo: "chkEstado(0)".
+QString nombreDelFoco() {
+    const QWidget* w = QApplication::focusWidget();
+    if (!w) {
+        return QStringLiteral("-");
+    }
+    const QVariant indice = w->property("Index");
+    return indice.isValid() ? QStringLiteral("%1(%2)").arg(w->objectName()).arg(indice.toInt())
+                            : w->objectName();
+}
+
+// Los controles por los que pasa el foco con n pulsaciones de Tab (o de Mayús+Tab).
+QStringList recorrerConTab(int n, bool atras = false) {
+    QStringList r{nombreDelFoco()};
+    for (int i = 0; i < n; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab,
+                        atras ? Qt::ShiftModifier : Qt::NoModifier);
+        r << nombreDelFoco();
+    }
+    return r;
+}
+
+void activarVentana(QWidget* w) {
+    QApplication::setActiveWindow(w);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+}
+
+}  // namespace
+
+void tst_frmControl::cadenaDeTab_data() {
+    QTest::addColumn<QList<bool>>("actividades");  // parcelas editadas en orden; vacía: recorrer
+    QTest::addColumn<QStringList>("cadena");       // desde el primer control, hasta volver a él
+
+    const QStringList edicion{QStringLiteral("txtCalle"),     QStringLiteral("txtNro"),
+                              QStringLiteral("Cbo_CPostal"),  QStringLiteral("Cbo_Localidad"),
+                              QStringLiteral("chkEstado(0)"), QStringLiteral("opActividad(%1)"),
+                              QStringLiteral("cmdMant(3)"),   QStringLiteral("cmdMant(4)"),
+                              QStringLiteral("txtCalle")};
+    auto con = [&edicion](int opcion) {
+        QStringList c = edicion;
+        c[5] = c[5].arg(opcion);
+        return c;
+    };
+    QTest::newRow("recorriendo: grilla y botones")
+        << QList<bool>{} << QStringList{QStringLiteral("dbgParcela"), QStringLiteral("cmdMant(1)"),
+                                        QStringLiteral("cmdMant(0)"), QStringLiteral("cmdMant(6)"),
+                                        QStringLiteral("cmdMant(5)"), QStringLiteral("dbgParcela")};
+    QTest::newRow("parcela nueva: No") << QList<bool>{false} << con(1);
+    QTest::newRow("guardada con actividad: Si") << QList<bool>{true} << con(0);
+    QTest::newRow("nueva tras una con actividad") << QList<bool>{true, false} << con(1);
+    QTest::newRow("con actividad tras una nueva") << QList<bool>{false, true} << con(0);
+}
+
+void tst_frmControl::cadenaDeTab() {
+    QFETCH(QList<bool>, actividades);
+    QFETCH(QStringList, cadena);
+    Lote l(tresPendientes());
+    for (int i = 0; i < actividades.size(); ++i) {
+        l.e.sesion().conexionLocal.Ejecutar(
+            QStringLiteral("UPDATE Parcelas SET par_Actividad=? WHERE par_Pda=?"),
+            {actividades[i] ? 1 : 0, (i + 1) * 10});
+    }
+    Ventana v(l);
+    activarVentana(&v.f);
+    const int pasos = static_cast<int>(cadena.size()) - 1;
+    QStringList adelante;
+    QStringList atras;
+    if (actividades.isEmpty()) {
+        v.f.dbgParcela()->setFocus();
+        adelante = recorrerConTab(pasos);
+        atras = recorrerConTab(pasos, true);
+    }
+    // Cada parcela se edita y se recorre entera; vale el recorrido de la última.
+    for (int i = 0; i < actividades.size(); ++i) {
+        v.f.irAFila(i);
+        QTest::keyClick(v.f.dbgParcela(), Qt::Key_Return);
+        QCOMPARE(v.f.estado(), frmControl::Editando);
+        adelante = recorrerConTab(pasos);
+        atras = recorrerConTab(pasos, true);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(v.f.estado(), frmControl::Editado);
+    }
+    QCOMPARE(adelante, cadena);
+    std::reverse(cadena.begin(), cadena.end());
+    QCOMPARE(atras, cadena);
+}
+
+void tst_frmControl::letrasDelEstado_data() {
+    QTest::addColumn<QList<int>>("teclas");   // con el foco en "Baldío"
+    QTest::addColumn<QList<bool>>("tildes");  // Baldío, Edificado, En Construcción
+    QTest::addColumn<QString>("foco");
+
+    const QString baldio = QStringLiteral("chkEstado(0)");
+    QTest::newRow("B") << QList<int>{Qt::Key_B} << QList<bool>{true, false, false} << baldio;
+    QTest::newRow("E") << QList<int>{Qt::Key_E} << QList<bool>{false, true, false} << baldio;
+    QTest::newRow("C") << QList<int>{Qt::Key_C} << QList<bool>{false, false, true} << baldio;
+    QTest::newRow("E y C") << QList<int>{Qt::Key_E, Qt::Key_C} << QList<bool>{false, true, true}
+                           << baldio;
+    QTest::newRow("B dos veces destilda")
+        << QList<int>{Qt::Key_B, Qt::Key_B} << QList<bool>{false, false, false} << baldio;
+    QTest::newRow("otra letra no tilda")
+        << QList<int>{Qt::Key_X} << QList<bool>{false, false, false} << baldio;
+    QTest::newRow("flechas y espacio")
+        << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Space}
+        << QList<bool>{false, false, true} << QStringLiteral("chkEstado(2)");
+    QTest::newRow("la flecha no sale del grupo")
+        << QList<int>{Qt::Key_Left, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Space}
+        << QList<bool>{false, false, true} << QStringLiteral("chkEstado(2)");
+    QTest::newRow("letra desde otra casilla")
+        << QList<int>{Qt::Key_Down, Qt::Key_B} << QList<bool>{true, false, false}
+        << QStringLiteral("chkEstado(1)");
+}
+
+void tst_frmControl::letrasDelEstado() {
+    QFETCH(QList<int>, teclas);
+    QFETCH(QList<bool>, tildes);
+    QFETCH(QString, foco);
+    Lote l(tresPendientes());
+    Ventana v(l);
+    activarVentana(&v.f);
+    v.pulsar(1);
+    // Calle, número, código y localidad llevan al estado.
+    recorrerConTab(4);
+    QCOMPARE(nombreDelFoco(), QStringLiteral("chkEstado(0)"));
+    for (int t : teclas) {
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(t));
+    }
+    QCOMPARE(
+        QList<bool>({v.estado(0)->isChecked(), v.estado(1)->isChecked(), v.estado(2)->isChecked()}),
+        tildes);
+    QCOMPARE(nombreDelFoco(), foco);
+    // Desde cualquier casilla Tab sigue a la actividad.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(nombreDelFoco(), QStringLiteral("opActividad(1)"));
+}
+
+void tst_frmControl::teclasDeActividadYMedio() {
+    Lote l(tresPendientes());
+    Ventana v(l);
+    activarVentana(&v.f);
+    v.pulsar(1);
+    // Fuera del estado las letras se escriben.
+    QTest::keyClicks(v.campo(QStringLiteral("txtCalle")), QStringLiteral("Bec"));
+    QCOMPARE(v.campo(QStringLiteral("txtCalle"))->text(), QStringLiteral("Bec"));
+    QVERIFY(!v.estado(0)->isChecked() && !v.estado(1)->isChecked());
+    recorrerConTab(5);
+    QCOMPARE(nombreDelFoco(), QStringLiteral("opActividad(1)"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S);
+    QVERIFY(v.actividad(0)->isChecked());
+    QCOMPARE(nombreDelFoco(), QStringLiteral("opActividad(0)"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N);
+    QVERIFY(v.actividad(1)->isChecked());
+    // Las flechas pasan de una opción a la otra, y Tab vuelve por la marcada.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    QVERIFY(v.actividad(0)->isChecked());
+    recorrerConTab(1, true);
+    recorrerConTab(1);
+    QCOMPARE(nombreDelFoco(), QStringLiteral("opActividad(0)"));
+    // "y 1/2" no es parada de Tab: tiene su atajo, y de ahí Tab sigue al código postal.
+    v.campo(QStringLiteral("txtNro"))->setFocus();
+    auto* medio = v.f.findChild<QCheckBox*>(QStringLiteral("chkMedio"));
+    QTest::keyClick(&v.f, Qt::Key_Y, Qt::AltModifier);
+    QTRY_VERIFY(medio->isChecked());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(nombreDelFoco(), QStringLiteral("Cbo_CPostal"));
+    // Lo que se eligió con el teclado se guarda.
+    v.llenarDomicilio();
+    v.estado(1)->setChecked(true);
+    v.pulsar(3);
+    QCOMPARE(v.f.estado(), frmControl::Editado);
+    QCOMPARE(l.valor(10, QStringLiteral("par_Medio")).toInt(), 1);
+    QCOMPARE(l.valor(10, QStringLiteral("par_Actividad")).toInt(), 1);
+}
+
+void tst_frmControl::modDesdeLaGrilla_data() {
+    QTest::addColumn<QString>("fecha");
+    QTest::addColumn<bool>("dobleClic");
+    QTest::addColumn<bool>("panel");  // con la búsqueda abierta
+    QTest::addColumn<bool>("edita");
+
+    QTest::newRow("Enter en pendientes") << QString() << false << false << true;
+    QTest::newRow("doble clic en pendientes") << QString() << true << false << true;
+    QTest::newRow("Enter con la búsqueda abierta") << QString() << false << true << true;
+    QTest::newRow("Enter en informadas") << kFechaArbol << false << false << false;
+    QTest::newRow("doble clic en informadas") << kFechaArbol << true << false << false;
+}
+
+void tst_frmControl::modDesdeLaGrilla() {
+    QFETCH(QString, fecha);
+    QFETCH(bool, dobleClic);
+    QFETCH(bool, panel);
+    QFETCH(bool, edita);
+    Lote l({{1, 55, 10, 1, {}, true, false, true},
+            {2, 55, 20, 1, {}, true, false, true},
+            {3, 55, 30},
+            {4, 55, 40}});
+    Ventana v(l, fecha);
+    activarVentana(&v.f);
+    QTableView* grilla = v.f.dbgParcela();
+    if (panel) {
+        v.pulsar(6);
+    }
+    grilla->setFocus();
+    if (dobleClic) {
+        const QRect fila = grilla->visualRect(grilla->model()->index(1, 2));
+        // El doble clic de una persona: el primer clic elige la fila.
+        QTest::mouseClick(grilla->viewport(), Qt::LeftButton, {}, fila.center());
+        QTest::mouseDClick(grilla->viewport(), Qt::LeftButton, {}, fila.center());
+    } else {
+        QTest::keyClick(grilla, Qt::Key_Return);
+    }
+    QCOMPARE(v.f.estado() == frmControl::Editando, edita);
+    QCOMPARE(v.f.filaActual(), dobleClic ? 1 : 0);
+    QVERIFY(l.e.mensajes.mostrados.isEmpty());
+    QVERIFY(v.f.fraBusqueda()->isHidden() || !edita);
+    if (edita) {
+        QCOMPARE(nombreDelFoco(), QStringLiteral("txtCalle"));
+        // Enter ahora acepta, como antes.
+        v.llenarDomicilio(QStringLiteral("Lavalle"));
+        v.estado(1)->setChecked(true);
+        QTest::keyClick(v.campo(QStringLiteral("txtCalle")), Qt::Key_Return);
+        QCOMPARE(v.f.estado(), frmControl::Editado);
+        const int partida = dobleClic ? 40 : 30;
+        QCOMPARE(l.valor(partida, QStringLiteral("par_Calle")).toString(),
+                 QStringLiteral("Lavalle"));
+    }
+}
+
+void tst_frmControl::ventanaAgrandada() {
+    Lote l(tresPendientes());
+    Ventana v(l);
+    QVERIFY(v.f.windowFlags() & Qt::WindowMaximizeButtonHint);
+    QVERIFY(v.f.minimumSize() != v.f.maximumSize());
+    QTableView* grilla = v.f.dbgParcela();
+    auto* info = v.f.findChild<QWidget*>(QStringLiteral("fraInfo"));
+    const int altoInfo = info->height();
+    const int altoDatos = v.f.fraDatos()->height();
+    auto filasVisibles = [grilla] {
+        return grilla->viewport()->height() / grilla->verticalHeader()->defaultSectionSize();
+    };
+    QVERIFY2(filasVisibles() >= 10, qPrintable(QString::number(filasVisibles())));
+    v.pulsar(6);  // con el panel de búsqueda abierto
+
+    // Maximizada en 1280x1024, descontados el título y una barra del escritorio.
+    const QSize maxima(1280, 1024 - 70);
+    v.f.resize(maxima);
+    QTRY_COMPARE(v.f.size(), maxima);
+    QVERIFY2(filasVisibles() >= 25, qPrintable(QString::number(filasVisibles())));
+    // Crece la grilla; los marcos de la parcela no, y el panel sigue debajo de la grilla.
+    QCOMPARE(info->height(), altoInfo);
+    QCOMPARE(v.f.fraDatos()->height(), altoDatos);
+    QCOMPARE(v.f.fraBusqueda()->y(), grilla->geometry().bottom() + 4);
+    // La nomenclatura toma el ancho que sobra.
+    QVERIFY(grilla->columnWidth(4) > grilla->columnWidth(5) * 4);
+
+    // La identidad se lee con la letra normal y no se edita.
+    QLineEdit* partida = v.campo(QStringLiteral("txtPartida"));
+    QCOMPARE(partida->text(), QStringLiteral("10"));
+    QVERIFY(partida->isEnabled());
+    QVERIFY(partida->isReadOnly());
+    QCOMPARE(partida->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(partida->palette().color(QPalette::Active, QPalette::Text),
+             QApplication::palette().color(QPalette::Active, QPalette::Text));
+    QTest::keyClicks(partida, QStringLiteral("99"));
+    QCOMPARE(partida->text(), QStringLiteral("10"));
 }
 
 void tst_frmControl::mostrarParcela() {
