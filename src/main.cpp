@@ -2,6 +2,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "app/Idioma.h"
 #include "app/MDI.h"
 #include "data/Sesion.h"
 #include "services/ErrorBase.h"
@@ -12,6 +13,8 @@ namespace {
 int correrAplicacion(int argc, char* argv[]) {
     QApplication aplicacion(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Calix"));
+    // Sin las traducciones de Qt la aplicación anda igual, con sus diálogos en inglés.
+    CargarIdiomaQt(&aplicacion);
 
     // Toda la línea de órdenes es el C.U.I.T. que pasa el sistema anfitrión.
     const QString lineaComando = QApplication::arguments().mid(1).join(QLatin1Char(' ')).trimmed();
