@@ -64,6 +64,7 @@ frmImporta::frmImporta(Sesion& s, QWidget* padre) : QDialog(padre), ControlImpor
     grdDatos_->setSelectionMode(QAbstractItemView::SingleSelection);
     grdDatos_->setTabKeyNavigation(false);
     grdDatos_->verticalHeader()->hide();
+    grdDatos_->verticalHeader()->setDefaultSectionSize(grdDatos_->fontMetrics().height() + 8);
     cmdImportar_ = new QPushButton(
         QStringLiteral("&Seleccionar archivo de origen para la importación ........."),
         fmeFormato_);
@@ -202,6 +203,8 @@ void frmImporta::cargarFormato() {
         }
         grdDatos_->setColumnWidth(c, ancho);
     }
+    // El concepto toma lo que sobra: así "Desde" y "Hasta" entran sin correr la grilla.
+    titulos->setSectionResizeMode(2, QHeaderView::Stretch);
     titulos->setFixedHeight(qMax(twips(300), titulos->sizeHint().height()));
     grdDatos_->show();
 }

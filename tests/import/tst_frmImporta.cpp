@@ -94,6 +94,8 @@ void tst_frmImporta::grillaDelFormato() {
         }
     }
     QVERIFY(titulos->height() >= titulos->sizeHint().height());
+    // Todas entran a lo ancho: no hay que correr la grilla para ver "Hasta".
+    QCOMPARE(grilla->horizontalScrollBar()->maximum(), 0);
     // La rueda del ratón la recorre hasta la última fila.
     QScrollBar* barra = grilla->verticalScrollBar();
     QVERIFY(barra->maximum() > 0);
