@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/Aplicacion.h"
+#include "app/Idioma.h"
 #include "app/MDI.h"
 #include "data/Sesion.h"
 #include "services/ErrorBase.h"
@@ -13,6 +14,8 @@ namespace {
 int correrAplicacion(int argc, char* argv[]) {
     Aplicacion aplicacion(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Calix"));
+    // Sin las traducciones de Qt la aplicación anda igual, con sus diálogos en inglés.
+    CargarIdiomaQt(&aplicacion);
 
     // Toda la línea de órdenes es el C.U.I.T. que pasa el sistema anfitrión.
     const QString lineaComando = QApplication::arguments().mid(1).join(QLatin1Char(' ')).trimmed();

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QImageWriter>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenuBar>
@@ -73,6 +74,8 @@ MDI::MDI(Sesion& sesion, QWidget* padre) : QMainWindow(padre), sesion_(sesion) {
     terminarAplicacion = [] { QCoreApplication::exit(0); };
     armarMenus();
     armarEstado();
+    // Un solo lugar atiende F1 para todas las ventanas, también las modales.
+    qApp->installEventFilter(this);
 }
 
 MDI::~MDI() = default;
@@ -92,6 +95,7 @@ void MDI::armarMenus() {
     connect(mnuCalculadora_, &QAction::triggered, this, &MDI::Calculadora);
 
     QMenu* ayuda = menuBar()->addMenu(QStringLiteral("Ay&uda"));
+    menuAyuda_ = ayuda;
     mnuContenido_ = ayuda->addAction(QStringLiteral("&Contenido"));
     connect(mnuContenido_, &QAction::triggered, this, &MDI::Contenido);
     mnuAcercaDe_ = ayuda->addAction(QStringLiteral("Acerca &de..."));
@@ -222,17 +226,53 @@ void MDI::Calculadora() {
 }
 
 void MDI::Contenido() {
+    MostrarAyuda(QStringLiteral("index.html"));
+}
+
+void MDI::MostrarAyuda(const QString& pagina) {
+    // Con una ventana modal abierta, una ayuda que no sea suya quedaría bloqueada.
+    QWidget* duena = QApplication::activeModalWidget();
+    if (auto* ayudaModal = qobject_cast<frmAyuda*>(duena)) {
+        ayudaModal->MostrarPagina(pagina);
+        return;
+    }
+    if (!duena) {
+        duena = this;
+    }
+    if (ayuda_ && ayuda_->parentWidget() != duena) {
+        delete ayuda_.data();
+    }
     if (!ayuda_) {
-        ayuda_ = new frmAyuda(sesion_, this);
+        ayuda_ = new frmAyuda(sesion_, duena);
         ayuda_->setAttribute(Qt::WA_DeleteOnClose);
     }
-    if (!ayuda_->MostrarContenido()) {
+    if (!ayuda_->MostrarPagina(pagina)) {
         ayuda_->close();
         return;
     }
     ayuda_->show();
     ayuda_->raise();
     ayuda_->activateWindow();
+}
+
+bool MDI::eventFilter(QObject* objeto, QEvent* evento) {
+    if (evento->type() != QEvent::KeyPress || !objeto->isWidgetType()) {
+        return QMainWindow::eventFilter(objeto, evento);
+    }
+    const auto* tecla = static_cast<QKeyEvent*>(evento);
+    auto* control = static_cast<QWidget*>(objeto);
+    if (tecla->key() == Qt::Key_F1 && tecla->modifiers() == Qt::NoModifier) {
+        MostrarAyuda(frmAyuda::PaginaDe(control));
+        return true;
+    }
+    // Con una ventana modal al frente la barra de menús no recibe teclas ni clics: Alt+U
+    // despliega igual el menú de ayuda, sobre esa ventana.
+    if (tecla->key() == Qt::Key_U && tecla->modifiers() == Qt::AltModifier &&
+        control->window() != this && QApplication::activeModalWidget() != nullptr) {
+        menuAyuda_->popup(control->window()->mapToGlobal(QPoint(0, 0)));
+        return true;
+    }
+    return QMainWindow::eventFilter(objeto, evento);
 }
 
 void MDI::AcercaDe() {

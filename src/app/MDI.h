@@ -10,6 +10,7 @@
 
 class QAction;
 class QLabel;
+class QMenu;
 class QMdiArea;
 class Sesion;
 class frmCerrando;
@@ -35,6 +36,11 @@ class MDI : public QMainWindow {
     frmDatosEmp* datosEmp() const { return datosEmp_; }
     frmAyuda* ayuda() const { return ayuda_; }
     QList<QLabel*> paneles() const { return paneles_; }
+    QMenu* menuAyuda() const { return menuAyuda_; }
+
+    // Abre la ayuda en la página dada, sobre la ventana que está al frente (si es modal, la
+    // ayuda es suya, para que se pueda usar mientras ella está abierta).
+    void MostrarAyuda(const QString& pagina);
 
     // Termina la aplicación (las pruebas lo reemplazan para no terminar el proceso).
     std::function<void()> terminarAplicacion;
@@ -51,6 +57,8 @@ class MDI : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* evento) override;
+    // F1 en cualquier ventana y el menú de ayuda con una ventana modal al frente.
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
 
   private:
     void graboIcono();
@@ -70,6 +78,7 @@ class MDI : public QMainWindow {
     QAction* mnuCalculadora_ = nullptr;
     QAction* mnuContenido_ = nullptr;
     QAction* mnuAcercaDe_ = nullptr;
+    QMenu* menuAyuda_ = nullptr;
     QList<QLabel*> paneles_;
     QPointer<frmDatosEmp> datosEmp_;
     QPointer<frmAyuda> ayuda_;

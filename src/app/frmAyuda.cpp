@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QPushButton>
 #include <QStyle>
 #include <QTextBrowser>
@@ -31,7 +32,8 @@ frmAyuda::frmAyuda(Sesion& sesion, QWidget* padre) : QDialog(padre), sesion_(ses
     }
     atras->setEnabled(false);
     adelante->setEnabled(false);
-    connect(inicio, &QPushButton::clicked, visor_, &QTextBrowser::home);
+    // La ayuda puede abrirse en cualquier página: "Contenido" es siempre el índice.
+    connect(inicio, &QPushButton::clicked, this, [this] { MostrarContenido(); });
     connect(atras, &QPushButton::clicked, visor_, &QTextBrowser::backward);
     connect(adelante, &QPushButton::clicked, visor_, &QTextBrowser::forward);
     connect(visor_, &QTextBrowser::backwardAvailable, atras, &QPushButton::setEnabled);
@@ -51,7 +53,11 @@ frmAyuda::frmAyuda(Sesion& sesion, QWidget* padre) : QDialog(padre), sesion_(ses
 }
 
 bool frmAyuda::MostrarContenido() {
-    const QString ruta = sesion_.Ruta(QStringLiteral("ayuda/index.html"));
+    return MostrarPagina(QStringLiteral("index.html"));
+}
+
+bool frmAyuda::MostrarPagina(const QString& pagina) {
+    const QString ruta = sesion_.Ruta(QStringLiteral("ayuda/") + pagina);
     if (!QFileInfo::exists(ruta)) {
         sesion_.mensajes->MostrarError(QStringLiteral("No se encuentra el archivo de ayuda ") +
                                        ruta);
@@ -59,4 +65,26 @@ bool frmAyuda::MostrarContenido() {
     }
     visor_->setSource(QUrl::fromLocalFile(ruta));
     return true;
+}
+
+QString frmAyuda::PaginaDe(const QWidget* control) {
+    static const QHash<QString, QString> paginas{
+        {QStringLiteral("MDI"), QStringLiteral("inicio.html")},
+        {QStringLiteral("frmDatosEmp"), QStringLiteral("inicio.html")},
+        {QStringLiteral("frmInicioMensaje"), QStringLiteral("inicio.html")},
+        {QStringLiteral("frmCerrando"), QStringLiteral("inicio.html")},
+        {QStringLiteral("frmListaDDJJ"), QStringLiteral("lotes.html")},
+        {QStringLiteral("FrmRutaXml"), QStringLiteral("resultados.html")},
+        {QStringLiteral("frmImporta"), QStringLiteral("importacion.html")},
+        {QStringLiteral("frmControl"), QStringLiteral("carga.html")},
+        {QStringLiteral("frmAyuda"), QStringLiteral("index.html")},
+        {QStringLiteral("frmAcercaDe"), QStringLiteral("index.html")},
+    };
+    for (const QWidget* w = control; w; w = w->parentWidget()) {
+        const auto pagina = paginas.constFind(w->objectName());
+        if (pagina != paginas.constEnd()) {
+            return *pagina;
+        }
+    }
+    return QStringLiteral("index.html");
 }

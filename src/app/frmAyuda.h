@@ -13,6 +13,11 @@ class frmAyuda : public QDialog {
 
     // Abre la página de contenido; si falta, avisa con el servicio de mensajes y da false.
     bool MostrarContenido();
+    // Abre una página de ayuda/ (por ejemplo "lotes.html"); lo mismo si falta.
+    bool MostrarPagina(const QString& pagina);
+    // Página de la ventana a la que pertenece el control (la primera conocida al subir por sus
+    // padres: una caja de mensajes toma la de su ventana); el contenido si ninguna tiene.
+    static QString PaginaDe(const QWidget* control);
     QTextBrowser* visor() const { return visor_; }
 
   private:

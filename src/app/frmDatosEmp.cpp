@@ -48,6 +48,8 @@ frmDatosEmp::frmDatosEmp(Sesion& sesion, QWidget* padre) : QWidget(padre), sesio
     txtRazonSoc_ = new QLineEdit(fmeDatFor);
     txtRazonSoc_->setObjectName(QStringLiteral("txtRazonSoc"));
     txtRazonSoc_->setAlignment(Qt::AlignCenter);
+    // Se muestra la razón social que registró Tanux: nada de lo tecleado se guardaría.
+    txtRazonSoc_->setReadOnly(true);
     txtCuitFor_ = new QLineEdit(fmeDatFor);
     txtCuitFor_->setObjectName(QStringLiteral("txtCuitFor"));
     txtCuitFor_->setAlignment(Qt::AlignCenter);

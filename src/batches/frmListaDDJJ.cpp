@@ -30,12 +30,12 @@ namespace {
 const QString kMarco = QStringLiteral("fmeAux");
 
 const DefBoton kBotones[] = {
-    {0, "Agregar", "Agregar", ";ACC=A;ENABLED=!4;VISIBLE=!4;"},
-    {1, "Xml", "Generar Archivo de Resultados", ";ACC=X;ENABLED=6;VISIBLE=6;"},
-    {2, "Eliminar", "Eliminar", ";ACC=E;ENABLED=6;VISIBLE=6;"},
-    {4, "Acep", "Aceptar", ";ACC=O;ENABLED=8;VISIBLE=8;"},
-    {5, "Canc", "Cancelar", ";ACC=C;ENABLED=8;VISIBLE=8;"},
-    {6, "Salir", "Salir", ";ACC=S;ENABLED=!7;VISIBLE=!7;"},
+    {0, "&Agregar", "Agregar", ";ACC=A;ENABLED=!4;VISIBLE=!4;"},
+    {1, "&Xml", "Generar Archivo de Resultados", ";ACC=X;ENABLED=6;VISIBLE=6;"},
+    {2, "&Eliminar", "Eliminar", ";ACC=E;ENABLED=6;VISIBLE=6;"},
+    {4, "Ace&p", "Aceptar", ";ACC=O;ENABLED=8;VISIBLE=8;"},
+    {5, "&Canc", "Cancelar", ";ACC=C;ENABLED=8;VISIBLE=8;"},
+    {6, "&Salir", "Salir", ";ACC=S;ENABLED=!7;VISIBLE=!7;"},
 };
 
 const char* const kRotulos[] = {
@@ -64,6 +64,8 @@ frmListaDDJJ::frmListaDDJJ(Sesion& sesion, QWidget* padre)
     grdDatos_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdDatos_->setSelectionMode(QAbstractItemView::SingleSelection);
     grdDatos_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab sale de la grilla hacia el árbol y los botones; entre celdas se anda con las flechas.
+    grdDatos_->setTabKeyNavigation(false);
     grdDatos_->verticalHeader()->hide();
     grdDatos_->horizontalHeader()->setSectionsClickable(true);
     grdDatos_->setColumnWidth(0, 62);
@@ -144,6 +146,7 @@ frmListaDDJJ::frmListaDDJJ(Sesion& sesion, QWidget* padre)
     columnaBotones->setContentsMargins(0, 0, 0, 0);
     for (const DefBoton& d : kBotones) {
         QPushButton* b = BotonMant(d, picMant, [this](QAbstractButton* p) { Accion(p); });
+        b->installEventFilter(this);
         columnaBotones->addWidget(b);
         botones_ << b;
     }
@@ -197,11 +200,55 @@ bool frmListaDDJJ::preparar() {
         lista_.FijarOrden(QStringLiteral("numero,genero"));
         estado_ = Recargando;
         CargarLista(QString());
+        version_ = sesion_.conexionLocal.VersionDatos();
         return true;
     } catch (const ErrorBase& e) {
         sesion_.mensajes->MostrarError(e.descripcion());
         return false;
     }
+}
+
+void frmListaDDJJ::Releer() {
+    if (estado_ != SinLotes && estado_ != ConLotes) {
+        return;  // un alta a medio escribir no se pierde
+    }
+    try {
+        version_ = sesion_.conexionLocal.VersionDatos();
+        CargarLista(lista_.CriterioActual());
+    } catch (const ErrorBase& e) {
+        sesion_.mensajes->MostrarError(e.descripcion());
+    }
+}
+
+void frmListaDDJJ::ReleerSiOtroEscribio() {
+    // Se activa al volver de cada caja y de la carga: sólo se relee (con los totales, que en un
+    // lote grande llevan medio segundo) si otro programa cambió la base.
+    if (!isVisible() || ocupado_ || enAccion_ || (estado_ != SinLotes && estado_ != ConLotes)) {
+        return;
+    }
+    try {
+        if (sesion_.conexionLocal.VersionDatos() == version_) {
+            return;
+        }
+    } catch (const ErrorBase&) {
+        return;
+    }
+    Releer();
+}
+
+bool frmListaDDJJ::event(QEvent* evento) {
+    if (evento->type() == QEvent::WindowActivate && isVisible()) {
+        ReleerSiOtroEscribio();
+    }
+    return QDialog::event(evento);
+}
+
+void frmListaDDJJ::keyPressEvent(QKeyEvent* evento) {
+    if (evento->key() == Qt::Key_F5 && evento->modifiers() == Qt::NoModifier) {
+        Releer();
+        return;
+    }
+    QDialog::keyPressEvent(evento);
 }
 
 void frmListaDDJJ::ejecutar() {
@@ -215,7 +262,10 @@ void frmListaDDJJ::ejecutar() {
 }
 
 void frmListaDDJJ::reject() {
-    // Esc no cierra la lista: sólo "Salir".
+    // Esc no cierra la lista (sólo "Salir"); en el alta es "Canc".
+    if (estado_ == Agregando) {
+        Accion(cmdMant(5));
+    }
 }
 
 void frmListaDDJJ::salir() {
@@ -324,6 +374,12 @@ void frmListaDDJJ::ArmarArbol() {
         n->setData(0, kRolClave, clave);
         return n;
     };
+    // El nodo elegido sigue elegido en el árbol nuevo; si no había, el de las pendientes, para
+    // que Intro abra la carga sin tocar el ratón.
+    QString claveElegida = QStringLiteral("pend");
+    if (const QTreeWidgetItem* actual = tvwDatos_->currentItem()) {
+        claveElegida = actual->data(0, kRolClave).toString();
+    }
     tvwDatos_->hide();
     tvwDatos_->clear();
     QTreeWidgetItem* main =
@@ -346,6 +402,13 @@ void frmListaDDJJ::ArmarArbol() {
         }
     } catch (const ErrorBase&) {
     }
+    QTreeWidgetItem* elegido = pend;
+    for (QTreeWidgetItemIterator i(tvwDatos_); *i; ++i) {
+        if ((*i)->data(0, kRolClave).toString() == claveElegida) {
+            elegido = *i;
+        }
+    }
+    tvwDatos_->setCurrentItem(elegido);
     if (QAbstractButton* xml = cmdMant(1)) {
         xml->setProperty("Tag", QStringLiteral("ACC=X;ENABLED=6;VISIBLE=6;"));
         xml->setVisible(true);
@@ -362,6 +425,8 @@ void frmListaDDJJ::AbrirNodo() {
     const auto fin = qScopeGuard([this] {
         ocupado_ = false;
         QApplication::restoreOverrideCursor();
+        // Lo que otro programa agregó mientras la carga estaba abierta.
+        ReleerSiOtroEscribio();
     });
     QTreeWidgetItem* nodo = tvwDatos_->currentItem();
     if (!nodo || nodo->childCount() > 0) {
@@ -429,6 +494,11 @@ void frmListaDDJJ::OrdenarColumna(int columna) {
 }
 
 void frmListaDDJJ::Accion(QAbstractButton* boton) {
+    enAccion_ = true;
+    const auto fin = qScopeGuard([this] {
+        enAccion_ = false;
+        ReleerSiOtroEscribio();
+    });
     QString acc;
     CFormularioVentanas::LeerTag(CFormularioVentanas::Etiqueta(boton), QStringLiteral("ACC"), acc);
     try {
@@ -488,6 +558,14 @@ bool frmListaDDJJ::eventFilter(QObject* objeto, QEvent* evento) {
         const int tecla = static_cast<QKeyEvent*>(evento)->key();
         if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
             AbrirNodo();
+            return true;
+        }
+    } else if (evento->type() == QEvent::KeyPress && botones_.contains(objeto)) {
+        // Intro pulsa el botón que tiene el foco (y sólo ése: el de la caja del número sigue
+        // llevando el foco a "Acep" sin pulsarlo).
+        const int tecla = static_cast<QKeyEvent*>(evento)->key();
+        if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
+            static_cast<QAbstractButton*>(objeto)->click();
             return true;
         }
     }

@@ -57,6 +57,8 @@ class frmListaDDJJ : public QDialog {
     void Accion(QAbstractButton* boton);
     void OrdenarColumna(int columna);
     void AbrirNodo();
+    // Vuelve a leer la lista (F5) conservando el lote elegido; no en medio de un alta.
+    void Releer();
 
     // Rol de datos de los nodos del árbol: clave e imagen.
     static constexpr int kRolClave = Qt::UserRole;
@@ -66,7 +68,9 @@ class frmListaDDJJ : public QDialog {
     void reject() override;
 
   protected:
+    bool event(QEvent* evento) override;
     bool eventFilter(QObject* objeto, QEvent* evento) override;
+    void keyPressEvent(QKeyEvent* evento) override;
 
   private:
     void CargarLista(const QString& criterio);
@@ -80,6 +84,7 @@ class frmListaDDJJ : public QDialog {
     void llenarGrilla();
     void alCambiarFila(int fila);
     void salir();
+    void ReleerSiOtroEscribio();
 
     Sesion& sesion_;
     ListaVaresta lista_;
@@ -88,6 +93,8 @@ class frmListaDDJJ : public QDialog {
     QString criterioNuevo_;
     bool ocupado_ = false;
     bool sincronizando_ = false;
+    bool enAccion_ = false;
+    qint64 version_ = -1;  // versión de la base en la última lectura
     DatosFormulario datosFormulario_;
     QString tituloBase_;
 

@@ -58,8 +58,13 @@ frmImporta::frmImporta(Sesion& s, QWidget* padre) : QDialog(padre), ControlImpor
     grdDatos_ = new QTableWidget(fmeFormato_);
     grdDatos_->setObjectName(QStringLiteral("grdDatos"));
     grdDatos_->setFont(QApplication::font());
+    // Sólo lectura pero habilitada: se recorre con la rueda, la barra y las flechas.
     grdDatos_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdDatos_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdDatos_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdDatos_->setTabKeyNavigation(false);
     grdDatos_->verticalHeader()->hide();
+    grdDatos_->verticalHeader()->setDefaultSectionSize(grdDatos_->fontMetrics().height() + 8);
     cmdImportar_ = new QPushButton(
         QStringLiteral("&Seleccionar archivo de origen para la importación ........."),
         fmeFormato_);
@@ -75,7 +80,9 @@ frmImporta::frmImporta(Sesion& s, QWidget* padre) : QDialog(padre), ControlImpor
     rchTB_->setObjectName(QStringLiteral("rchTB"));
     rchTB_->setReadOnly(true);
     rchTB_->setFont(QApplication::font());
-    rchTB_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // La línea del resultado lleva la ruta entera del archivo: se parte en lugar de cortarse.
+    rchTB_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    rchTB_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     cmdResulGra_ = new QPushButton(QStringLiteral("&Guardar resultados"), fmeResultados_);
     cmdResulGra_->setObjectName(QStringLiteral("cmdResulGra"));
     cmdResulGra_->setFont(QApplication::font());
@@ -172,12 +179,6 @@ void frmImporta::cargarFormato() {
     grdDatos_->clear();
     grdDatos_->setColumnCount(encabezado.size());
     grdDatos_->setHorizontalHeaderLabels(encabezado);
-    // Rubro y SubRubro quedan prácticamente ocultas, como en el diseño.
-    const int anchos[] = {1, 1, 3600, 1600, 650, 650};
-    for (int c = 0; c < encabezado.size(); ++c) {
-        grdDatos_->setColumnWidth(c, qMax(1, twips(anchos[c])));
-    }
-    grdDatos_->horizontalHeader()->setFixedHeight(twips(300));
     const QList<QStringList> filas = ::cargarFormato(sesion.conexionSistema);
     grdDatos_->setRowCount(static_cast<int>(filas.size()));
     for (int f = 0; f < filas.size(); ++f) {
@@ -185,6 +186,26 @@ void frmImporta::cargarFormato() {
             grdDatos_->setItem(f, c, new QTableWidgetItem(filas[f][c]));
         }
     }
+    // Rubro y SubRubro, de un twip en el diseño, se ocultan del todo: a su ancho mínimo sólo
+    // mostraban un pedazo del título. Las demás toman su ancho de diseño o el que piden su
+    // título y sus textos, para que nada se vea cortado.
+    const int anchos[] = {1, 1, 3600, 1600, 650, 650};
+    QHeaderView* titulos = grdDatos_->horizontalHeader();
+    for (int c = 0; c < encabezado.size(); ++c) {
+        const bool agrupa = c < 2;
+        grdDatos_->setColumnHidden(c, agrupa);
+        if (agrupa) {
+            continue;
+        }
+        int ancho = qMax(twips(anchos[c]), titulos->sectionSizeHint(c));
+        for (const QStringList& fila : filas) {
+            ancho = qMax(ancho, grdDatos_->fontMetrics().horizontalAdvance(fila.value(c)) + 12);
+        }
+        grdDatos_->setColumnWidth(c, ancho);
+    }
+    // El concepto toma lo que sobra: así "Desde" y "Hasta" entran sin correr la grilla.
+    titulos->setSectionResizeMode(2, QHeaderView::Stretch);
+    titulos->setFixedHeight(qMax(twips(300), titulos->sizeHint().height()));
     grdDatos_->show();
 }
 
@@ -202,7 +223,6 @@ void frmImporta::FijarVista(Vista nueva) {
     switch (nueva) {
         case Vista::Normal:
             cmdSalir_->show();
-            grdDatos_->setEnabled(false);
             cmdSalir_->setDefault(true);
             vaciarResultados();
             break;
@@ -237,6 +257,10 @@ void frmImporta::cmdImportar_Click() {
     QApplication::processEvents();
     Importar(ruta);
     sincronizarResultados();
+    // Terminada la corrida ya no hay nada que cancelar; el aviso de una cancelación queda.
+    if (panelEstado() == QLatin1String("Presione ESC para cancelar el proceso")) {
+        mostrarPanel(QString());
+    }
 }
 
 void frmImporta::cmdResulGra_Click() {

@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -82,7 +83,8 @@ FrmRutaXml::FrmRutaXml(Sesion& sesion, QWidget* padre)
 
     connect(Drive1_, &QComboBox::activated, this, &FrmRutaXml::CambiarLugar);
     connect(Dir1_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* n) {
-        leerSubcarpetas(n);
+        // Cada vez que se abre: así aparece una carpeta creada con la ventana abierta.
+        leerSubcarpetas(n, true);
         n->setIcon(0, style()->standardIcon(QStyle::SP_DirOpenIcon));
     });
     connect(Dir1_, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* n) {
@@ -107,7 +109,11 @@ void FrmRutaXml::cargar() {
     CFormularioVentanas::AsignarImagenes(botones_);
     aceptado_ = false;
     QString error;
-    QString propuesta = rutaxml::CarpetaPorDefecto(sesion_, error);
+    // La carpeta elegida la última vez para este C.U.I.T.; si ya no está, la de siempre.
+    QString propuesta = rutaxml::CarpetaRecordada(sesion_);
+    if (propuesta.isEmpty()) {
+        propuesta = rutaxml::CarpetaPorDefecto(sesion_, error);
+    }
     if (propuesta.isEmpty()) {
         // Sin la carpeta de la entidad se propone la de la aplicación, que existe.
         sesion_.mensajes->MostrarError(error);
@@ -136,8 +142,10 @@ void FrmRutaXml::mostrarLugar(int indice) {
 }
 
 QTreeWidgetItem* FrmRutaXml::nuevoNodo(QTreeWidgetItem* padre, const QString& nombre,
-                                       const QString& ruta) {
-    auto* n = padre ? new QTreeWidgetItem(padre) : new QTreeWidgetItem(Dir1_);
+                                       const QString& ruta, bool suelto) {
+    auto* n = padre    ? new QTreeWidgetItem(padre)
+              : suelto ? new QTreeWidgetItem
+                       : new QTreeWidgetItem(Dir1_);
     n->setText(0, nombre);
     n->setData(0, kRolRuta, ruta);
     n->setData(0, kRolLeido, false);
@@ -147,14 +155,36 @@ QTreeWidgetItem* FrmRutaXml::nuevoNodo(QTreeWidgetItem* padre, const QString& no
     return n;
 }
 
-void FrmRutaXml::leerSubcarpetas(QTreeWidgetItem* nodo) {
-    if (!nodo || nodo->data(0, kRolLeido).toBool()) {
+void FrmRutaXml::leerSubcarpetas(QTreeWidgetItem* nodo, bool releer) {
+    if (!nodo || (nodo->data(0, kRolLeido).toBool() && !releer)) {
         return;
     }
     nodo->setData(0, kRolLeido, true);
     const QDir carpeta(nodo->data(0, kRolRuta).toString());
-    for (const QString& nombre : rutaxml::SubCarpetas(carpeta.path())) {
-        nuevoNodo(nodo, nombre, carpeta.filePath(nombre));
+    const QStringList nombres = rutaxml::SubCarpetas(carpeta.path());
+    // Las que ya estaban conservan lo que se abrió debajo; se quitan las que ya no existen (una
+    // oculta que lleva a la carpeta propuesta existe y queda).
+    QStringList presentes;
+    for (int i = nodo->childCount() - 1; i >= 0; --i) {
+        QTreeWidgetItem* hijo = nodo->child(i);
+        if (QFileInfo(hijo->data(0, kRolRuta).toString()).isDir()) {
+            presentes << hijo->text(0);
+        } else {
+            delete nodo->takeChild(i);
+        }
+    }
+    for (const QString& nombre : nombres) {
+        if (presentes.contains(nombre)) {
+            continue;
+        }
+        // En su lugar por nombre, como el resto de la lista.
+        int lugar = 0;
+        while (lugar < nodo->childCount() &&
+               QString::compare(nodo->child(lugar)->text(0), nombre, Qt::CaseInsensitive) < 0) {
+            ++lugar;
+        }
+        QTreeWidgetItem* nuevo = nuevoNodo(nullptr, nombre, carpeta.filePath(nombre), true);
+        nodo->insertChild(lugar, nuevo);
     }
     nodo->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
@@ -238,11 +268,22 @@ void FrmRutaXml::Accion(QAbstractButton* boton) {
     CFormularioVentanas::LeerTag(CFormularioVentanas::Etiqueta(boton), QStringLiteral("ACC"), acc);
     if (acc == QLatin1String("O")) {
         if (verificarSobreescritura()) {
+            rutaxml::RecordarCarpeta(sesion_, ruta_);
             cerrar(true);
         }
     } else if (acc == QLatin1String("C")) {
         cerrar(false);
     }
+}
+
+void FrmRutaXml::keyPressEvent(QKeyEvent* evento) {
+    // Intro acepta, salvo sobre "Canc", que cancela.
+    if (evento->key() == Qt::Key_Return || evento->key() == Qt::Key_Enter) {
+        QAbstractButton* boton = cmdMant(5);
+        Accion(focusWidget() == boton ? boton : cmdMant(4));
+        return;
+    }
+    QDialog::keyPressEvent(evento);
 }
 
 void FrmRutaXml::reject() {

@@ -46,11 +46,16 @@ class FrmRutaXml : public QDialog {
   public Q_SLOTS:
     void reject() override;
 
+  protected:
+    void keyPressEvent(QKeyEvent* evento) override;
+
   private:
     void mostrarLugar(int indice);
     QTreeWidgetItem* nodoDe(const QString& ruta);
-    void leerSubcarpetas(QTreeWidgetItem* nodo);
-    QTreeWidgetItem* nuevoNodo(QTreeWidgetItem* padre, const QString& nombre, const QString& ruta);
+    void leerSubcarpetas(QTreeWidgetItem* nodo, bool releer = false);
+    // Sin padre va a la raíz del árbol, salvo suelto (para insertarlo después en su lugar).
+    QTreeWidgetItem* nuevoNodo(QTreeWidgetItem* padre, const QString& nombre, const QString& ruta,
+                               bool suelto = false);
     void alCambiarCarpeta(QTreeWidgetItem* nodo);
     bool verificarSobreescritura();
     void cerrar(bool aceptado);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStorageInfo>
 #include <algorithm>
 
@@ -12,6 +13,11 @@ namespace rutaxml {
 namespace {
 
 const QChar kRetorno = QLatin1Char('\r');
+
+// Calix.ini: la configuración de la aplicación, en su carpeta.
+QString claveDestino(const Sesion& sesion) {
+    return QStringLiteral("Destino/") + sesion.cuitActual;
+}
 
 }  // namespace
 
@@ -94,6 +100,25 @@ QString CarpetaPorDefecto(const Sesion& sesion, QString& error) {
         return {};
     }
     return ruta;
+}
+
+QString CarpetaRecordada(const Sesion& sesion) {
+    if (sesion.carpetaAplicacion.isEmpty() || sesion.cuitActual.isEmpty()) {
+        return {};
+    }
+    const QSettings config(sesion.Ruta(QStringLiteral("Calix.ini")), QSettings::IniFormat);
+    const QString carpeta = config.value(claveDestino(sesion)).toString();
+    return !carpeta.isEmpty() && QFileInfo(carpeta).isDir() ? SinSeparadorFinal(carpeta)
+                                                            : QString();
+}
+
+void RecordarCarpeta(const Sesion& sesion, const QString& carpeta) {
+    if (sesion.carpetaAplicacion.isEmpty() || sesion.cuitActual.isEmpty()) {
+        return;
+    }
+    QSettings config(sesion.Ruta(QStringLiteral("Calix.ini")), QSettings::IniFormat);
+    config.setValue(claveDestino(sesion), SinSeparadorFinal(carpeta));
+    config.sync();
 }
 
 QString NombreSalidaAnterior(const QString& cuit) {

@@ -34,6 +34,13 @@ QString SinSeparadorFinal(const QString& ruta);
 // ocupa su nombre) devuelve vacío y deja en error el aviso para el usuario.
 QString CarpetaPorDefecto(const Sesion& sesion, QString& error);
 
+// La carpeta aceptada la última vez para el C.U.I.T. de la sesión, guardada en Calix.ini;
+// vacío si no hay o si ya no es una carpeta.
+QString CarpetaRecordada(const Sesion& sesion);
+// Guarda la carpeta aceptada; si Calix.ini no se puede escribir, la próxima vez se propone la
+// de siempre.
+void RecordarCarpeta(const Sesion& sesion, const QString& carpeta);
+
 // Salida anterior de la declaración que se busca antes de aceptar: "CUIT " + dígitos + " - " +
 // período + " - " + "ORIG" + ".zip"; nada en el sistema da período ni rectificativa.
 QString NombreSalidaAnterior(const QString& cuit);

@@ -207,6 +207,10 @@ void CBaseDatos::Ejecutar(const QString& sql, const QVariantList& parametros) {
     }
 }
 
+qint64 CBaseDatos::VersionDatos() {
+    return Escalar(QStringLiteral("PRAGMA data_version")).toLongLong();
+}
+
 QVariant CBaseDatos::Escalar(const QString& sql, const QVariantList& parametros,
                              const QVariant& valorPorDefecto) {
     exigirAbierta();

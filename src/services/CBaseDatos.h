@@ -58,6 +58,9 @@ class CBaseDatos : private GuardiaEscritura {
     QVariant Escalar(const QString& sql, const QVariantList& parametros = {},
                      const QVariant& valorPorDefecto = {});
     QList<CTablaDef> Tablas();
+    // Cambia cada vez que otra conexión (otro programa) confirma cambios en el archivo; los de
+    // esta conexión no la mueven. Sirve para releer sólo cuando otro escribió.
+    qint64 VersionDatos();
 
     void IniciarTransaccion();
     void ConfirmarTransaccion();

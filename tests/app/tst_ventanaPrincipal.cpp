@@ -2,16 +2,22 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDirIterator>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableView>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 
 #include "Principal.h"
+#include "app/Idioma.h"
 #include "app/frmAcercaDe.h"
 #include "app/frmAyuda.h"
 #include "app/frmCerrando.h"
@@ -38,6 +44,11 @@ class tst_ventanaPrincipal : public QObject {
     void ayuda();
     void acercaDeDesdeElMenu();
     void panelesDeEstado();
+    void razonSocialSoloSeMuestra();
+    void ayudaF1_data();
+    void ayudaF1();
+    void ayudaConLaListaAbierta();
+    void dialogosDeQtEnCastellano();
 };
 
 namespace {
@@ -396,6 +407,143 @@ void tst_ventanaPrincipal::panelesDeEstado() {
     }
     QCOMPARE(paneles, (QStringList{"KANA|", "INS|Modo de inserción", "10:22|Hora actual",
                                    "14/03/2008|Fecha de hoy"}));
+}
+
+void tst_ventanaPrincipal::razonSocialSoloSeMuestra() {
+    Entorno e;
+    Principal p(e);
+    QVERIFY(p.cargarSinBienvenida(QString::fromLatin1(Entorno::kCuitGuiones)));
+    QLineEdit* razon = p.ventana.datosEmp()->txtRazonSoc();
+    QVERIFY(razon->isReadOnly());
+    razon->setFocus();
+    QTest::keyClicks(razon, QStringLiteral("xyz"));
+    QTest::keyClick(razon, Qt::Key_Backspace);
+    QCOMPARE(razon->text(), QStringLiteral("Cooperativa Ostera Ltda."));
+    p.ventana.close();
+}
+
+void tst_ventanaPrincipal::ayudaF1_data() {
+    QTest::addColumn<QString>("ventana");  // nombre de la ventana al frente; vacío: la principal
+    QTest::addColumn<bool>("modal");
+    QTest::addColumn<bool>("caja");  // F1 en una caja de mensajes de esa ventana
+    QTest::addColumn<QString>("pagina");
+    QTest::newRow("principal") << "" << false << false << "inicio.html";
+    QTest::newRow("lotes") << "frmListaDDJJ" << true << false << "lotes.html";
+    QTest::newRow("caja sobre los lotes") << "frmListaDDJJ" << true << true << "lotes.html";
+    QTest::newRow("destino") << "FrmRutaXml" << true << false << "resultados.html";
+    QTest::newRow("importación") << "frmImporta" << true << false << "importacion.html";
+    QTest::newRow("carga") << "frmControl" << true << false << "carga.html";
+    QTest::newRow("bienvenida") << "frmInicioMensaje" << true << false << "inicio.html";
+    QTest::newRow("acerca de") << "frmAcercaDe" << true << false << "index.html";
+    // Sin página propia vale la de su dueña, la principal.
+    QTest::newRow("sin página propia") << "otra" << false << false << "inicio.html";
+}
+
+void tst_ventanaPrincipal::ayudaF1() {
+    QFETCH(QString, ventana);
+    QFETCH(bool, modal);
+    QFETCH(bool, caja);
+    QFETCH(QString, pagina);
+    Entorno e;
+    copiarAyuda(e.carpeta());
+    MDI principal(e.sesion());
+    principal.show();
+    QDialog frente(&principal);
+    frente.setObjectName(ventana);
+    auto* campo = new QLineEdit(&frente);
+    QMessageBox aviso(QMessageBox::Information, QStringLiteral("Atención !!!"),
+                      QStringLiteral("aviso"), QMessageBox::Ok, &frente);
+    QWidget* donde = &principal;
+    if (!ventana.isEmpty()) {
+        if (modal) {
+            frente.setWindowModality(Qt::ApplicationModal);
+        }
+        frente.show();
+        donde = campo;
+        if (caja) {
+            aviso.setWindowModality(Qt::ApplicationModal);
+            aviso.show();
+            donde = &aviso;
+        }
+    }
+    QTest::keyClick(donde, Qt::Key_F1);
+    QVERIFY(principal.ayuda());
+    QVERIFY(principal.ayuda()->isVisible());
+    QCOMPARE(principal.ayuda()->visor()->source(),
+             QUrl::fromLocalFile(e.carpeta() + QStringLiteral("/ayuda/") + pagina));
+    // Con una ventana modal al frente la ayuda es suya: si no, quedaría bloqueada.
+    QWidget* duena = caja    ? static_cast<QWidget*>(&aviso)
+                     : modal ? static_cast<QWidget*>(&frente)
+                             : static_cast<QWidget*>(&principal);
+    QCOMPARE(principal.ayuda()->parentWidget(), duena);
+    // F1 en la misma ayuda lleva al contenido.
+    QTest::keyClick(principal.ayuda()->visor(), Qt::Key_F1);
+    QCOMPARE(principal.ayuda()->visor()->source(),
+             QUrl::fromLocalFile(e.carpeta() + QStringLiteral("/ayuda/index.html")));
+    QVERIFY(e.mensajes.mostrados.isEmpty());
+    aviso.hide();
+    frente.hide();
+}
+
+void tst_ventanaPrincipal::ayudaConLaListaAbierta() {
+    Entorno e;
+    copiarAyuda(e.carpeta());
+    Principal p(e);
+    MDI& principal = p.ventana;
+    QVERIFY(p.cargarSinBienvenida());
+    e.agregarLote(4);
+    QStringList vistos;
+    auto espera = cuandoAparezca<frmListaDDJJ>([&](frmListaDDJJ* lista) {
+        // F1 en la lista modal: su página, en una ayuda que se puede usar con la lista abierta.
+        QTest::keyClick(lista->grdDatos(), Qt::Key_F1);
+        QVERIFY(principal.ayuda());
+        vistos << principal.ayuda()->visor()->source().fileName();
+        QCOMPARE(principal.ayuda()->parentWidget(), lista);
+        // La barra de menús está bloqueada por la lista: Alt+U despliega igual "Ayuda".
+        QTest::keyClick(lista->grdDatos(), Qt::Key_U, Qt::AltModifier);
+        QVERIFY(principal.menuAyuda()->isVisible());
+        principal.menuAyuda()->hide();
+        principal.mnuContenido()->trigger();
+        vistos << principal.ayuda()->visor()->source().fileName();
+        QCOMPARE(principal.ayuda()->parentWidget(), lista);
+        principal.ayuda()->close();
+        QTest::mouseClick(lista->cmdMant(6), Qt::LeftButton);
+    });
+    QTest::mouseClick(principal.datosEmp()->cmdDeposito(), Qt::LeftButton);
+    QCOMPARE(vistos, (QStringList{"lotes.html", "index.html"}));
+    QVERIFY(e.mensajes.mostrados.isEmpty());
+    principal.close();
+}
+
+void tst_ventanaPrincipal::dialogosDeQtEnCastellano() {
+    const QLocale previo;
+    QTranslator* traductor = CargarIdiomaQt(this);
+    QVERIFY2(traductor, "faltan las traducciones de Qt (paquete qt6-translations-l10n)");
+    const auto fin = qScopeGuard([&] {
+        QCoreApplication::removeTranslator(traductor);
+        delete traductor;
+        QLocale::setDefault(previo);
+    });
+    QMessageBox caja(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("x"),
+                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(caja.button(QMessageBox::Yes)->text(), QStringLiteral("&Sí"));
+    QCOMPARE(caja.button(QMessageBox::Cancel)->text(), QStringLiteral("Cancelar"));
+    QCOMPARE(caja.button(QMessageBox::Ok)->text(), QStringLiteral("Aceptar"));
+    QFileDialog dialogo(nullptr, QStringLiteral("Abrir"));
+    dialogo.setOption(QFileDialog::DontUseNativeDialog);
+    dialogo.setAcceptMode(QFileDialog::AcceptOpen);
+    QStringList rotulos;
+    for (const QLabel* l : dialogo.findChildren<QLabel*>()) {
+        rotulos << l->text();
+    }
+    QStringList botones;
+    for (const QPushButton* b : dialogo.findChildren<QPushButton*>()) {
+        botones << b->text();
+    }
+    QVERIFY2(rotulos.contains(QStringLiteral("&Nombre de fichero:")),
+             qPrintable(rotulos.join('|')));
+    QVERIFY2(botones.contains(QStringLiteral("&Abrir")), qPrintable(botones.join('|')));
+    QVERIFY2(botones.contains(QStringLiteral("Cancelar")), qPrintable(botones.join('|')));
 }
 
 QTEST_MAIN(tst_ventanaPrincipal)

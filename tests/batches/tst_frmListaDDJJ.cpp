@@ -35,6 +35,13 @@ class tst_frmListaDDJJ : public QObject {
     void dobleClic_data();
     void dobleClic();
     void dobleClicNoSeRepite();
+    void tabRecorreArbolYBotones();
+    void letrasAlt_data();
+    void letrasAlt();
+    void introSinRaton();
+    void escEnElAlta();
+    void releer_data();
+    void releer();
 };
 
 using Ventana = VentanaLista;
@@ -523,6 +530,215 @@ void tst_frmListaDDJJ::dobleClicNoSeRepite() {
     v.lista.tvwDatos()->setCurrentItem(v.nodo(QStringLiteral("pend")));
     v.lista.AbrirNodo();
     QCOMPARE(llamadas, 2);
+}
+
+namespace {
+
+// La ventana al frente, como la ve quien usa el teclado.
+void activar(QWidget& ventana) {
+    QApplication::setActiveWindow(&ventana);
+    QVERIFY(QTest::qWaitForWindowActive(&ventana));
+}
+
+// Donde cae una tecla: el control con el foco, o la ventana si ninguno lo tiene.
+QWidget* foco(QWidget& ventana) {
+    QWidget* w = QApplication::focusWidget();
+    return w ? w : &ventana;
+}
+
+}  // namespace
+
+void tst_frmListaDDJJ::tabRecorreArbolYBotones() {
+    Entorno e;
+    QVERIFY(e.arrancar());
+    e.agregarLote(1);
+    e.agregarLote(2);
+    Ventana v(e);
+    activar(v.lista);
+    v.lista.grdDatos()->setFocus();
+    const QList<QWidget*> esperados{v.lista.tvwDatos(), v.lista.cmdMant(0), v.lista.cmdMant(1),
+                                    v.lista.cmdMant(2), v.lista.cmdMant(6), v.lista.grdDatos()};
+    for (Qt::KeyboardModifier sentido : {Qt::NoModifier, Qt::ShiftModifier}) {
+        QList<QWidget*> recorrido;
+        for (int i = 0; i < esperados.size(); ++i) {
+            QTest::keyClick(foco(v.lista),
+                            sentido == Qt::NoModifier ? Qt::Key_Tab : Qt::Key_Backtab, sentido);
+            recorrido << QApplication::focusWidget();
+        }
+        QList<QWidget*> orden = esperados;
+        if (sentido == Qt::ShiftModifier) {
+            // Hacia atrás: los mismos, al revés, y de vuelta en la grilla.
+            std::reverse(orden.begin(), orden.end() - 1);
+        }
+        QCOMPARE(recorrido, orden);
+    }
+    // La grilla sigue en el mismo lote: Tab no anduvo por sus celdas.
+    QCOMPARE(e.sesion().numeroActual, 1);
+}
+
+void tst_frmListaDDJJ::letrasAlt_data() {
+    QTest::addColumn<int>("boton");
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<int>("tecla");
+    QTest::addColumn<QString>("resultado");  // lo que se ve después
+    QTest::newRow("Agregar") << 0 << "&Agregar" << int(Qt::Key_A) << "estado 8";
+    QTest::newRow("Xml") << 1 << "&Xml" << int(Qt::Key_X) << "No Existen Datos A Informar";
+    QTest::newRow("Eliminar") << 2 << "&Eliminar" << int(Qt::Key_E)
+                              << "Está seguro de eliminar el Varesta actual?";
+    QTest::newRow("Salir") << 6 << "&Salir" << int(Qt::Key_S) << "cerrada";
+    QTest::newRow("Acep") << 4 << "Ace&p" << int(Qt::Key_P) << "lote 7";
+    QTest::newRow("Canc") << 5 << "&Canc" << int(Qt::Key_C) << "estado 6";
+}
+
+void tst_frmListaDDJJ::letrasAlt() {
+    QFETCH(int, boton);
+    QFETCH(QString, texto);
+    QFETCH(int, tecla);
+    QFETCH(QString, resultado);
+    Entorno e;
+    QVERIFY(e.arrancar());
+    e.agregarLote(1);
+    Ventana v(e);
+    activar(v.lista);
+    QCOMPARE(v.lista.cmdMant(boton)->text(), texto);
+    if (boton == 4 || boton == 5) {
+        v.pulsar(0);
+        QTest::keyClicks(v.lista.txtNro(), QStringLiteral("7"));
+    }
+    // El atajo pulsa el botón como un clic animado: llega un instante después.
+    QTest::keyClick(foco(v.lista), static_cast<Qt::Key>(tecla), Qt::AltModifier);
+    if (resultado.startsWith(QLatin1String("estado "))) {
+        QTRY_COMPARE(int(v.lista.estado()), resultado.mid(7).toInt());
+    } else if (resultado == QLatin1String("cerrada")) {
+        QTRY_VERIFY(!v.lista.isVisible());
+    } else if (resultado == QLatin1String("lote 7")) {
+        QTRY_COMPARE(v.numeros(), (QList<qint32>{1, 7}));
+    } else {
+        QTRY_COMPARE(e.mensajes.textos() + e.cajas.textos(), QStringList{resultado});
+    }
+}
+
+void tst_frmListaDDJJ::introSinRaton() {
+    // Desde la grilla: Tab al árbol, que ya tiene elegidas las pendientes, e Intro abre la carga.
+    // Intro sobre un botón lo pulsa.
+    Entorno e;
+    QVERIFY(e.arrancar());
+    e.agregarLote(1);
+    e.agregarParcela(1, 1, 1, true, false, true);
+    e.agregarParcela(1, 1, 2, false);
+    Ventana v(e);
+    activar(v.lista);
+    QStringList llamadas;
+    v.lista.abrirControl = [&](const QString& titulo, const QString& fecha) {
+        llamadas << titulo + QLatin1Char('|') + fecha;
+    };
+    v.lista.grdDatos()->setFocus();
+    QTest::keyClick(v.lista.grdDatos(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), v.lista.tvwDatos());
+    QTest::keyClick(v.lista.tvwDatos(), Qt::Key_Return);
+    QCOMPARE(llamadas, QStringList{"Detalle de Planillas de Varesta |"});
+    // El árbol releído conserva el nodo elegido; abajo, la generación, también con Intro.
+    QCOMPARE(v.lista.tvwDatos()->currentItem(), v.nodo(QStringLiteral("pend")));
+    QTest::keyClick(v.lista.tvwDatos(), Qt::Key_Down);
+    QTest::keyClick(v.lista.tvwDatos(), Qt::Key_Enter);
+    QCOMPARE(llamadas.size(), 2);
+    QCOMPARE(llamadas[1],
+             QStringLiteral("Varesta Informado 14/03/2008 10:22:33|14/03/2008 10:22:33"));
+    // Intro sobre "Agregar" lo pulsa.
+    v.lista.cmdMant(0)->setFocus();
+    QTest::keyClick(v.lista.cmdMant(0), Qt::Key_Return);
+    QCOMPARE(v.lista.estado(), frmListaDDJJ::Agregando);
+}
+
+void tst_frmListaDDJJ::escEnElAlta() {
+    Entorno e;
+    QVERIFY(e.arrancar());
+    e.agregarLote(5);
+    e.agregarLote(9);
+    Ventana v(e);
+    activar(v.lista);
+    v.elegirFila(1);
+    // Fuera del alta Esc no cierra la lista.
+    QTest::keyClick(v.lista.grdDatos(), Qt::Key_Escape);
+    QVERIFY(v.lista.isVisible());
+    QCOMPARE(v.lista.estado(), frmListaDDJJ::ConLotes);
+    v.pulsar(0);
+    QTest::keyClicks(v.lista.txtNro(), QStringLiteral("12"));
+    QTest::keyClick(v.lista.txtNro(), Qt::Key_Escape);
+    QVERIFY(v.lista.isVisible());
+    QCOMPARE(v.lista.estado(), frmListaDDJJ::ConLotes);
+    QCOMPARE(v.numeros(), (QList<qint32>{5, 9}));
+    QCOMPARE(e.sesion().numeroActual, 9);
+    QCOMPARE(v.lista.txtNro()->text(), QStringLiteral("9"));
+    QVERIFY(e.mensajes.mostrados.isEmpty());
+}
+
+void tst_frmListaDDJJ::releer_data() {
+    QTest::addColumn<QString>("como");       // "F5" o "activación"
+    QTest::addColumn<bool>("otroPrograma");  // el lote nuevo lo agrega otra conexión
+    QTest::addColumn<bool>("enAlta");        // la lista está en medio de un alta
+    QTest::addColumn<bool>("releida");
+    QTest::newRow("F5") << "F5" << true << false << true;
+    QTest::newRow("F5 con lo propio") << "F5" << false << false << true;
+    QTest::newRow("activación") << "activación" << true << false << true;
+    // Sin cambios de otro programa la activación no relee (ni recalcula los totales).
+    QTest::newRow("activación sin cambios ajenos") << "activación" << false << false << false;
+    QTest::newRow("F5 en el alta") << "F5" << true << true << false;
+    QTest::newRow("activación en el alta") << "activación" << true << true << false;
+}
+
+void tst_frmListaDDJJ::releer() {
+    QFETCH(QString, como);
+    QFETCH(bool, otroPrograma);
+    QFETCH(bool, enAlta);
+    QFETCH(bool, releida);
+    Entorno e;
+    QVERIFY(e.arrancar());
+    e.agregarLote(5);
+    e.agregarLote(12);
+    e.agregarParcela(5, 1, 1);
+    Ventana v(e);
+    v.elegirFila(1);
+    QCOMPARE(e.sesion().numeroActual, 12);
+    if (enAlta) {
+        v.pulsar(0);
+        QTest::keyClicks(v.lista.txtNro(), QStringLiteral("7"));
+    }
+    const QString alta =
+        QStringLiteral("INSERT INTO Varesta (cuit, numero, genero) VALUES (20123456789, 9, 0)");
+    const QString parcela = QStringLiteral(
+        "INSERT INTO Parcelas (cuit, numero, par_Planilla, par_Pdo, par_Pda, par_ParN) "
+        "VALUES (20123456789, 12, 1, 55, 2, 0)");
+    if (otroPrograma) {
+        // Otra conexión al mismo archivo, como calix-cli varesta agregar 9.
+        CBaseDatos otra;
+        QCOMPARE(otra.Abrir(e.sesion().RutaLocal(), e.sesion().textoAcceso, false, false), 0);
+        otra.Ejecutar(alta);
+        otra.Ejecutar(parcela);
+        otra.Cerrar();
+    } else {
+        e.sesion().conexionLocal.Ejecutar(alta);
+        e.sesion().conexionLocal.Ejecutar(parcela);
+    }
+    if (como == QLatin1String("F5")) {
+        QTest::keyClick(foco(v.lista), Qt::Key_F5);
+    } else {
+        QEvent activacion(QEvent::WindowActivate);
+        QApplication::sendEvent(&v.lista, &activacion);
+    }
+    QCOMPARE(v.numeros(), releida ? (QList<qint32>{5, 9, 12}) : (QList<qint32>{5, 12}));
+    if (enAlta) {
+        QCOMPARE(v.lista.estado(), frmListaDDJJ::Agregando);
+        QCOMPARE(v.lista.txtNro()->text(), QStringLiteral("7"));
+        return;
+    }
+    // El lote elegido sigue elegido, con sus totales al día.
+    QCOMPARE(e.sesion().numeroActual, 12);
+    QCOMPARE(v.lista.grdDatos()->model()->index(v.filaGrilla(), 0).data().toString(),
+             QStringLiteral("12"));
+    QCOMPARE(v.lista.txtInfo(0)->text(), releida ? QStringLiteral("1") : QStringLiteral("0"));
+    // "Agregar 9" ya no sorprende: la lista lo muestra.
+    QVERIFY(e.mensajes.mostrados.isEmpty());
 }
 
 QTEST_MAIN(tst_frmListaDDJJ)

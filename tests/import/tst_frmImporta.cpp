@@ -1,10 +1,12 @@
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -36,6 +38,7 @@ class tst_frmImporta : public QObject {
     Q_OBJECT
   private Q_SLOTS:
     void activacion();
+    void grillaDelFormato();
     void dialogoCancelado();
     void filtroMuestraTodos();
     void archivoQueNoEsta_data();
@@ -53,7 +56,6 @@ void tst_frmImporta::activacion() {
     QVERIFY(v.f->fmeSelec()->isVisible());
     QVERIFY(v.f->fmeFormato()->isVisible());
     QVERIFY(!v.f->fmeResultados()->isVisible());
-    QVERIFY(!v.f->grdDatos()->isEnabled());
     QCOMPARE(v.f->grdDatos()->rowCount(), 16);
     QCOMPARE(v.f->grdDatos()->columnCount(), 6);
     QCOMPARE(v.f->grdDatos()->horizontalHeaderItem(3)->text(), QStringLiteral("Tipo de dato"));
@@ -64,6 +66,47 @@ void tst_frmImporta::activacion() {
     QCOMPARE(v.f->cmdSalir()->text(), QString());
     QVERIFY(v.f->cmdSalir()->isEnabled());
     QVERIFY(!v.f->findChild<QPushButton*>(QStringLiteral("cmdConfigurar"))->isEnabled());
+}
+
+void tst_frmImporta::grillaDelFormato() {
+    Ventana v;
+    QTableWidget* grilla = v.f->grdDatos();
+    QVERIFY(QTest::qWaitForWindowExposed(v.f.get()));
+    // Habilitada pero de sólo lectura.
+    QVERIFY(grilla->isEnabled());
+    QCOMPARE(grilla->editTriggers(), QAbstractItemView::NoEditTriggers);
+    const QString antes = grilla->item(2, 2)->text();
+    grilla->setCurrentCell(2, 2);
+    QTest::keyClick(grilla->viewport(), Qt::Key_F2);
+    QTest::keyClicks(grilla, QStringLiteral("x"));
+    QCOMPARE(grilla->item(2, 2)->text(), antes);
+    // Rubro y SubRubro no se ven; las demás muestran sus títulos enteros.
+    QHeaderView* titulos = grilla->horizontalHeader();
+    QVERIFY(grilla->isColumnHidden(0));
+    QVERIFY(grilla->isColumnHidden(1));
+    for (int c = 2; c < grilla->columnCount(); ++c) {
+        QVERIFY2(grilla->columnWidth(c) >= titulos->sectionSizeHint(c),
+                 qPrintable(grilla->horizontalHeaderItem(c)->text()));
+        for (int f = 0; f < grilla->rowCount(); ++f) {
+            const QString texto = grilla->item(f, c)->text();
+            QVERIFY2(grilla->columnWidth(c) > grilla->fontMetrics().horizontalAdvance(texto),
+                     qPrintable(texto));
+        }
+    }
+    QVERIFY(titulos->height() >= titulos->sizeHint().height());
+    // Todas entran a lo ancho: no hay que correr la grilla para ver "Hasta".
+    QCOMPARE(grilla->horizontalScrollBar()->maximum(), 0);
+    // La rueda del ratón la recorre hasta la última fila.
+    QScrollBar* barra = grilla->verticalScrollBar();
+    QVERIFY(barra->maximum() > 0);
+    QCOMPARE(barra->value(), 0);
+    const QPoint centro = grilla->viewport()->rect().center();
+    for (int i = 0; i < 20; ++i) {
+        QWheelEvent rueda(centro, grilla->viewport()->mapToGlobal(centro), QPoint(),
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(grilla->viewport(), &rueda);
+    }
+    QCOMPARE(barra->value(), barra->maximum());
 }
 
 void tst_frmImporta::dialogoCancelado() {
@@ -129,7 +172,10 @@ void tst_frmImporta::corridaExitosaYSalir() {
     QVERIFY(!v.f->lblEstado()->isVisible());
     QVERIFY(!v.f->barraProg()->isVisible());
     QVERIFY(v.f->cmdSalir()->isEnabled());
-    QCOMPARE(v.f->panelEstado(), QStringLiteral("Presione ESC para cancelar el proceso"));
+    // Terminada la corrida ya no se invita a cancelarla.
+    QCOMPARE(v.f->panelEstado(), QString());
+    // El renglón del resultado, con la ruta entera, se lee sin correr la vista a un costado.
+    QCOMPARE(v.f->rchTB()->horizontalScrollBar()->maximum(), 0);
     QVERIFY(
         v.texto().contains(QStringLiteral(" -                      Se han importado 57 de 57 "
                                           "registro(s).\n")));

@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QSettings>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -16,7 +17,11 @@ class tst_frmRutaXml : public QObject {
     void escapeCancelaYGuardaLaUltima();
     void rutaElegida_data();
     void rutaElegida();
-    void segundaAperturaVuelveAlDefecto();
+    void segundaAperturaProponeLaAceptada_data();
+    void segundaAperturaProponeLaAceptada();
+    void intro_data();
+    void intro();
+    void carpetaCreadaConLaVentanaAbierta();
     void lugarIlegible();
     void carpetaPorDefectoOcupada();
     void salidaAnterior_data();
@@ -159,21 +164,108 @@ void tst_frmRutaXml::rutaElegida() {
     QCOMPARE(v.destino.DevolverRuta(), ruta);
 }
 
-void tst_frmRutaXml::segundaAperturaVuelveAlDefecto() {
+void tst_frmRutaXml::segundaAperturaProponeLaAceptada_data() {
+    QTest::addColumn<bool>("aceptar");      // Acep (o Canc) en la primera apertura
+    QTest::addColumn<bool>("borrarla");     // la carpeta elegida se borra antes de la segunda
+    QTest::addColumn<QString>("otroCuit");  // la segunda es de otra entidad
+    QTest::addColumn<bool>("laElegida");    // la segunda propone la elegida (o la de siempre)
+    QTest::newRow("aceptada") << true << false << "" << true;
+    QTest::newRow("cancelada") << false << false << "" << false;
+    QTest::newRow("ya no existe") << true << true << "" << false;
+    QTest::newRow("otra entidad") << true << false << "30712345678" << false;
+}
+
+void tst_frmRutaXml::segundaAperturaProponeLaAceptada() {
+    QFETCH(bool, aceptar);
+    QFETCH(bool, borrarla);
+    QFETCH(QString, otroCuit);
+    QFETCH(bool, laElegida);
+    Entorno e;
+    const QString elegida = e.anfitrion() + QStringLiteral("/resultados");
+    QVERIFY(QDir().mkpath(elegida));
+    {
+        Ventana v(e);
+        v.abrir();
+        QCOMPARE(v.destino.DevolverRuta(), v.porDefecto());
+        v.destino.Dir1()->expandItem(v.nodo(e.anfitrion()));
+        v.elegir(elegida);
+        v.pulsar(aceptar ? 4 : 5);
+        QCOMPARE(v.destino.CerroAceptando(), aceptar);
+    }
+    if (borrarla) {
+        QVERIFY(QDir(elegida).removeRecursively());
+    }
+    if (!otroCuit.isEmpty()) {
+        e.sesion().cuitActual = otroCuit;
+    }
+    // Otra ventana, como la que abre el próximo "Xml": lo recordado está en Calix.ini.
+    FrmRutaXml otra(e.sesion());
+    otra.lugares = {{QStringLiteral("/"), QStringLiteral("/")},
+                    {QStringLiteral("Anfitrión"), e.anfitrion()}};
+    otra.cargar();
+    const QString propia = e.carpeta() + QLatin1Char('/') +
+                           (otroCuit.isEmpty() ? QString::fromLatin1(Entorno::kCuit) : otroCuit);
+    const QString esperada = laElegida ? elegida : propia;
+    QVERIFY(!otra.CerroAceptando());
+    QCOMPARE(otra.DevolverRuta(), esperada);
+    QCOMPARE(otra.Dir1()->currentItem()->data(0, FrmRutaXml::kRolRuta).toString(), esperada);
+    // El resto de la configuración sigue en su lugar.
+    const QSettings config(e.carpeta() + QStringLiteral("/Calix.ini"), QSettings::IniFormat);
+    QCOMPARE(config.value(QStringLiteral("BaseDatos/acceso")).toString(), e.sesion().textoAcceso);
+}
+
+void tst_frmRutaXml::intro_data() {
+    QTest::addColumn<QString>("foco");  // control con el foco al pulsar Intro
+    QTest::addColumn<bool>("aceptada");
+    QTest::newRow("árbol") << "Dir1" << true;
+    QTest::newRow("lugares") << "Drive1" << true;
+    QTest::newRow("Acep") << "Acep" << true;
+    QTest::newRow("Canc") << "Canc" << false;
+}
+
+void tst_frmRutaXml::intro() {
+    QFETCH(QString, foco);
+    QFETCH(bool, aceptada);
     Entorno e;
     Ventana v(e);
     v.abrir();
-    v.elegir(e.carpeta());
-    v.pulsar(4);
-    QCOMPARE(v.destino.DevolverRuta(), e.carpeta());
-    QVERIFY(v.destino.CerroAceptando());
+    v.destino.activateWindow();
+    QWidget* control = foco == QLatin1String("Dir1")     ? v.destino.Dir1()
+                       : foco == QLatin1String("Drive1") ? v.destino.Drive1()
+                       : foco == QLatin1String("Acep")
+                           ? static_cast<QWidget*>(v.destino.cmdMant(4))
+                           : static_cast<QWidget*>(v.destino.cmdMant(5));
+    control->setFocus();
+    QTest::keyClick(control, Qt::Key_Return);
+    QVERIFY(!v.destino.isVisible());
+    QCOMPARE(v.destino.CerroAceptando(), aceptada);
+    QCOMPARE(v.destino.DevolverRuta(), v.porDefecto());
+}
+
+void tst_frmRutaXml::carpetaCreadaConLaVentanaAbierta() {
+    Entorno e;
+    Ventana v(e);
+    QVERIFY(QDir(e.carpeta()).mkpath(QStringLiteral("b/dentro")));
+    QVERIFY(QDir(e.carpeta()).mkpath(QStringLiteral("vieja")));
     v.abrir();
-    QVERIFY(!v.destino.CerroAceptando());
-    QCOMPARE(v.destino.DevolverRuta(), v.porDefecto());
-    QCOMPARE(v.destino.Dir1()->currentItem(), v.nodo(v.porDefecto()));
-    v.pulsar(5);
-    QVERIFY(!v.destino.CerroAceptando());
-    QCOMPARE(v.destino.DevolverRuta(), v.porDefecto());
+    QTreeWidgetItem* app = v.nodo(e.carpeta());
+    v.destino.Dir1()->expandItem(v.nodo(e.carpeta() + QStringLiteral("/b")));
+    QCOMPARE(v.hijos(e.carpeta() + QStringLiteral("/b")), QStringList{QStringLiteral("dentro")});
+    // Otro programa crea y borra carpetas mientras la ventana está abierta.
+    QVERIFY(QDir(e.carpeta()).mkdir(QStringLiteral("Nueva")));
+    QVERIFY(QDir(e.carpeta()).rmdir(QStringLiteral("vieja")));
+    QCOMPARE(v.hijos(e.carpeta()), (QStringList{QString::fromLatin1(Entorno::kCuit),
+                                                QStringLiteral("b"), QStringLiteral("vieja")}));
+    v.destino.Dir1()->collapseItem(app);
+    v.destino.Dir1()->expandItem(app);
+    QCOMPARE(v.hijos(e.carpeta()), (QStringList{QString::fromLatin1(Entorno::kCuit),
+                                                QStringLiteral("b"), QStringLiteral("Nueva")}));
+    // Lo ya abierto debajo sigue abierto.
+    QVERIFY(v.nodo(e.carpeta() + QStringLiteral("/b"))->isExpanded());
+    QCOMPARE(v.hijos(e.carpeta() + QStringLiteral("/b")), QStringList{QStringLiteral("dentro")});
+    v.elegir(e.carpeta() + QStringLiteral("/Nueva"));
+    v.pulsar(4);
+    QCOMPARE(v.destino.DevolverRuta(), e.carpeta() + QStringLiteral("/Nueva"));
 }
 
 void tst_frmRutaXml::lugarIlegible() {
