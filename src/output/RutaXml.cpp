@@ -102,11 +102,17 @@ QString CarpetaPorDefecto(const Sesion& sesion, QString& error) {
     return ruta;
 }
 
+// Aparte de Calix.ini: la configuración la escribe quien instala y no se reescribe al usar.
+namespace {
+const char* const kArchivoDestinos = "Destinos.ini";
+}
+
 QString CarpetaRecordada(const Sesion& sesion) {
     if (sesion.carpetaAplicacion.isEmpty() || sesion.cuitActual.isEmpty()) {
         return {};
     }
-    const QSettings config(sesion.Ruta(QStringLiteral("Calix.ini")), QSettings::IniFormat);
+    const QSettings config(sesion.Ruta(QString::fromLatin1(kArchivoDestinos)),
+                           QSettings::IniFormat);
     const QString carpeta = config.value(claveDestino(sesion)).toString();
     return !carpeta.isEmpty() && QFileInfo(carpeta).isDir() ? SinSeparadorFinal(carpeta)
                                                             : QString();
@@ -116,7 +122,7 @@ void RecordarCarpeta(const Sesion& sesion, const QString& carpeta) {
     if (sesion.carpetaAplicacion.isEmpty() || sesion.cuitActual.isEmpty()) {
         return;
     }
-    QSettings config(sesion.Ruta(QStringLiteral("Calix.ini")), QSettings::IniFormat);
+    QSettings config(sesion.Ruta(QString::fromLatin1(kArchivoDestinos)), QSettings::IniFormat);
     config.setValue(claveDestino(sesion), SinSeparadorFinal(carpeta));
     config.sync();
 }

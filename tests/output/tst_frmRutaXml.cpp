@@ -198,7 +198,7 @@ void tst_frmRutaXml::segundaAperturaProponeLaAceptada() {
     if (!otroCuit.isEmpty()) {
         e.sesion().cuitActual = otroCuit;
     }
-    // Otra ventana, como la que abre el próximo "Xml": lo recordado está en Calix.ini.
+    // Otra ventana, como la que abre el próximo "Xml": lo recordado está en Destinos.ini.
     FrmRutaXml otra(e.sesion());
     otra.lugares = {{QStringLiteral("/"), QStringLiteral("/")},
                     {QStringLiteral("Anfitrión"), e.anfitrion()}};
@@ -209,9 +209,10 @@ void tst_frmRutaXml::segundaAperturaProponeLaAceptada() {
     QVERIFY(!otra.CerroAceptando());
     QCOMPARE(otra.DevolverRuta(), esperada);
     QCOMPARE(otra.Dir1()->currentItem()->data(0, FrmRutaXml::kRolRuta).toString(), esperada);
-    // El resto de la configuración sigue en su lugar.
+    // La configuración no se reescribe al usar la ventana.
     const QSettings config(e.carpeta() + QStringLiteral("/Calix.ini"), QSettings::IniFormat);
     QCOMPARE(config.value(QStringLiteral("BaseDatos/acceso")).toString(), e.sesion().textoAcceso);
+    QVERIFY(!config.childGroups().contains(QStringLiteral("Destino")));
 }
 
 void tst_frmRutaXml::intro_data() {
