@@ -51,7 +51,7 @@ void tst_esquema::creacionPrimerArranque() {
     QVERIFY(e.mensajes.mostrados.isEmpty());
     CBaseDatos& b = e.sesion().conexionLocal;
     const auto tablas = b.Tablas();
-    QCOMPARE(tablas.size(), 3);
+    QCOMPARE(tablas.size(), 4);
     QCOMPARE(tablas[0].nombre, QStringLiteral("Varesta"));
     QCOMPARE(tablas[0].campos, (QStringList{"cuit", "numero", "genero", "par_fecha"}));
     QCOMPARE(tablas[1].nombre, QStringLiteral("importacion"));
