@@ -1,6 +1,7 @@
 #include "output/Empaquetado.h"
 
 #include <sys/prctl.h>
+#include <sys/stat.h>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <exception>
 
@@ -218,6 +220,18 @@ QString NombreConResumen(const QString& nombre, const QString& archivo) {
 }
 
 void EmpaquetarDatos(Corrida& c, const QString& nombre) {
+    // La carpeta de paso de zip (ya registrada) se crea cuando hace falta.
+    if (!c.pasoZip.isEmpty()) {
+        const QByteArray ruta = QFile::encodeName(c.Ruta(c.pasoZip));
+        errno = 0;
+        if (::mkdir(ruta.constData(), 0700) != 0) {
+            const int numero = errno;
+            throw FallaSalida(QStringLiteral("No se pudo crear la carpeta '%1' (%2).")
+                                  .arg(c.Ruta(c.pasoZip),
+                                       CausaSistema(numero, QString::fromLocal8Bit(
+                                                                std::strerror(numero)))));
+        }
+    }
     empezarTemporal(c);
     agregar(c, nombre, c.mientrasComprime);
     c.Renombrar(QString::fromLatin1(kZipTemporal), QString::fromLatin1(kPaqueteInterior));

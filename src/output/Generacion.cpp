@@ -164,11 +164,6 @@ Generado GenerarResultados(Sesion& sesion, const QString& ruta,
         Transaccion transaccion(base);
         comprobarLote(base, c);
         comprobarDatos(base, c);
-        if (!QDir(c.carpeta).mkdir(c.pasoZip)) {
-            throw FallaSalida(TextoFallaArchivo(QStringLiteral("crear la carpeta de paso"),
-                                                c.Ruta(c.pasoZip),
-                                                QStringLiteral("no se pudo crear")));
-        }
         if (c.avance) {
             c.avance->Etapa(EtapaGeneracion::Escribiendo);
             if (c.avance->ConTotal()) {
