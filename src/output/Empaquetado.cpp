@@ -13,8 +13,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <cerrno>
-#include <cstring>
 #include <csignal>
+#include <cstring>
 #include <exception>
 
 #include "output/Archivos.h"
@@ -226,10 +226,10 @@ void EmpaquetarDatos(Corrida& c, const QString& nombre) {
         errno = 0;
         if (::mkdir(ruta.constData(), 0700) != 0) {
             const int numero = errno;
-            throw FallaSalida(QStringLiteral("No se pudo crear la carpeta '%1' (%2).")
-                                  .arg(c.Ruta(c.pasoZip),
-                                       CausaSistema(numero, QString::fromLocal8Bit(
-                                                                std::strerror(numero)))));
+            throw FallaSalida(
+                QStringLiteral("No se pudo crear la carpeta '%1' (%2).")
+                    .arg(c.Ruta(c.pasoZip),
+                         CausaSistema(numero, QString::fromLocal8Bit(std::strerror(numero)))));
         }
     }
     empezarTemporal(c);

@@ -91,14 +91,17 @@ void tst_caidaGeneracion::cortes() {
     // calix-cli antes o después de trabajar.
     QFile zip(e.carpeta() + QStringLiteral("/zip"));
     QVERIFY(zip.open(QIODevice::WriteOnly));
-    zip.write("#!/bin/sh\n"
-              "n=$(( $(cat \"$CALIX_ZIP_CUENTA\" 2>/dev/null || echo 0) + 1 ))\n"
-              "echo $n > \"$CALIX_ZIP_CUENTA\"\n"
-              "[ \"$CALIX_ZIP_CORTE\" = \"$n:antes\" ] && kill -9 $PPID && sleep 5\n"
-              "'" + QFile::encodeName(zipReal) + "' \"$@\"\n"
-              "r=$?\n"
-              "[ \"$CALIX_ZIP_CORTE\" = \"$n:despues\" ] && kill -9 $PPID && sleep 5\n"
-              "exit $r\n");
+    zip.write(
+        "#!/bin/sh\n"
+        "n=$(( $(cat \"$CALIX_ZIP_CUENTA\" 2>/dev/null || echo 0) + 1 ))\n"
+        "echo $n > \"$CALIX_ZIP_CUENTA\"\n"
+        "[ \"$CALIX_ZIP_CORTE\" = \"$n:antes\" ] && kill -9 $PPID && sleep 5\n"
+        "'" +
+        QFile::encodeName(zipReal) +
+        "' \"$@\"\n"
+        "r=$?\n"
+        "[ \"$CALIX_ZIP_CORTE\" = \"$n:despues\" ] && kill -9 $PPID && sleep 5\n"
+        "exit $r\n");
     zip.close();
     QVERIFY(zip.setPermissions(zip.permissions() | QFile::ExeOwner));
 
@@ -176,7 +179,8 @@ void tst_caidaGeneracion::cortes() {
     int ajenos = 0;
     QList<QString> claves;
     for (const QString& nombre : archivos) {
-        if (!nombre.startsWith(QLatin1String("Calix-")) || !nombre.endsWith(QLatin1String(".zip"))) {
+        if (!nombre.startsWith(QLatin1String("Calix-")) ||
+            !nombre.endsWith(QLatin1String(".zip"))) {
             ++ajenos;
             qWarning("quedó en la carpeta: %s", qPrintable(nombre));
             continue;
@@ -195,14 +199,16 @@ void tst_caidaGeneracion::cortes() {
         cli::contar(cli::local(e), QStringLiteral("SELECT count(*) FROM GeneracionEnCurso"));
     qInfo("parcelas por corrida %d, corrida entera %lld ms, puntos %d%s", parcelas, tCorrida,
           vueltas, porTiempo ? " por tiempo" : " fijos (antes y después de cada zip)");
-    qInfo("cortes con SIGKILL: %d (confirmadas al cortar: %d); corridas exitosas: %d; "
-          "siguientes fallidas: %d; marcas a medias: %d",
-          cifras.cortes, cifras.confirmadasAlCortar, cifras.exitosas, cifras.siguientesFallidas,
-          cifras.marcasAMedias);
-    qInfo("paquetes en la carpeta: %d, corridas confirmadas: %d, otros archivos: %d; parcelas "
-          "en paquetes: %lld (distintas %lld), marcadas: %lld; registro pendiente: %lld",
-          paquetes, confirmadas, ajenos, static_cast<qint64>(claves.size()),
-          static_cast<qint64>(distintas.size()), enviadas, registro);
+    qInfo(
+        "cortes con SIGKILL: %d (confirmadas al cortar: %d); corridas exitosas: %d; "
+        "siguientes fallidas: %d; marcas a medias: %d",
+        cifras.cortes, cifras.confirmadasAlCortar, cifras.exitosas, cifras.siguientesFallidas,
+        cifras.marcasAMedias);
+    qInfo(
+        "paquetes en la carpeta: %d, corridas confirmadas: %d, otros archivos: %d; parcelas "
+        "en paquetes: %lld (distintas %lld), marcadas: %lld; registro pendiente: %lld",
+        paquetes, confirmadas, ajenos, static_cast<qint64>(claves.size()),
+        static_cast<qint64>(distintas.size()), enviadas, registro);
     QVERIFY(cifras.cortes >= (porTiempo ? 1 : vueltas));
     QCOMPARE(cifras.siguientesFallidas, 0);
     QCOMPARE(cifras.marcasAMedias, 0);
