@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 
+#include "output/ControlGeneracion.h"
 #include "services/CBaseDatos.h"
 
 class Sesion;
@@ -68,14 +69,6 @@ using TotalesVaresta = std::array<qint64, CantidadTotales>;
 TotalesVaresta CalcularTotales(Sesion& sesion);
 // "###,##0" con el separador de miles de la configuración regional.
 QString FormatoTotal(const QLocale& regional, qint64 valor);
-
-// Primera planilla (en orden) con parcelas cargadas sin informar y otras sin cargar; 0 si no hay.
-qint32 PlanillaIncompleta(Sesion& sesion);
-// Las consultas de los dos controles de "Xml" sobre las parcelas de la condición dada.
-QString ConsultaPlanillaIncompleta(const QString& condicion);
-QString ConsultaHayParaInformar(const QString& condicion);
-// Motivo por el que no se pueden generar los resultados del lote actual; vacío si se puede.
-QString RechazoResultados(Sesion& sesion);
 
 // Árbol del lote: imagen de los nodos de detalle y una generación por fecha de envío.
 QString ImagenDetalle(Sesion& sesion);  // "lleno" si todas las parcelas están cargadas

@@ -22,6 +22,7 @@
 #include "data/Sesion.h"
 #include "data/general.h"
 #include "output/FrmRutaXml.h"
+#include "output/frmGenerando.h"
 #include "services/Ventanas.h"
 #include "services/frmBotones.h"
 
@@ -171,7 +172,10 @@ frmListaDDJJ::frmListaDDJJ(Sesion& sesion, QWidget* padre)
     CFormularioVentanas::InicializarFormulario(this, datosFormulario_, sesion_.mensajes);
     CFormularioVentanas::AsignarImagenes(botones_);
     generarResultados = [this] { GenerarResultados(); };
-    generar = salida::GenerarResultados;
+    generar = [this](Sesion& sesion, const QString& ruta) {
+        frmGenerando avance(this);
+        return avance.Generar(sesion, ruta);
+    };
     elegirDestino = [this](QString& ruta) {
         FrmRutaXml destino(sesion_, this);
         destino.ejecutar();

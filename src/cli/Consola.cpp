@@ -62,6 +62,18 @@ void AtenderInterrupcion() {
     sigaction(SIGINT, &accion, nullptr);
 }
 
+bool Interrumpido() {
+    return interrumpido != 0;
+}
+
+void ControlConsola::agregarResultado(const QString& mensaje) {
+    ControlImportacion::agregarResultado(mensaje);
+    if (mensaje.startsWith(QLatin1String("Error")) &&
+        !mensaje.startsWith(QStringLiteral("Error en línea"))) {
+        EscribirError(mensaje);
+    }
+}
+
 void ControlConsola::procesarEventos() {
     // Ctrl+C se atiende donde la ventana atendería ESC.
     if (interrumpido && CapturandoTeclado()) {

@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include "import/ControlImportacion.h"
+#include "output/AvanceGeneracion.h"
 #include "services/Mensajes.h"
 
 // Servicios de mensajes de la línea de órdenes: lo que la ventana muestra en una caja va a
@@ -26,8 +27,22 @@ class CajaConsola : public CajaSistema {
 // Escribe un texto en la salida de errores con los saltos de línea de la consola.
 void EscribirError(const QString& texto);
 
-// Desde aquí Ctrl+C ya no termina el proceso: queda anotado para la corrida de importación.
+// Desde aquí Ctrl+C ya no termina el proceso: queda anotado para la corrida de importación o de
+// generación.
 void AtenderInterrupcion();
+// Si llegó un Ctrl+C desde AtenderInterrupcion.
+bool Interrumpido();
+
+// Generación sin ventana: Ctrl+C la cancela como ESC en la ventana de avance; las etapas no se
+// muestran.
+class AvanceConsola : public salida::AvanceGeneracion {
+  public:
+    void Etapa(salida::EtapaGeneracion) override {}
+    void Registros(qint64, qint64) override {}
+    void ProcesarEventos() override {}
+    bool Cancelado() override { return Interrumpido(); }
+    bool ConTotal() const override { return false; }
+};
 
 // Corrida de importación sin ventana: Ctrl+C hace de ESC.
 class ControlConsola : public ControlImportacion {
@@ -39,4 +54,7 @@ class ControlConsola : public ControlImportacion {
     void resultadosCambiados() override {}
     void mostrarProgreso(qint64, qint64, qint64) override {}
     void procesarEventos() override;
+    // La causa de una corrida que no se pudo hacer (la base en uso, un archivo ya importado) va
+    // también a la salida de errores; los errores de cada línea quedan en los resultados.
+    void agregarResultado(const QString& mensaje) override;
 };

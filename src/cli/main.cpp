@@ -112,13 +112,12 @@ int generar(Sesion& sesion, const QString& lote, const QString& carpeta) {
         return loteInexistente(lote);
     }
     elegirLote(sesion, numero);
-    // Los mismos controles que el botón "Xml" de la lista de lotes.
-    const QString rechazo = RechazoResultados(sesion);
-    if (!rechazo.isEmpty()) {
-        EscribirError(rechazo);
-        return Fallo;
-    }
-    const salida::Generado generado = salida::GenerarResultados(sesion, carpeta);
+    // La generación hace los controles del botón "Xml" con la base tomada y dice por qué no
+    // generó; Ctrl+C la cancela sin marcar nada.
+    AvanceConsola avance;
+    salida::OpcionesGeneracion opciones;
+    opciones.avance = &avance;
+    const salida::Generado generado = salida::GenerarResultados(sesion, carpeta, opciones);
     if (!generado.hecho) {
         return Fallo;
     }
@@ -171,7 +170,7 @@ int correr(int argc, char* argv[], bool& arrancada) {
         return uso(QStringLiteral("Orden desconocida: ") + orden);
     }
 
-    if (orden == QStringLiteral("importar")) {
+    if (orden == QStringLiteral("importar") || orden == QStringLiteral("generar")) {
         // Un Ctrl+C temprano también cancela la corrida en vez de cortar el proceso.
         AtenderInterrupcion();
     }

@@ -6,6 +6,7 @@
 #include "data/Sesion.h"
 #include "data/configWin.h"
 #include "data/general.h"
+#include "output/RegistroGeneracion.h"
 
 const char* const kTituloPrincipal = "Operativo Varesta de Domicilios en la Provincia de Norvana";
 
@@ -88,6 +89,15 @@ bool pasosArranque(Sesion& sesion, const QString& lineaComando, const OpcionesAr
         }
         if (!sesion.baseNueva) {
             MigrarColumnas(sesion);
+        }
+        // Lo que dejó una generación cortada se resuelve ya; el paquete de una que se confirmó
+        // sin llegar a avisarlo se nombra.
+        for (const QString& paquete :
+             salida::RecuperarGeneraciones(sesion.conexionLocal).completados) {
+            sesion.mensajes->MostrarInformacion(
+                QStringLiteral("Una generación anterior se cortó después de marcar sus parcelas; "
+                               "su paquete a transmitir es: ") +
+                paquete);
         }
         estado(QStringLiteral("Cargando aplicación..."));
         return true;

@@ -76,6 +76,21 @@ TablaDef crearParcelas() {
 
 }  // namespace
 
+const TablaDef& TablaGeneracionEnCurso() {
+    // Una fila por archivo que una generación va a crear en su carpeta, escrita antes de crearlo:
+    // lo que deja una corrida cortada se sabe exactamente qué es. enviado=True: el paquete ya se
+    // confirmó con sus marcas y falta darle su nombre final.
+    static const TablaDef tabla{QStringLiteral("GeneracionEnCurso"),
+                                {{QStringLiteral("cuit"), TipoCampo::Doble, 0, true},
+                                 {QStringLiteral("numero"), TipoCampo::EnteroLargo, 0, true},
+                                 {QStringLiteral("proceso"), TipoCampo::Texto, 80},
+                                 {QStringLiteral("carpeta"), TipoCampo::Texto, 4096},
+                                 {QStringLiteral("archivo"), TipoCampo::Texto, 255},
+                                 {QStringLiteral("enviado"), TipoCampo::SiNo}},
+                                {}};
+    return tabla;
+}
+
 const QList<TablaDef>& EsquemaLocal() {
     static const QList<TablaDef> esquema{crearVaresta(), crearImportacion(), crearParcelas()};
     return esquema;
@@ -192,6 +207,7 @@ void CrearBaseLocal(const QString& ruta) {
         for (const auto& t : EsquemaLocal()) {
             base.Ejecutar(SentenciaCrearTabla(t));
         }
+        base.Ejecutar(SentenciaCrearTabla(TablaGeneracionEnCurso()));
         for (const auto& i : IndicesLocales()) {
             base.Ejecutar(SentenciaCrearIndice(i));
         }

@@ -23,6 +23,9 @@ struct TablaDef {
 // Esquema de Calix.mdb: Varesta, importacion y Parcelas, con los campos en su orden.
 const QList<TablaDef>& EsquemaLocal();
 const TablaDef& TablaEsquema(const QString& nombre);
+// Los archivos de las generaciones en curso (o cortadas): tabla propia de esta aplicación, que
+// la creación y la migración agregan.
+const TablaDef& TablaGeneracionEnCurso();
 // Definición SQL de una columna; conDefecto=false para las columnas que agrega la migración
 // (un Sí/No vale Falso por defecto siempre).
 QString DefinicionColumna(const CampoDef& campo, bool conDefecto, bool enClave = false);

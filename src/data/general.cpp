@@ -345,6 +345,16 @@ void MigrarColumnas(Sesion& sesion) {
             rehacerConSiNo(base, tabla);
         }
     }
+    // El registro de los archivos de una generación: un archivo anterior no lo tiene.
+    const TablaDef& enCurso = TablaGeneracionEnCurso();
+    if (base.Escalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND "
+                                    "name=? COLLATE NOCASE"),
+                     {enCurso.nombre})
+            .toInt() == 0) {
+        Transaccion transaccion(base);
+        base.Ejecutar(SentenciaCrearTabla(enCurso));
+        transaccion.Confirmar();
+    }
     // Un archivo de una versión anterior no tiene los índices del listado, o los tiene de otra
     // forma; con un millón de parcelas armarlos lleva unos segundos, una sola vez. Si están como
     // deben no se toma el candado de escritura, que puede tener otro programa.

@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 
+#include "output/AvanceGeneracion.h"
 #include "output/FallaSalida.h"
 
 namespace salida {
@@ -17,6 +19,9 @@ const char* const kDocumentoDatos = "DJCalix.xml";
 const char* const kDocumentoControl = "Control.XML";
 const char* const kPaqueteInterior = "DJCALIX.zip";
 const char* const kZipTemporal = "_tmp_Calix.zip";
+const char* const kPrefijoPasoZip = "_tmp_Calix-";
+const char* const kCancelada =
+    "Generación cancelada por el usuario: no se marcó ninguna parcela como enviada.";
 const char* const kYaExiste = "Ya existe un archivo generado hoy en está carpeta.";
 
 QString NombreEnCarpeta(const QString& carpeta, const QString& nombre) {
@@ -31,6 +36,33 @@ QString NombreEnCarpeta(const QString& carpeta, const QString& nombre) {
         }
     }
     return {};
+}
+
+QString EntradaEnCarpeta(const QString& carpeta, const QString& nombre) {
+    QDir dir(carpeta);
+    if (QFileInfo::exists(dir.filePath(nombre))) {
+        return nombre;
+    }
+    const QStringList todos =
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& n : todos) {
+        if (n.compare(nombre, Qt::CaseInsensitive) == 0) {
+            return n;
+        }
+    }
+    return {};
+}
+
+void FallaNombreOcupado(const QString& carpeta, const QString& nombre) {
+    const QString real = EntradaEnCarpeta(carpeta, nombre);
+    const QString ruta = QDir(carpeta).filePath(real.isEmpty() ? nombre : real);
+    if (QFileInfo(ruta).isDir()) {
+        throw FallaSalida(QStringLiteral("Hay una carpeta llamada '%1' en la carpeta de destino: "
+                                         "la generación necesita ese nombre para un archivo.")
+                              .arg(ruta));
+    }
+    throw FallaSalida(QString::fromUtf8(kYaExiste) + QStringLiteral(" (") + ruta +
+                      QLatin1Char(')'));
 }
 
 QString CausaSistema(int numero, const QString& textoQt) {
@@ -67,8 +99,8 @@ QString TextoFallaArchivo(const QString& accion, const QString& ruta, const QStr
 }
 
 void Renombrar(const QString& carpeta, const QString& de, const QString& a) {
-    if (!NombreEnCarpeta(carpeta, a).isEmpty()) {
-        throw FallaSalida(QString::fromUtf8(kYaExiste));
+    if (!EntradaEnCarpeta(carpeta, a).isEmpty()) {
+        FallaNombreOcupado(carpeta, a);
     }
     QDir dir(carpeta);
     QFile archivo(dir.filePath(de));
@@ -145,6 +177,20 @@ void Corrida::Limpiar() noexcept {
         QFile::remove(Ruta(nombre));
     }
     hechos.clear();
+    if (!pasoZip.isEmpty()) {
+        QDir(Ruta(pasoZip)).removeRecursively();
+    }
+}
+
+void Corrida::Atender() const {
+    if (!avance) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return;
+    }
+    avance->ProcesarEventos();
+    if (avance->Cancelado()) {
+        throw FallaSalida(QString::fromUtf8(kCancelada));
+    }
 }
 
 }  // namespace salida

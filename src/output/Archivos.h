@@ -7,6 +7,10 @@
 
 class QFileDevice;
 
+namespace salida {
+class AvanceGeneracion;
+}
+
 // Archivos de una generación en la carpeta de destino. Los nombres se comparan sin mirar
 // mayúsculas, como en el sistema de archivos original: "DJCALIX.xml" y "DJCalix.xml" son el
 // mismo archivo.
@@ -17,6 +21,9 @@ extern const char* const kDocumentoDatos;    // "DJCalix.xml"
 extern const char* const kDocumentoControl;  // "Control.XML"
 extern const char* const kPaqueteInterior;   // "DJCALIX.zip"
 extern const char* const kZipTemporal;       // "_tmp_Calix.zip"
+// Comienzo del nombre de la carpeta de paso de zip de una corrida (sus archivos zi*).
+extern const char* const kPrefijoPasoZip;  // "_tmp_Calix-"
+extern const char* const kCancelada;       // la generación cortada por el usuario
 
 // Lo que comparten los pasos de una generación: destino, datos del encabezado, nombres y los
 // archivos que la corrida hizo (los que se borran si falla).
@@ -34,6 +41,13 @@ struct Corrida {
     QStringList hechos;
     // Lo que corre mientras zip comprime el documento de datos, la etapa larga.
     std::function<void()> mientrasComprime;
+    // Carpeta de paso de zip (-b) dentro de la de destino; vacía: la que zip elija.
+    QString pasoZip;
+    // Tiempo que se le da a cada llamada a zip: base más tanto por cada 10 MB.
+    qint64 zipBaseMs = 60000;
+    qint64 zipMsPor10MB = 1000;
+    AvanceGeneracion* avance = nullptr;
+    qint64 totalRegistros = -1;  // para el avance; -1 si no se contaron
 
     QString Ruta(const QString& nombre) const;
     // Archivo nuevo de esta corrida.
@@ -42,6 +56,9 @@ struct Corrida {
     void Borrar(const QString& nombre);
     // Borra lo que la corrida hizo y todavía está; no lanza.
     void Limpiar() noexcept;
+    // Deja correr los eventos (la ventana de avance atiende ESC); lanza FallaSalida con
+    // kCancelada si el usuario cortó la corrida.
+    void Atender() const;
 };
 
 extern const char* const kYaExiste;  // "Ya existe un archivo generado hoy en está carpeta."
@@ -49,9 +66,14 @@ extern const char* const kYaExiste;  // "Ya existe un archivo generado hoy en es
 // Nombre con que está en la carpeta el archivo de ese nombre (sin mirar mayúsculas); vacío si
 // no está. Sólo archivos, no carpetas.
 QString NombreEnCarpeta(const QString& carpeta, const QString& nombre);
+// Lo mismo contando también carpetas.
+QString EntradaEnCarpeta(const QString& carpeta, const QString& nombre);
+// Falla por un nombre que la corrida necesita y ya está en la carpeta: kYaExiste con el nombre
+// del archivo, o el aviso de que es una carpeta.
+[[noreturn]] void FallaNombreOcupado(const QString& carpeta, const QString& nombre);
 
 // Cambia el nombre de un archivo de la carpeta. Si el nombre nuevo ya está (con cualquier
-// mayúscula) no toca nada y lanza FallaSalida con kYaExiste.
+// mayúscula, archivo o carpeta) no toca nada y lanza FallaSalida (FallaNombreOcupado).
 void Renombrar(const QString& carpeta, const QString& de, const QString& a);
 
 // Borra el archivo de ese nombre, con cualquier mayúscula, si está. Lanza FallaSalida si está y

@@ -1,16 +1,24 @@
 #include "output/Empaquetado.h"
 
+#include <sys/prctl.h>
+#include <sys/stat.h>
+
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <exception>
 
 #include "output/Archivos.h"
+#include "output/AvanceGeneracion.h"
 #include "output/FallaSalida.h"
 
 namespace salida {
@@ -21,6 +29,9 @@ namespace {
 
 // Lo que el programa escriba más allá de esto no hace falta para explicar una falla.
 constexpr qsizetype kSalidaMaxima = 8192;
+// Cada cuánto se mira el límite, la cancelación y los eventos de la ventana de avance.
+constexpr int kIntervaloEsperaMs = 50;
+constexpr qint64 kDiezMB = 10 * 1024 * 1024;
 
 [[noreturn]] void fallaZip(const QString& descripcion) {
     throw FallaSalida(descripcion + QLatin1Char('\r') + QString::fromUtf8(kErrorZip));
@@ -34,12 +45,34 @@ void agregar(Corrida& c, const QString& nombre, const std::function<void()>& mie
     if (real.isEmpty()) {
         fallaZip(QStringLiteral("No se encontró el archivo '%1'.").arg(c.Ruta(nombre)));
     }
+    // Lo que zip lee y reescribe: el archivo nuevo y el zip temporal al que se agrega.
+    const qint64 bytes = QFileInfo(c.Ruta(real)).size() +
+                         QFileInfo(c.Ruta(QString::fromLatin1(kZipTemporal))).size();
+    Espera espera;
+    espera.limiteMs = c.zipBaseMs + bytes * c.zipMsPor10MB / kDiezMB;
+    if (c.avance) {
+        espera.cancelar = [&c] { return c.avance->Cancelado(); };
+        espera.eventos = [&c] { c.avance->ProcesarEventos(); };
+    }
     // Se corre en la carpeta de destino con nombres sueltos: ningún carácter de la ruta (blancos,
-    // corchetes, un guión al principio) llega al programa.
-    const Ejecucion e = EjecutarYEsperar(
-        c.programaZip,
-        {QStringLiteral("-u"), QStringLiteral("-j"), QString::fromLatin1(kZipTemporal), real},
-        c.carpeta, mientras);
+    // corchetes, un guión al principio) llega al programa. Sus archivos de paso van a la carpeta
+    // de paso de la corrida, que un corte deja registrada.
+    QStringList args{QStringLiteral("-u"), QStringLiteral("-j")};
+    if (!c.pasoZip.isEmpty()) {
+        args << QStringLiteral("-b") << c.pasoZip;
+    }
+    args << QString::fromLatin1(kZipTemporal) << real;
+    const Ejecucion e = EjecutarYEsperar(c.programaZip, args, c.carpeta, mientras, espera);
+    if (e.cancelado) {
+        throw FallaSalida(QString::fromUtf8(kCancelada));
+    }
+    if (e.vencido) {
+        fallaZip(QStringLiteral("El programa zip '%1' no terminó en %2 segundos al agregar '%3': "
+                                "se lo detuvo.")
+                     .arg(c.programaZip)
+                     .arg((espera.limiteMs + 999) / 1000)
+                     .arg(real));
+    }
     if (!e.arranco) {
         fallaZip(QStringLiteral("No se pudo ejecutar el programa zip '%1' (%2).")
                      .arg(c.programaZip, e.error));
@@ -82,9 +115,12 @@ QString ProgramaZip(const QString& carpetaAplicacion) {
 }
 
 Ejecucion EjecutarYEsperar(const QString& programa, const QStringList& argumentos,
-                           const QString& carpetaTrabajo, const std::function<void()>& mientras) {
+                           const QString& carpetaTrabajo, const std::function<void()>& mientras,
+                           const Espera& condiciones) {
     Ejecucion r;
     QProcess proceso;
+    // Muerto este proceso (un corte), zip no sigue escribiendo en la carpeta.
+    proceso.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     proceso.setProgram(programa);
     proceso.setArguments(argumentos);
     proceso.setWorkingDirectory(carpetaTrabajo);
@@ -110,7 +146,28 @@ Ejecucion EjecutarYEsperar(const QString& programa, const QStringList& argumento
             r.salida += QString::fromLocal8Bit(leido.left(kSalidaMaxima));
         }
     });
+    QElapsedTimer reloj;
+    QTimer vigia;
+    vigia.setInterval(kIntervaloEsperaMs);
+    QObject::connect(&vigia, &QTimer::timeout, &espera, [&] {
+        if (proceso.state() == QProcess::NotRunning) {
+            return;
+        }
+        if (condiciones.eventos) {
+            condiciones.eventos();
+        }
+        if (!r.cancelado && condiciones.cancelar && condiciones.cancelar()) {
+            r.cancelado = true;
+            proceso.kill();
+        } else if (!r.vencido && condiciones.limiteMs > 0 &&
+                   reloj.elapsed() > condiciones.limiteMs) {
+            r.vencido = true;
+            proceso.kill();
+        }
+    });
     proceso.start();
+    reloj.start();
+    vigia.start();
     // Lo de mientras corre a la par del programa, siempre (aunque no haya arrancado: quien llama
     // cuenta con que corrió). Si falla, se espera igual a que el programa termine: cortado, zip
     // dejaría su archivo de paso en la carpeta.
@@ -163,6 +220,18 @@ QString NombreConResumen(const QString& nombre, const QString& archivo) {
 }
 
 void EmpaquetarDatos(Corrida& c, const QString& nombre) {
+    // La carpeta de paso de zip (ya registrada) se crea cuando hace falta.
+    if (!c.pasoZip.isEmpty()) {
+        const QByteArray ruta = QFile::encodeName(c.Ruta(c.pasoZip));
+        errno = 0;
+        if (::mkdir(ruta.constData(), 0700) != 0) {
+            const int numero = errno;
+            throw FallaSalida(
+                QStringLiteral("No se pudo crear la carpeta '%1' (%2).")
+                    .arg(c.Ruta(c.pasoZip),
+                         CausaSistema(numero, QString::fromLocal8Bit(std::strerror(numero)))));
+        }
+    }
     empezarTemporal(c);
     agregar(c, nombre, c.mientrasComprime);
     c.Renombrar(QString::fromLatin1(kZipTemporal), QString::fromLatin1(kPaqueteInterior));
@@ -177,7 +246,11 @@ void EmpaquetarEnvio(Corrida& c) {
         NombreConResumen(c.nombreBase + QStringLiteral("-(CUIT") + c.cuit + QStringLiteral(").zip"),
                          c.Ruta(temporal)) +
         QStringLiteral(".zip");
-    c.Renombrar(temporal, final);
+    // El nombre final se le da una vez confirmadas las marcas: antes de eso un corte no deja un
+    // paquete con nombre de enviado.
+    if (!EntradaEnCarpeta(c.carpeta, final).isEmpty()) {
+        FallaNombreOcupado(c.carpeta, final);
+    }
     c.paquete = c.Ruta(final);
     c.Borrar(QString::fromLatin1(kPaqueteInterior));
     c.Borrar(QString::fromLatin1(kDocumentoControl));

@@ -4,18 +4,27 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include "data/Sesion.h"
 #include "output/Archivos.h"
+#include "output/AvanceGeneracion.h"
+#include "output/ControlGeneracion.h"
 #include "output/Empaquetado.h"
 #include "output/FallaSalida.h"
 #include "output/GeneradorXml.h"
 #include "output/LectorZip.h"
+#include "output/RegistroGeneracion.h"
 #include "services/Transaccion.h"
 
 namespace salida {
 
 namespace {
+
+// Un lote sin nada que enviar o con una planilla a medias: el aviso de la lista de lotes.
+struct Rechazo {
+    QString texto;
+};
 
 const QString kTituloAplicacion = QStringLiteral("Calix");
 
@@ -25,12 +34,39 @@ void comprobarDestino(const Corrida& c) {
         throw FallaSalida(QStringLiteral("No existe la carpeta de destino '%1'.").arg(c.carpeta));
     }
     ExigirProgramaZip(c);
-    // Un documento o paquete interior que quedó de una corrida que no terminó no se toca ni se
-    // envía: se avisa antes de escribir nada.
-    for (const char* nombre : {kDocumentoDatos, kDocumentoControl, kPaqueteInterior}) {
-        if (!NombreEnCarpeta(c.carpeta, QString::fromLatin1(nombre)).isEmpty()) {
-            throw FallaSalida(QString::fromUtf8(kYaExiste));
+}
+
+// Los nombres que la corrida va a crear en la carpeta, en el orden en que los crea.
+QStringList nombresDeLaCorrida(const Corrida& c) {
+    return {c.nombreBase + QStringLiteral("x.xml"),
+            QString::fromLatin1(kDocumentoDatos),
+            c.pasoZip,
+            QString::fromLatin1(kZipTemporal),
+            QString::fromLatin1(kPaqueteInterior),
+            c.nombreBase + QStringLiteral("-[") + c.cuit + QStringLiteral("]x.xml"),
+            QString::fromLatin1(kDocumentoControl)};
+}
+
+// Un archivo que ya está con un nombre de la corrida no es de ella (lo de una corrida cortada ya
+// se borró): no se toca ni se envía y se lo nombra. Un "_tmp_Calix.zip" viejo sí se reemplaza.
+void comprobarNombresLibres(const Corrida& c, const QStringList& nombres) {
+    for (const QString& nombre : nombres) {
+        const QString real = EntradaEnCarpeta(c.carpeta, nombre);
+        if (real.isEmpty() ||
+            (nombre == QLatin1String(kZipTemporal) && QFileInfo(c.Ruta(real)).isFile())) {
+            continue;
         }
+        FallaNombreOcupado(c.carpeta, nombre);
+    }
+}
+
+// Lo que la lista de lotes controla antes de "Xml", otra vez con la base tomada: otro programa
+// pudo generar el mismo lote entre tanto.
+void comprobarDatos(CBaseDatos& base, const Corrida& c) {
+    const QString rechazo = RechazoResultados(
+        base, QStringLiteral("cuit=%1 and numero=%2").arg(c.cuit.toLongLong()).arg(c.numero));
+    if (!rechazo.isEmpty()) {
+        throw Rechazo{rechazo};
     }
 }
 
@@ -77,38 +113,111 @@ void marcarEnviadas(CBaseDatos& base, const Corrida& c) {
 
 }  // namespace
 
-Generado GenerarResultados(Sesion& sesion, const QString& ruta) {
+Generado GenerarResultados(Sesion& sesion, const QString& ruta,
+                           const OpcionesGeneracion& opciones) {
     Generado r;
     Corrida c;
     c.carpeta = ruta;
     c.cuit = sesion.cuitActual;
     c.razonSocial = sesion.razonSocial;
     c.numero = sesion.numeroActual;
+    c.avance = opciones.avance;
+    c.zipBaseMs = opciones.zipBaseMs;
+    c.zipMsPor10MB = opciones.zipMsPor10MB;
     CajaSistema& cajas = *sesion.cajas;
+    CBaseDatos& base = sesion.conexionLocal;
+    bool registrada = false;
+    // Deshace lo que la corrida dejó y olvida su registro; no lanza.
+    auto deshacer = [&] {
+        c.Limpiar();
+        if (registrada) {
+            OlvidarCorrida(base, c);
+        }
+    };
     try {
         c.momento = sesion.Ahora();
         c.programaZip = ProgramaZip(sesion.carpetaAplicacion);
-        comprobarDestino(c);
+        {
+            // Con la base tomada: lo que dejó una corrida cortada, los controles y los nombres
+            // de esta corrida, que quedan registrados antes de crear ninguno.
+            Transaccion registro(base);
+            const Restos restos = ResolverCorridasCortadas(base);
+            if (restos.enCurso.contains(c.carpeta)) {
+                throw FallaSalida(QStringLiteral("Otro programa está generando resultados en la "
+                                                 "carpeta '%1': espere a que termine.")
+                                      .arg(c.carpeta));
+            }
+            comprobarLote(base, c);
+            comprobarDatos(base, c);
+            comprobarDestino(c);
+            c.nombreBase = NombreBaseSalida(c.carpeta, c.momento.date());
+            c.pasoZip = QString::fromLatin1(kPrefijoPasoZip) +
+                        QString::number(QRandomGenerator::global()->generate64(), 36);
+            const QStringList nombres = nombresDeLaCorrida(c);
+            comprobarNombresLibres(c, nombres);
+            RegistrarArchivos(base, c, nombres);
+            registro.Confirmar();
+            registrada = true;
+        }
         // Una sola unidad de escritura desde la lectura de las parcelas hasta sus marcas: otro
         // programa sobre la misma base no cambia entre tanto lo que se envía.
-        CBaseDatos& base = sesion.conexionLocal;
         Transaccion transaccion(base);
         comprobarLote(base, c);
+        comprobarDatos(base, c);
+        if (c.avance) {
+            c.avance->Etapa(EtapaGeneracion::Escribiendo);
+            if (c.avance->ConTotal()) {
+                c.totalRegistros =
+                    base.Escalar(QStringLiteral("SELECT count(*) FROM Parcelas WHERE cuit=? AND "
+                                                "numero=? AND (par_Cargado=TRUE OR "
+                                                "par_NoUbicada=TRUE) AND par_Enviado=FALSE"),
+                                 {c.cuit.toLongLong(), c.numero})
+                        .toLongLong();
+            }
+        }
         // Las marcas, que reescriben todo el lote, corren mientras zip comprime: es el mismo
-        // tiempo de espera.
-        c.mientrasComprime = [&] { marcarEnviadas(base, c); };
+        // tiempo de espera. Quedan en la transacción hasta que el paquete pasa el control.
+        c.mientrasComprime = [&] {
+            if (c.avance) {
+                c.avance->Etapa(EtapaGeneracion::Marcando);
+            }
+            marcarEnviadas(base, c);
+            if (c.avance) {
+                c.avance->Etapa(EtapaGeneracion::Empaquetando);
+            }
+        };
         GenerarXmlDatos(base, c);
         sesion.nombreBaseSalida = c.nombreBase;
         GenerarXmlControl(c);
-        ControlarPaquete(c.paquete, c.registros, c.tamanioDatos);
-        AsegurarEnDisco(c.paquete);
+        if (c.avance) {
+            c.avance->Etapa(EtapaGeneracion::Controlando);
+        }
+        const QString temporal = c.Ruta(QString::fromLatin1(kZipTemporal));
+        ControlarPaquete(temporal, c.registros, c.tamanioDatos);
+        QDir(c.Ruta(c.pasoZip)).removeRecursively();
+        c.Atender();  // lo último que se puede cancelar
+        AsegurarEnDisco(temporal);
+        // El registro pasa a decir "paquete confirmado" en la misma transacción que las marcas.
+        RegistrarPaqueteConfirmado(base, c);
         transaccion.Confirmar();
+        // Desde aquí nada se deshace: lo que falte lo completa la corrida siguiente.
+        c.hechos.clear();
+        c.pasoZip.clear();
+        registrada = false;
+        // Confirmado: el nombre final. Si un corte llega antes, lo pone la corrida siguiente.
+        Renombrar(c.carpeta, QString::fromLatin1(kZipTemporal), QFileInfo(c.paquete).fileName());
+        AsegurarEnDisco(c.paquete);
+        OlvidarCorrida(base, c);
+    } catch (const Rechazo& rechazo) {
+        deshacer();
+        cajas.Mostrar(rechazo.texto, QStringLiteral("Atención !!!"), CajaSistema::Icono::Error);
+        return r;
     } catch (const FallaSalida& f) {
-        c.Limpiar();
+        deshacer();
         cajas.Mostrar(f.texto(), kTituloAplicacion, CajaSistema::Icono::Ninguno);
         return r;
     } catch (const ErrorBase& e) {
-        c.Limpiar();
+        deshacer();
         if (e.numero() == ErroresMotor::SinRegistroActivo) {
             cajas.Mostrar(QStringLiteral("No Hay Registros Activos"), QStringLiteral("ERROR !!!"),
                           CajaSistema::Icono::Exclamacion);
@@ -117,7 +226,7 @@ Generado GenerarResultados(Sesion& sesion, const QString& ruta) {
         }
         return r;
     } catch (const std::exception& e) {
-        c.Limpiar();
+        deshacer();
         cajas.Mostrar(QStringLiteral("Error inesperado: ") + QString::fromLocal8Bit(e.what()),
                       kTituloAplicacion, CajaSistema::Icono::Ninguno);
         return r;

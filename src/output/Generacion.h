@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include "output/AvanceGeneracion.h"
+
 class Sesion;
 
 // Generación de resultados de un lote, sin ventanas: la usan el botón "Xml" de la lista de lotes
@@ -26,6 +28,12 @@ struct Generado {
 // todo anduvo; "No Hay Registros Activos" (título "ERROR !!!") si el lote ya no está; si no, el
 // motivo de la falla con el título de la aplicación. Ante cualquier falla no se marca nada,
 // par_fecha queda como estaba y no queda en la carpeta ningún archivo de la corrida.
-Generado GenerarResultados(Sesion& sesion, const QString& ruta);
+//
+// Antes de crear nada registra en Calix.mdb la carpeta y los nombres de lo que va a crear (ver
+// RegistroGeneracion.h), después de resolver lo que dejó una corrida cortada. Los controles de
+// la lista de lotes ("No Existen Datos A Informar", planilla incompleta) se repiten con la base
+// tomada. opciones.avance recibe las etapas y puede cancelar antes de confirmar las marcas.
+Generado GenerarResultados(Sesion& sesion, const QString& ruta,
+                           const OpcionesGeneracion& opciones = {});
 
 }  // namespace salida

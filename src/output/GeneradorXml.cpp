@@ -9,7 +9,9 @@
 #include <charconv>
 #include <optional>
 
+#include "data/general.h"
 #include "output/Archivos.h"
+#include "output/AvanceGeneracion.h"
 #include "output/Empaquetado.h"
 #include "output/EscritorXml.h"
 #include "output/FallaSalida.h"
@@ -49,6 +51,31 @@ constexpr CampoRegistro kRegistro[] = {
 // Cada cuántos registros se dejan correr los eventos (sin los del usuario): la ventana se
 // repinta mientras se escribe un lote grande.
 constexpr qint64 kRegistrosPorEventos = 16384;
+
+// Un texto que no cabe tal cual en ISO-8859-1 (o con caracteres de control) rompería las
+// posiciones del registro o el documento: la parcela no se envía. Casi siempre es ASCII
+// imprimible y basta mirar los bytes; si no, decide la rutina compartida.
+void exigirTransmisible(QByteArrayView texto, const Sentencia& fila, const char* columna) {
+    for (const char ch : texto) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x20 || b >= 0x7F) {
+            const QString t = QString::fromUtf8(texto);
+            const qsizetype i = PrimerCaracterNoLatin1(t);
+            if (i < 0) {
+                return;
+            }
+            throw FallaSalida(
+                QStringLiteral("La parcela de la planilla %1, partida %2 tiene en %3 un carácter "
+                               "que no se puede transmitir (U+%4, posición %5): corríjala antes "
+                               "de generar. No se generó nada.")
+                    .arg(fila.columna(0).toLongLong())
+                    .arg(fila.columna(2).toLongLong())
+                    .arg(QLatin1String(columna))
+                    .arg(t.at(i).unicode(), 4, 16, QLatin1Char('0'))
+                    .arg(i + 1));
+        }
+    }
+}
 
 QByteArray utf8(const QString& texto) {
     return texto.toUtf8();
@@ -185,6 +212,7 @@ void AgregarRegistro(QByteArray& destino, const Sentencia& fila) {
                 AgregarCeros(destino, texto, campo.ancho);
                 break;
             case Forma::Espacios:
+                exigirTransmisible(texto, fila, campo.columna);
                 AgregarEspacios(destino, texto, campo.ancho);
                 break;
             case Forma::Marca:
@@ -209,10 +237,16 @@ qint64 EscribirXmlDatos(CBaseDatos& base, const Corrida& c, QIODevice& destino,
         AgregarRegistro(registro, parcelas);
         w.Elemento("DATOS", registro);
         if (++registros % kRegistrosPorEventos == 0) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            if (c.avance) {
+                c.avance->Registros(registros, c.totalRegistros);
+            }
+            c.Atender();
         }
     }
     w.Terminar();
+    if (c.avance) {
+        c.avance->Registros(registros, c.totalRegistros);
+    }
     return registros;
 }
 

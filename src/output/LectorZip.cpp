@@ -1,8 +1,8 @@
 #include "output/LectorZip.h"
 
+#include <libxml/parser.h>
 #include <zlib.h>
 
-#include <QByteArrayMatcher>
 #include <QFile>
 #include <QStringDecoder>
 #include <QTemporaryFile>
@@ -210,7 +210,64 @@ const LectorZip::Entrada* entrada(const LectorZip& zip, const char* nombre) {
 const QByteArray kDeclaracion =
     QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>");
 
-// Lee el documento de datos: declaración, cierre y cantidad de elementos DATOS.
+// Lector de corrido (SAX) del documento de datos: que sea XML bien formado y cuántos DATOS
+// cuelgan del elemento raíz. Nada del documento queda en memoria.
+class LectorDatos {
+  public:
+    LectorDatos() {
+        xmlSAXHandler sax{};
+        sax.initialized = XML_SAX2_MAGIC;
+        sax.startElementNs = &LectorDatos::abre;
+        sax.endElementNs = &LectorDatos::cierra;
+        sax.serror = &LectorDatos::falla;
+        ctx_ = xmlCreatePushParserCtxt(&sax, this, nullptr, 0, nullptr);
+        if (!ctx_) {
+            throw FallaSalida(QStringLiteral("no se pudo leer el documento de datos"));
+        }
+        // Ninguna entidad externa ni red: sólo se mira la forma.
+        xmlCtxtUseOptions(ctx_, XML_PARSE_NONET | XML_PARSE_HUGE);
+    }
+    ~LectorDatos() { xmlFreeParserCtxt(ctx_); }
+    LectorDatos(const LectorDatos&) = delete;
+    LectorDatos& operator=(const LectorDatos&) = delete;
+
+    void Leer(QByteArrayView trozo, bool fin) {
+        if (xmlParseChunk(ctx_, trozo.data(), static_cast<int>(trozo.size()), fin ? 1 : 0) != 0 ||
+            !error_.isEmpty()) {
+            throw FallaSalida(
+                QStringLiteral("el documento de datos no es XML bien formado (%1)")
+                    .arg(error_.isEmpty() ? QStringLiteral("error de lectura") : error_));
+        }
+    }
+    qint64 Registros() const { return registros_; }
+
+  private:
+    static void abre(void* yo, const xmlChar* nombre, const xmlChar*, const xmlChar*, int,
+                     const xmlChar**, int, int, const xmlChar**) {
+        auto* l = static_cast<LectorDatos*>(yo);
+        if (++l->nivel_ == 2 && xmlStrEqual(nombre, reinterpret_cast<const xmlChar*>("DATOS"))) {
+            ++l->registros_;
+        }
+    }
+    static void cierra(void* yo, const xmlChar*, const xmlChar*, const xmlChar*) {
+        --static_cast<LectorDatos*>(yo)->nivel_;
+    }
+    static void falla(void* yo, xmlError* error) {
+        auto* l = static_cast<LectorDatos*>(yo);
+        if (l->error_.isEmpty() && error && error->message) {
+            l->error_ = QStringLiteral("línea %1: %2")
+                            .arg(error->line)
+                            .arg(QString::fromUtf8(error->message).trimmed());
+        }
+    }
+
+    xmlParserCtxtPtr ctx_ = nullptr;
+    int nivel_ = 0;
+    qint64 registros_ = 0;
+    QString error_;
+};
+
+// Lee el documento de datos: declaración, que sea XML bien formado y cantidad de elementos DATOS.
 void controlarDatos(LectorZip& interior, qint64 registros, qint64 tamanioDatos) {
     if (interior.Entradas().size() != 1 || !entrada(interior, kDocumentoDatos)) {
         throw FallaSalida(QStringLiteral("el paquete interior no tiene sólo el documento %1")
@@ -223,35 +280,32 @@ void controlarDatos(LectorZip& interior, qint64 registros, qint64 tamanioDatos) 
                               .arg(datos.tamanio)
                               .arg(tamanioDatos));
     }
-    const QByteArrayMatcher marca(QByteArrayLiteral("<DATOS>"));
     QByteArray principio;
-    QByteArray ventana;
-    qint64 encontrados = 0;
+    QByteArray cola;
+    LectorDatos lector;
     interior.Leer(datos, [&](QByteArrayView trozo) {
         if (principio.size() < kDeclaracion.size()) {
             principio += trozo.first(qMin(trozo.size(), kDeclaracion.size() - principio.size()));
+            if (principio.size() == kDeclaracion.size() && principio != kDeclaracion) {
+                throw FallaSalida(
+                    QStringLiteral("el documento de datos no empieza con su declaración"));
+            }
         }
-        // La ventana sigue con la cola del trozo anterior: una marca partida entre dos trozos se
-        // encuentra, y se buscan sólo las que llegan a los datos nuevos (las de la cola ya se
-        // contaron).
-        const qsizetype desde = qMax<qsizetype>(0, ventana.size() - (marca.pattern().size() - 1));
-        ventana += trozo;
-        for (qsizetype i = marca.indexIn(ventana, desde); i >= 0;
-             i = marca.indexIn(ventana, i + 1)) {
-            ++encontrados;
-        }
-        ventana = ventana.right(64);
+        cola += trozo;
+        cola = cola.right(64);
+        lector.Leer(trozo, false);
     });
     if (principio != kDeclaracion) {
         throw FallaSalida(QStringLiteral("el documento de datos no empieza con su declaración"));
     }
-    if (!ventana.trimmed().endsWith("</DDJJ-CALIX>")) {
+    if (!cola.trimmed().endsWith("</DDJJ-CALIX>")) {
         throw FallaSalida(QStringLiteral("el documento de datos está incompleto"));
     }
-    if (encontrados != registros) {
+    lector.Leer({}, true);
+    if (lector.Registros() != registros) {
         throw FallaSalida(QStringLiteral("el documento de datos tiene %1 registros y se "
                                          "escribieron %2")
-                              .arg(encontrados)
+                              .arg(lector.Registros())
                               .arg(registros));
     }
 }

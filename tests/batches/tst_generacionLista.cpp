@@ -154,7 +154,18 @@ void tst_generacionLista::dosGeneracionesReales() {
         ruta = carpeta;
         return true;
     };
+    // La generación corre con la ventana de avance, modal y con su padre.
+    bool conAvance = false;
+    QTimer mirar;
+    connect(&mirar, &QTimer::timeout, &mirar, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        conAvance = conAvance || (modal && modal->objectName() == QStringLiteral("frmGenerando") &&
+                                  modal->parentWidget() == &v.lista);
+    });
+    mirar.start(0);
     v.pulsar(1);
+    mirar.stop();
+    QVERIFY(conAvance);
     QCOMPARE(e.cajas.mostradas.size(), 1);
     QCOMPARE(e.cajas.mostradas[0].titulo, QStringLiteral("Archivo Generado"));
     QCOMPARE(e.cajas.mostradas[0].icono, CajaSistema::Icono::Informacion);

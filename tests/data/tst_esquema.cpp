@@ -51,13 +51,17 @@ void tst_esquema::creacionPrimerArranque() {
     QVERIFY(e.mensajes.mostrados.isEmpty());
     CBaseDatos& b = e.sesion().conexionLocal;
     const auto tablas = b.Tablas();
-    QCOMPARE(tablas.size(), 3);
+    QCOMPARE(tablas.size(), 4);
     QCOMPARE(tablas[0].nombre, QStringLiteral("Varesta"));
     QCOMPARE(tablas[0].campos, (QStringList{"cuit", "numero", "genero", "par_fecha"}));
     QCOMPARE(tablas[1].nombre, QStringLiteral("importacion"));
     QCOMPARE(tablas[1].campos.size(), 18);
     QCOMPARE(tablas[2].nombre, QStringLiteral("Parcelas"));
     QCOMPARE(tablas[2].campos.size(), 35);
+    // El registro de los archivos de las generaciones en curso, vacío.
+    QCOMPARE(tablas[3].nombre, QStringLiteral("GeneracionEnCurso"));
+    QCOMPARE(tablas[3].campos,
+             (QStringList{"cuit", "numero", "proceso", "carpeta", "archivo", "enviado"}));
     QCOMPARE(tablas[2].campos.mid(8, 5),
              (QStringList{"par_EstBa", "par_EstEd", "par_EstEC", "par_Actividad", "par_Nomen"}));
     QCOMPARE(tablas[2].campos.last(), QStringLiteral("par_FecEnvio"));
@@ -175,6 +179,13 @@ void tst_esquema::migracionDeVersionAnterior() {
             .conexionLocal
             .Escalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name='Parcelas'"))
             .toString();
+    // La tabla nueva del registro de las generaciones, como en un archivo nuevo.
+    QCOMPARE(
+        e.sesion()
+            .conexionLocal
+            .Escalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name='GeneracionEnCurso'"))
+            .toString(),
+        SentenciaCrearTabla(TablaGeneracionEnCurso()));
 
     // Un segundo arranque no cambia nada.
     e.sesion().conexionLocal.Cerrar();

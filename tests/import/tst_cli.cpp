@@ -5,6 +5,7 @@
 
 #include "Fixtura.h"
 #include "fiabilidad/Cli.h"
+#include "services/CBaseDatos.h"
 
 using namespace fixtura;
 
@@ -49,6 +50,7 @@ class tst_cli : public QObject {
     void importarRechazos_data();
     void importarRechazos();
     void interrumpir();
+    void importarConLaBaseTomada();
 };
 
 void tst_cli::uso_data() {
@@ -185,6 +187,25 @@ void tst_cli::interrumpir() {
     QCOMPARE(s.estado, 1);
     QVERIFY2(s.salida.contains(QStringLiteral("ha sido cancelada por el usuario.")),
              qPrintable(s.salida));
+    QCOMPARE(contarEn(e, QStringLiteral("SELECT count(*) FROM Parcelas")), 0);
+}
+
+void tst_cli::importarConLaBaseTomada() {
+    Entorno e;
+    QCOMPARE(correr(argumentos(e, {"varesta", "agregar", "1"})).estado, 0);
+    escribir(e, QStringLiteral("p.txt"), lineas(2));
+    // Otro programa escribe en la base durante toda la corrida.
+    CBaseDatos otro;
+    QCOMPARE(otro.Abrir(cli::local(e), QString(), false, false), 0);
+    otro.IniciarTransaccion();
+    const Salida s =
+        correr(argumentos(e, {"importar", "1", e.anfitrion() + QStringLiteral("/p.txt")}));
+    otro.DeshacerTransaccion();
+    otro.Cerrar();
+    QCOMPARE(s.estado, 1);
+    // El motivo va también a la salida de errores, no sólo a los resultados.
+    QVERIFY2(s.errores.contains(QStringLiteral("ya está en uso")), qPrintable(s.errores));
+    QVERIFY2(s.salida.contains(QStringLiteral("ya está en uso")), qPrintable(s.salida));
     QCOMPARE(contarEn(e, QStringLiteral("SELECT count(*) FROM Parcelas")), 0);
 }
 

@@ -140,7 +140,9 @@ QStringList estructura(const QByteArray& documento) {
 }
 
 QStringList archivos(const QString& carpeta) {
-    return QDir(carpeta).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    // También carpetas: la de paso de zip de una corrida no debe quedar.
+    return QDir(carpeta).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                   QDir::Name);
 }
 
 }  // namespace paquete

@@ -34,7 +34,7 @@ QStringList textos(const QByteArray& documento, const QString& elemento);
 // Nombres de los elementos en orden de documento, con su nivel ("DDJJ-CALIX", " DATOS-CONTROL").
 QStringList estructura(const QByteArray& documento);
 
-// Archivos de la carpeta, en orden.
+// Archivos y carpetas de la carpeta, en orden.
 QStringList archivos(const QString& carpeta);
 
 }  // namespace paquete

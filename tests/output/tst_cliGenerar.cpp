@@ -1,3 +1,5 @@
+#include <signal.h>
+
 #include <QDir>
 #include <QProcess>
 #include <QtTest>
@@ -14,6 +16,8 @@ class tst_cliGenerar : public QObject {
   private Q_SLOTS:
     void generar_data();
     void generar();
+    void dosSeguidas();
+    void ctrlC();
     void destinoDeSoloLectura();
     void destinoLleno();
 };
@@ -104,6 +108,57 @@ void tst_cliGenerar::generar() {
     QCOMPARE(paquete::textos(paquete::leer(destino + "/" + archivos.first()).datos, "DATOS").size(),
              30);
     QCOMPARE(enviadas(e), 30);
+}
+
+void tst_cliGenerar::dosSeguidas() {
+    Entorno e;
+    QVERIFY(e.arrancar());
+    lote(e, 30);
+    QTemporaryDir destino;
+    const QStringList args = cli::argumentos(e, {"generar", "1", destino.path()});
+    const cli::Corrida primera = correr(args);
+    QCOMPARE(primera.estado, 0);
+    const auto fecha = [&] {
+        return cli::contar(cli::local(e), "SELECT strftime('%s', par_fecha) FROM Varesta");
+    };
+    const qint64 primeraFecha = fecha();
+    QTest::qWait(1100);
+    // La segunda no tiene nada que enviar: no escribe nada ni mueve la fecha del lote.
+    const cli::Corrida segunda = correr(args);
+    QCOMPARE(segunda.estado, 1);
+    QVERIFY2(segunda.errores.contains("No Existen Datos A Informar"), qPrintable(segunda.errores));
+    QCOMPARE(segunda.salida, QString());
+    QCOMPARE(paquete::archivos(destino.path()),
+             QStringList{QFileInfo(primera.salida.trimmed()).fileName()});
+    QCOMPARE(fecha(), primeraFecha);
+    QCOMPARE(enviadas(e), 30);
+}
+
+void tst_cliGenerar::ctrlC() {
+    Entorno e;
+    QVERIFY(e.arrancar());
+    lote(e, 30);
+    QTemporaryDir destino;
+    // Un zip que avisa que empezó y no termina: el Ctrl+C llega con la corrida a medias.
+    const QString marca = destino.filePath("../zip-empezo-" + QFileInfo(destino.path()).fileName());
+    QFile zip(e.carpeta() + "/zip");
+    QVERIFY(zip.open(QIODevice::WriteOnly));
+    zip.write("#!/bin/sh\ntouch '" + QFile::encodeName(marca) + "'\nexec sleep 60\n");
+    zip.close();
+    QVERIFY(zip.setPermissions(zip.permissions() | QFile::ExeOwner));
+    QProcess p;
+    cli::preparar(p, cli::argumentos(e, {"generar", "1", destino.path()}));
+    p.start();
+    QVERIFY(p.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marca), 30000);
+    ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+    const cli::Corrida c = cli::esperar(p, 30000);
+    QFile::remove(marca);
+    QCOMPARE(c.estado, 1);
+    QVERIFY2(c.errores.contains("Generación cancelada por el usuario"), qPrintable(c.errores));
+    QCOMPARE(enviadas(e), 0);
+    QCOMPARE(paquete::archivos(destino.path()), QStringList());
+    QCOMPARE(cli::contar(cli::local(e), "SELECT count(*) FROM GeneracionEnCurso"), 0);
 }
 
 void tst_cliGenerar::destinoDeSoloLectura() {

@@ -7,9 +7,12 @@
 #include "Paquete.h"
 #include "batches/ListaVaresta.h"
 #include "data/general.h"
+#include "output/Archivos.h"
+#include "output/AvanceGeneracion.h"
 #include "output/Empaquetado.h"
 #include "output/FallaSalida.h"
 #include "output/Generacion.h"
+#include "output/RegistroGeneracion.h"
 #include "services/ErroresMotor.h"
 #include "services/Transaccion.h"
 
@@ -24,6 +27,13 @@ class tst_generacion : public QObject {
     void segundaGeneracion();
     void noUbicadaSeEnvia();
     void zipTemporalViejo();
+    void sinDatosConLaBaseTomada_data();
+    void sinDatosConLaBaseTomada();
+    void restosDeUnaCorridaCortada();
+    void paqueteConfirmadoSinNombre();
+    void etapas();
+    void cancelarOVencer_data();
+    void cancelarOVencer();
     void fallas_data();
     void fallas();
     void ejecutarYEsperar();
@@ -79,6 +89,30 @@ bool escribir(const QString& ruta, const QByteArray& datos, bool ejecutable = fa
     }
     f.close();
     return !ejecutable || f.setPermissions(f.permissions() | QFile::ExeOwner | QFile::ExeUser);
+}
+
+// Avance que anota lo que recibe y cancela en la vuelta de eventos pedida.
+struct AvancePrueba : salida::AvanceGeneracion {
+    QList<salida::EtapaGeneracion> etapas;
+    qint64 escritos = -1;
+    qint64 total = -2;
+    int eventos = 0;
+    int cancelarEn = -1;
+    void Etapa(salida::EtapaGeneracion e) override { etapas << e; }
+    void Registros(qint64 n, qint64 t) override {
+        escritos = n;
+        total = t;
+    }
+    void ProcesarEventos() override { ++eventos; }
+    bool Cancelado() override { return cancelarEn >= 0 && eventos >= cancelarEn; }
+};
+
+// Fila del registro de archivos de una corrida de un proceso que ya no está.
+void registrar(Entorno& e, const QString& carpeta, const QString& archivo, bool enviado = false) {
+    e.sesion().conexionLocal.Ejecutar(
+        QStringLiteral("INSERT INTO GeneracionEnCurso (cuit, numero, proceso, carpeta, archivo, "
+                       "enviado) VALUES (?, 1, '1 0 otro-arranque', ?, ?, ?)"),
+        {e.sesion().cuitActual.toLongLong(), carpeta, archivo, enviado ? 1 : 0});
 }
 
 // El paquete final está completo, con los registros esperados.
@@ -187,11 +221,13 @@ void tst_generacion::noUbicadaSeEnvia() {
     Escena s(0);
     paquete::parcela(s.e, 1, {{"par_Pda", 1}, {"par_Cargado", 0}, {"par_NoUbicada", 1}});
     paquete::parcela(s.e, 1, {{"par_Pda", 2}, {"par_Cargado", 0}});
+    // Una cargada en otra planilla: sin ninguna cargada la lista de lotes no deja generar.
+    paquete::parcela(s.e, 1, {{"par_Planilla", 2}, {"par_Pda", 3}});
     const salida::Generado g = s.generar();
     QVERIFY(g.hecho);
-    QCOMPARE(g.parcelas, 1);
+    QCOMPARE(g.parcelas, 2);
     const QStringList r = paquete::textos(paquete::leer(g.paquete).datos, "DATOS");
-    QCOMPARE(r.size(), 1);
+    QCOMPARE(r.size(), 2);
     QCOMPARE(r.first().mid(9, 6), QStringLiteral("000001"));
     QCOMPARE(r.first().mid(101, 1), QStringLiteral("1"));
     QCOMPARE(
@@ -217,6 +253,138 @@ void tst_generacion::zipTemporalViejo() {
     QCOMPARE(paquete::archivos(s.destino), QStringList{QFileInfo(g.paquete).fileName()});
 }
 
+void tst_generacion::sinDatosConLaBaseTomada_data() {
+    QTest::addColumn<bool>("incompleta");
+    QTest::addColumn<QString>("aviso");
+    QTest::newRow("todo enviado") << false << "No Existen Datos A Informar";
+    QTest::newRow("planilla a medias")
+        << true << "Debe Completar la Información de Varesta de la Planilla 4";
+}
+
+void tst_generacion::sinDatosConLaBaseTomada() {
+    QFETCH(bool, incompleta);
+    QFETCH(QString, aviso);
+    Escena s(10);
+    // La lista de lotes ya controló y otro programa generó el mismo lote entre tanto (o dejó una
+    // planilla a medias): la generación vuelve a controlar con la base tomada.
+    QVERIFY(s.generar().hecho);
+    const QStringList antes = paquete::archivos(s.destino);
+    if (incompleta) {
+        paquete::parcela(s.e, 1, {{"par_Planilla", 4}, {"par_Pda", 1}});
+        paquete::parcela(s.e, 1, {{"par_Planilla", 4}, {"par_Pda", 2}, {"par_Cargado", 0}});
+    }
+    s.e.cajas.mostradas.clear();
+    s.e.reloj.avanzar(1);
+    const salida::Generado g = s.generar();
+    QVERIFY(!g.hecho);
+    QCOMPARE(s.e.cajas.textos(), QStringList{aviso});
+    QCOMPARE(s.e.cajas.mostradas.first().titulo, QStringLiteral("Atención !!!"));
+    QCOMPARE(paquete::archivos(s.destino), antes);
+    QCOMPARE(
+        paquete::contar(s.e, "SELECT count(*) FROM Varesta WHERE par_fecha='" + kMomento + "'"), 1);
+    QCOMPARE(paquete::contar(s.e, "SELECT count(*) FROM GeneracionEnCurso"), 0);
+}
+
+void tst_generacion::restosDeUnaCorridaCortada() {
+    Escena s;
+    const QString& d = s.destino;
+    // Lo que deja un corte: el documento a medio escribir, el ya renombrado y un temporal de zip
+    // en la carpeta de paso, todo registrado. El archivo ajeno no está registrado.
+    QVERIFY(escribir(d + "/Calix-20080314#00x.xml", "<?xml"));
+    QVERIFY(escribir(d + "/DJCalix.xml", "<?xml version"));
+    QVERIFY(QDir(d).mkdir("_tmp_Calix-k3"));
+    QVERIFY(escribir(d + "/_tmp_Calix-k3/zi4Fx1", "PK"));
+    QVERIFY(escribir(d + "/ajeno.txt", "ajeno"));
+    for (const char* nombre : {"Calix-20080314#00x.xml", "DJCalix.xml", "_tmp_Calix-k3",
+                               "_tmp_Calix.zip", "DJCALIX.zip"}) {
+        registrar(s.e, d, nombre);
+    }
+    // Otra carpeta de la misma corrida que ya no existe no molesta.
+    registrar(s.e, s.raiz.filePath("no-existe"), "DJCalix.xml");
+
+    const salida::Generado g = s.generar();
+    QVERIFY2(g.hecho, qPrintable(s.e.cajas.textos().join('\n')));
+    // La secuencia no la corre el documento a medias.
+    QVERIFY(QFileInfo(g.paquete).fileName().startsWith("Calix-20080314#00-(CUIT"));
+    comprobarPaquete(g.paquete, 30);
+    QCOMPARE(paquete::archivos(d), (QStringList{QFileInfo(g.paquete).fileName(), "ajeno.txt"}));
+    QCOMPARE(paquete::contar(s.e, "SELECT count(*) FROM GeneracionEnCurso"), 0);
+}
+
+void tst_generacion::paqueteConfirmadoSinNombre() {
+    Escena s;
+    const salida::Generado g = s.generar();
+    QVERIFY(g.hecho);
+    // El corte llegó entre la confirmación de las marcas y el nombre final.
+    const QString nombre = QFileInfo(g.paquete).fileName();
+    QVERIFY(QFile::rename(g.paquete, s.destino + "/_tmp_Calix.zip"));
+    registrar(s.e, s.destino, nombre, true);
+
+    const salida::Restos r = salida::RecuperarGeneraciones(s.e.sesion().conexionLocal);
+    QCOMPARE(r.completados, QStringList{g.paquete});
+    QCOMPARE(paquete::archivos(s.destino), QStringList{nombre});
+    comprobarPaquete(g.paquete, 30);
+    QCOMPARE(paquete::contar(s.e, "SELECT count(*) FROM GeneracionEnCurso"), 0);
+}
+
+void tst_generacion::etapas() {
+    Escena s(40000);
+    AvancePrueba avance;
+    salida::OpcionesGeneracion opciones;
+    opciones.avance = &avance;
+    const salida::Generado g = salida::GenerarResultados(s.e.sesion(), s.destino, opciones);
+    QVERIFY(g.hecho);
+    using E = salida::EtapaGeneracion;
+    QCOMPARE(avance.etapas,
+             (QList<E>{E::Escribiendo, E::Marcando, E::Empaquetando, E::Controlando}));
+    QCOMPARE(avance.escritos, 40000);
+    QCOMPARE(avance.total, 40000);
+    QVERIFY(avance.eventos > 0);
+}
+
+void tst_generacion::cancelarOVencer_data() {
+    QTest::addColumn<bool>("cancelar");
+    QTest::addColumn<QString>("aviso");
+    QTest::newRow("ESC mientras zip trabaja") << true << QString::fromUtf8(salida::kCancelada);
+    QTest::newRow("zip que no termina")
+        << false << "no terminó en 1 segundos al agregar 'DJCalix.xml': se lo detuvo.";
+}
+
+void tst_generacion::cancelarOVencer() {
+    QFETCH(bool, cancelar);
+    QFETCH(QString, aviso);
+    Escena s;
+    // Un zip que no termina nunca (el de una máquina trabada).
+    QVERIFY(escribir(s.e.carpeta() + "/zip", "#!/bin/sh\nexec sleep 60\n", true));
+    AvancePrueba avance;
+    avance.cancelarEn = cancelar ? 3 : -1;
+    salida::OpcionesGeneracion opciones;
+    opciones.avance = &avance;
+    opciones.zipBaseMs = cancelar ? 60000 : 300;
+    opciones.zipMsPor10MB = 0;
+    QElapsedTimer reloj;
+    reloj.start();
+    const salida::Generado g = salida::GenerarResultados(s.e.sesion(), s.destino, opciones);
+    QVERIFY(reloj.elapsed() < 30000);
+    QVERIFY(!g.hecho);
+    QCOMPARE(s.e.cajas.mostradas.size(), 1);
+    QVERIFY2(s.e.cajas.mostradas.first().texto.contains(aviso),
+             qPrintable(s.e.cajas.mostradas.first().texto));
+    if (!cancelar) {
+        QVERIFY(s.e.cajas.mostradas.first().texto.contains("El programa zip '" + s.e.carpeta() +
+                                                           "/zip'"));
+    }
+    // Nada marcado, la carpeta vacía (tampoco la carpeta de paso de zip) y el registro limpio.
+    QCOMPARE(s.enviadas(), 0);
+    QCOMPARE(paquete::contar(s.e, "SELECT count(*) FROM Varesta WHERE par_fecha IS NULL"), 1);
+    QCOMPARE(paquete::archivos(s.destino), QStringList());
+    QCOMPARE(paquete::contar(s.e, "SELECT count(*) FROM GeneracionEnCurso"), 0);
+    // Y la base no quedó tomada: la generación siguiente anda.
+    QVERIFY(QFile::remove(s.e.carpeta() + "/zip"));
+    s.e.cajas.mostradas.clear();
+    QVERIFY(s.generar().hecho);
+}
+
 void tst_generacion::fallas_data() {
     // {d} es la carpeta de destino. El mensaje empieza con "empieza" y contiene "contiene".
     QTest::addColumn<QString>("caso");
@@ -227,9 +395,21 @@ void tst_generacion::fallas_data() {
     QTest::newRow("sin zip en la aplicación ni en PATH")
         << "sinZip"
         << "No se encontró el programa zip en la carpeta de la aplicación ni en PATH." + zip << "";
-    QTest::newRow("DJCalix.xml de una corrida anterior") << "djcalix.XML" << yaExiste << "";
-    QTest::newRow("Control.XML de una corrida anterior") << "CONTROL.xml" << yaExiste << "";
-    QTest::newRow("DJCALIX.zip de una corrida anterior") << "DJCalix.ZIP" << yaExiste << "";
+    // Sin registro de una corrida cortada no son de la aplicación: no se tocan y se nombran.
+    QTest::newRow("DJCalix.xml ajeno") << "djcalix.XML" << yaExiste + " ({d}/djcalix.XML)"
+                                       << "";
+    QTest::newRow("Control.XML ajeno") << "CONTROL.xml" << yaExiste + " ({d}/CONTROL.xml)"
+                                       << "";
+    QTest::newRow("DJCALIX.zip ajeno") << "DJCalix.ZIP" << yaExiste + " ({d}/DJCalix.ZIP)"
+                                       << "";
+    QTest::newRow("carpeta llamada _tmp_Calix.zip")
+        << "carpeta:_tmp_Calix.zip"
+        << "Hay una carpeta llamada '{d}/_tmp_Calix.zip' en la carpeta de destino"
+        << "";
+    QTest::newRow("carpeta llamada DJCALIX.zip")
+        << "carpeta:DJCALIX.zip"
+        << "Hay una carpeta llamada '{d}/DJCALIX.zip' en la carpeta de destino"
+        << "";
     QTest::newRow("zip que falla")
         << "zipFalla"
         << "El programa zip terminó con el código 3 al agregar 'DJCalix.xml': sin lugar" + zip
@@ -239,8 +419,9 @@ void tst_generacion::fallas_data() {
         << "No se encontró el archivo '{d}/_tmp_Calix.zip'." + zip << "";
     QTest::newRow("zip que empaqueta otra cosa")
         << "zipCorta"
-        << "El paquete '{d}/Calix-20080314#00-(CUIT20123456789)_"
-        << "' no pasó el control: el documento de datos empaquetado mide 300 bytes";
+        << "El paquete '{d}/_tmp_Calix.zip' no pasó el control: el documento de datos "
+           "empaquetado mide 300 bytes"
+        << "";
     QTest::newRow("carpeta de destino inexistente") << "sinCarpeta"
                                                     << "No existe la carpeta de destino '{d}'."
                                                     << "";
@@ -253,6 +434,11 @@ void tst_generacion::fallas_data() {
     QTest::newRow("falla al marcar, con el paquete ya hecho") << "marcas"
                                                               << ""
                                                               << "falla de prueba";
+    QTest::newRow("carácter de control en la calle")
+        << "calleConControl"
+        << "La parcela de la planilla 1, partida 5 tiene en par_Calle un carácter que no se "
+           "puede transmitir"
+        << "";
     QTest::newRow("carpeta de sólo lectura")
         << "soloLectura"
         << "No se pudo crear el archivo '{d}/Calix-20080314#00x.xml'"
@@ -272,6 +458,8 @@ void tst_generacion::fallas() {
 
     if (caso == "sinZip") {
         qputenv("PATH", QFile::encodeName(s.raiz.path()));
+    } else if (caso.startsWith("carpeta:")) {
+        QVERIFY(QDir(d).mkdir(caso.mid(8)));
     } else if (caso.contains('.')) {
         estorbo = "de una corrida anterior";
         QVERIFY(escribir(d + "/" + caso, estorbo));
@@ -280,10 +468,11 @@ void tst_generacion::fallas() {
     } else if (caso == "zipMudo") {
         QVERIFY(escribir(app + "/zip", "#!/bin/sh\nexit 0\n", true));
     } else if (caso == "zipCorta") {
-        QVERIFY(escribir(app + "/zip",
-                         "#!/bin/sh\n[ \"$4\" = DJCalix.xml ] && head -c 300 DJCalix.xml > c && "
-                         "mv c DJCalix.xml\nexec zip \"$@\"\n",
-                         true));
+        QVERIFY(escribir(
+            app + "/zip",
+            "#!/bin/sh\neval f=\\${$#}\n[ \"$f\" = DJCalix.xml ] && head -c 300 DJCalix.xml > c && "
+            "mv c DJCalix.xml\nexec zip \"$@\"\n",
+            true));
     } else if (caso == "sinCarpeta") {
         QVERIFY(QDir(d).removeRecursively());
     } else if (caso == "sinLote") {
@@ -295,6 +484,10 @@ void tst_generacion::fallas() {
         sesion.conexionLocal.Ejecutar(QStringLiteral(
             "CREATE TEMP TRIGGER falla BEFORE UPDATE ON Varesta BEGIN SELECT RAISE(ABORT, "
             "'falla de prueba'); END"));
+    } else if (caso == "calleConControl") {
+        sesion.conexionLocal.Ejecutar(
+            QStringLiteral("UPDATE Parcelas SET par_Calle='San' || char(1) || 'Martín' WHERE "
+                           "par_Pda=5"));
     } else if (caso == "soloLectura") {
         if (geteuid() == 0) {
             QSKIP(
@@ -337,6 +530,9 @@ void tst_generacion::fallas() {
     if (!estorbo.isEmpty()) {
         QVERIFY(QFile::remove(d + "/" + caso));
     }
+    if (caso.startsWith("carpeta:")) {
+        QVERIFY(QDir(d).rmdir(caso.mid(8)));
+    }
     QDir().mkpath(d);
     if (caso == "sinLote") {
         s.e.agregarLote(1);
@@ -346,6 +542,7 @@ void tst_generacion::fallas() {
         otro.Cerrar();
     }
     sesion.conexionLocal.Ejecutar(QStringLiteral("DROP TRIGGER IF EXISTS temp.falla"));
+    sesion.conexionLocal.Ejecutar(QStringLiteral("UPDATE Parcelas SET par_Calle='Calle'"));
     const salida::Generado otra = s.generar();
     QVERIFY2(otra.hecho, qPrintable(s.e.cajas.textos().join('\n')));
     QCOMPARE(otra.parcelas, 30);

@@ -25,6 +25,8 @@ class tst_generadorXml : public QObject {
     void numerosComoElMotor();
     void parcelasQueSeEnvian();
     void valoresLargosYCaracteres();
+    void caracteresIntransmisibles_data();
+    void caracteresIntransmisibles();
     void discoLleno();
 };
 
@@ -193,8 +195,9 @@ void tst_generadorXml::encabezado() {
     const QList<QPair<QString, QString>> textos{
         {"NUMERO-COMPROBANTE", ""},
         {"APLICATIVO", "Calix"},
-        {"VERSION", QStringLiteral("%1.%2").arg(CALIX_VERSION_MAYOR).arg(CALIX_VERSION_MENOR)},
-        {"RELEASE", QString::number(CALIX_REVISION)},
+        // Mayor.menor y revisión de la única versión del proyecto (1.0 y 5 para 1.0.5).
+        {"VERSION", QString::fromLatin1(CALIX_VERSION).section(QLatin1Char('.'), 0, 1)},
+        {"RELEASE", QString::fromLatin1(CALIX_VERSION).section(QLatin1Char('.'), 2, 2)},
         {"N-CUIT", "20123456789"},
         {"C-RAZON-SOCIAL", "Relevamientos del Sur S.A."},
         {"FECHA-GENERADA", "14032008"},
@@ -380,7 +383,7 @@ void tst_generadorXml::valoresLargosYCaracteres() {
     paquete::parcela(e, 1, {{"par_Pda", 1}, {"par_SubP", "UF12"}});
     paquete::parcela(e, 1, {{"par_Pda", 2}, {"par_Calle", QVariant()}, {"par_ParL", QVariant()}});
     // Lo que se escapa en XML y lo que no entra en ISO-8859-1 vuelve tal cual.
-    paquete::parcela(e, 1, {{"par_Pda", 3}, {"par_Calle", "A&B <C> \"D\" €"}});
+    paquete::parcela(e, 1, {{"par_Pda", 3}, {"par_Calle", "A&B <C> \"D\" Ñandú"}});
     const QByteArray doc = escribirDatos(e, corrida(e));
     const QStringList r = paquete::textos(doc, "DATOS");
     QCOMPARE(r.size(), 3);
@@ -389,10 +392,40 @@ void tst_generadorXml::valoresLargosYCaracteres() {
     QCOMPARE(r[1].size(), 106);
     QCOMPARE(r[1].mid(19, 3), QStringLiteral("   "));
     QCOMPARE(r[1].mid(56, 30), QString(30, QLatin1Char(' ')));
-    QCOMPARE(r[2].mid(56, 30), RellenarEspacios(QStringLiteral("A&B <C> \"D\" €"), 30));
-    // Un solo byte por carácter: Ñ y á van como ISO-8859-1, € como referencia.
-    QVERIFY(doc.contains("&#8364;"));
-    QVERIFY(!doc.contains("\xe2\x82\xac"));
+    QCOMPARE(r[2].mid(56, 30), RellenarEspacios(QStringLiteral("A&B <C> \"D\" Ñandú"), 30));
+    // Un solo byte por carácter: Ñ y ú van como ISO-8859-1.
+    QVERIFY(
+        doc.contains("\xd1"
+                     "and\xfa"));
+}
+
+void tst_generadorXml::caracteresIntransmisibles_data() {
+    QTest::addColumn<QString>("columna");
+    QTest::addColumn<QString>("valor");
+    QTest::newRow("control en la calle") << "par_Calle" << QStringLiteral("San\u0001Martín");
+    QTest::newRow("tabulador en la calle") << "par_Calle" << QStringLiteral("San\tMartín");
+    QTest::newRow("fuera de ISO-8859-1") << "par_Calle" << QStringLiteral("Calle €");
+    QTest::newRow("control C1 en la manzana") << "par_MzaL" << QStringLiteral("A\u0085");
+}
+
+void tst_generadorXml::caracteresIntransmisibles() {
+    QFETCH(QString, columna);
+    QFETCH(QString, valor);
+    Entorno e;
+    QVERIFY(e.arrancar());
+    e.agregarLote(1);
+    paquete::parcela(e, 1, {{"par_Planilla", 7}, {"par_Pda", 1}});
+    paquete::parcela(e, 1, {{"par_Planilla", 7}, {"par_Pda", 42}, {columna, valor}});
+    try {
+        escribirDatos(e, corrida(e));
+        QFAIL("se escribió un registro con un carácter que no se puede transmitir");
+    } catch (const salida::FallaSalida& f) {
+        QVERIFY2(
+            f.texto().startsWith(QStringLiteral("La parcela de la planilla 7, partida 42 tiene "
+                                                "en %1 un carácter")
+                                     .arg(columna)),
+            qPrintable(f.texto()));
+    }
 }
 
 void tst_generadorXml::discoLleno() {

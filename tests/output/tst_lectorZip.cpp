@@ -163,6 +163,11 @@ void tst_lectorZip::controlarPaquete_data() {
                                           << "tiene 2999 registros y se escribieron 3000";
     QTest::newRow("documento cortado") << "cortado"
                                        << "el documento de datos está incompleto";
+    QTest::newRow("carácter de control en un registro")
+        << "control"
+        << "el documento de datos no es XML bien formado";
+    QTest::newRow("elemento sin cerrar") << "sinCerrar"
+                                         << "el documento de datos no es XML bien formado";
     QTest::newRow("tamaño del control distinto") << "tamanio"
                                                  << "no tiene el tamaño";
     QTest::newRow("dos documentos adentro") << "dosAdentro"
@@ -175,7 +180,14 @@ void tst_lectorZip::controlarPaquete() {
     QTemporaryDir dir;
     const QString d = dir.path();
     // 3000 registros: unos 350 KB, varios trozos de lectura con marcas partidas entre ellos.
-    const QByteArray datos = documentoDatos(caso == "registros" ? 2999 : 3000, caso != "cortado");
+    QByteArray datos = documentoDatos(caso == "registros" ? 2999 : 3000, caso != "cortado");
+    if (caso == "control") {
+        // Del mismo tamaño y con todas sus marcas: sólo leerlo como XML lo encuentra.
+        datos[datos.indexOf("<DATOS>", 200000) + 20] = '\x01';
+    } else if (caso == "sinCerrar") {
+        datos.replace(datos.indexOf("</DATOS>", 100000), 8, "<DATOS>");
+        datos.chop(1);
+    }
     const qint64 tamanio = datos.size();
     QVERIFY(escribir(d + "/DJCalix.xml", datos));
     QVERIFY(escribir(d + "/Control.XML", documentoControl(tamanio + (caso == "tamanio"))));

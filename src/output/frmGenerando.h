@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDialog>
+
+#include "output/AvanceGeneracion.h"
+#include "output/Generacion.h"
+
+class QLabel;
+class QProgressBar;
+class Sesion;
+
+// Avance de una generación de resultados: la etapa, los registros escritos y ESC para cancelar
+// antes de las marcas. Modal mientras corre: nada más opera sobre la base entre tanto.
+class frmGenerando : public QDialog, public salida::AvanceGeneracion {
+    Q_OBJECT
+  public:
+    explicit frmGenerando(QWidget* padre = nullptr);
+
+    // Muestra la ventana con el puntero de espera, corre la generación y la cierra.
+    salida::Generado Generar(Sesion& sesion, const QString& ruta,
+                             salida::OpcionesGeneracion opciones = {});
+
+    void Etapa(salida::EtapaGeneracion etapa) override;
+    void Registros(qint64 escritos, qint64 total) override;
+    void ProcesarEventos() override;
+    bool Cancelado() override { return cancelado_; }
+
+    QLabel* lblEtapa() const { return lblEtapa_; }
+    QProgressBar* prgAvance() const { return prgAvance_; }
+
+  public Q_SLOTS:
+    // ESC y el cierre de la ventana piden cancelar; la ventana se cierra cuando la corrida vuelve.
+    void reject() override;
+
+  private:
+    QLabel* lblEtapa_;
+    QLabel* lblAyuda_;
+    QProgressBar* prgAvance_;
+    bool cancelado_ = false;
+    bool corriendo_ = false;
+};
