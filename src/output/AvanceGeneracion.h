@@ -21,6 +21,9 @@ class AvanceGeneracion {
     virtual bool Cancelado() = 0;
     // Contar los registros antes de escribir cuesta una lectura del lote: sólo si se muestra.
     virtual bool ConTotal() const { return true; }
+    // La corrida terminó y va a mostrar su mensaje final: el aviso no queda debajo de la ventana
+    // de avance ni con el puntero de espera, y al cerrarlo el foco vuelve a quien la abrió.
+    virtual void Terminado() {}
 };
 
 struct OpcionesGeneracion {

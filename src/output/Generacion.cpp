@@ -124,8 +124,14 @@ Generado GenerarResultados(Sesion& sesion, const QString& ruta,
     c.avance = opciones.avance;
     c.zipBaseMs = opciones.zipBaseMs;
     c.zipMsPor10MB = opciones.zipMsPor10MB;
-    CajaSistema& cajas = *sesion.cajas;
     CBaseDatos& base = sesion.conexionLocal;
+    const auto mostrar = [&](const QString& texto, const QString& titulo,
+                             CajaSistema::Icono icono) {
+        if (c.avance) {
+            c.avance->Terminado();
+        }
+        sesion.cajas->Mostrar(texto, titulo, icono);
+    };
     bool registrada = false;
     // Deshace lo que la corrida dejó y olvida su registro; no lanza.
     auto deshacer = [&] {
@@ -210,25 +216,25 @@ Generado GenerarResultados(Sesion& sesion, const QString& ruta,
         OlvidarCorrida(base, c);
     } catch (const Rechazo& rechazo) {
         deshacer();
-        cajas.Mostrar(rechazo.texto, QStringLiteral("Atención !!!"), CajaSistema::Icono::Error);
+        mostrar(rechazo.texto, QStringLiteral("Atención !!!"), CajaSistema::Icono::Error);
         return r;
     } catch (const FallaSalida& f) {
         deshacer();
-        cajas.Mostrar(f.texto(), kTituloAplicacion, CajaSistema::Icono::Ninguno);
+        mostrar(f.texto(), kTituloAplicacion, CajaSistema::Icono::Ninguno);
         return r;
     } catch (const ErrorBase& e) {
         deshacer();
         if (e.numero() == ErroresMotor::SinRegistroActivo) {
-            cajas.Mostrar(QStringLiteral("No Hay Registros Activos"), QStringLiteral("ERROR !!!"),
-                          CajaSistema::Icono::Exclamacion);
+            mostrar(QStringLiteral("No Hay Registros Activos"), QStringLiteral("ERROR !!!"),
+                    CajaSistema::Icono::Exclamacion);
         } else {
-            cajas.Mostrar(e.descripcion(), kTituloAplicacion, CajaSistema::Icono::Ninguno);
+            mostrar(e.descripcion(), kTituloAplicacion, CajaSistema::Icono::Ninguno);
         }
         return r;
     } catch (const std::exception& e) {
         deshacer();
-        cajas.Mostrar(QStringLiteral("Error inesperado: ") + QString::fromLocal8Bit(e.what()),
-                      kTituloAplicacion, CajaSistema::Icono::Ninguno);
+        mostrar(QStringLiteral("Error inesperado: ") + QString::fromLocal8Bit(e.what()),
+                kTituloAplicacion, CajaSistema::Icono::Ninguno);
         return r;
     }
 
@@ -236,10 +242,10 @@ Generado GenerarResultados(Sesion& sesion, const QString& ruta,
     r.paquete = c.paquete;
     r.parcelas = c.registros;
     r.momento = c.momento;
-    cajas.Mostrar(QStringLiteral("Se ha Generado el Documento XML en la Carpeta: ") + ruta +
-                      QStringLiteral("\r\r") + QStringLiteral("Nombre del Archivo a Transmitir: ") +
-                      QFileInfo(c.paquete).fileName(),
-                  QStringLiteral("Archivo Generado"), CajaSistema::Icono::Informacion);
+    mostrar(QStringLiteral("Se ha Generado el Documento XML en la Carpeta: ") + ruta +
+                QStringLiteral("\r\r") + QStringLiteral("Nombre del Archivo a Transmitir: ") +
+                QFileInfo(c.paquete).fileName(),
+            QStringLiteral("Archivo Generado"), CajaSistema::Icono::Informacion);
     return r;
 }
 

@@ -31,12 +31,17 @@ salida::Generado frmGenerando::Generar(Sesion& sesion, const QString& ruta,
     QApplication::setOverrideCursor(Qt::WaitCursor);
     show();
     QApplication::processEvents();
-    const auto fin = qScopeGuard([this] {
-        corriendo_ = false;
-        QApplication::restoreOverrideCursor();
-        hide();
-    });
+    const auto fin = qScopeGuard([this] { Terminado(); });
     return salida::GenerarResultados(sesion, ruta, opciones);
+}
+
+void frmGenerando::Terminado() {
+    if (!corriendo_) {
+        return;
+    }
+    corriendo_ = false;
+    QApplication::restoreOverrideCursor();
+    hide();
 }
 
 void frmGenerando::Etapa(salida::EtapaGeneracion etapa) {

@@ -24,6 +24,7 @@ class frmGenerando : public QDialog, public salida::AvanceGeneracion {
     void Registros(qint64 escritos, qint64 total) override;
     void ProcesarEventos() override;
     bool Cancelado() override { return cancelado_; }
+    void Terminado() override;
 
     QLabel* lblEtapa() const { return lblEtapa_; }
     QProgressBar* prgAvance() const { return prgAvance_; }

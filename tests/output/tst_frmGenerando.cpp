@@ -50,6 +50,13 @@ void tst_frmGenerando::escCancela() {
     QVERIFY(zip.setPermissions(zip.permissions() | QFile::ExeOwner));
 
     frmGenerando ventana;
+    // El aviso final no queda debajo de la ventana de avance ni con el puntero de espera.
+    bool avanceAlAvisar = true;
+    bool esperaAlAvisar = true;
+    s.e.cajas.alMostrar = [&] {
+        avanceAlAvisar = ventana.isVisible();
+        esperaAlAvisar = QApplication::overrideCursor() != nullptr;
+    };
     bool espera = false;
     QTimer::singleShot(300, &ventana, [&] {
         espera = QApplication::overrideCursor() &&
@@ -64,6 +71,8 @@ void tst_frmGenerando::escCancela() {
     QVERIFY(!g.hecho);
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(!ventana.isVisible());
+    QVERIFY(!avanceAlAvisar);
+    QVERIFY(!esperaAlAvisar);
     QCOMPARE(s.e.cajas.textos(),
              QStringList{"Generación cancelada por el usuario: no se marcó ninguna parcela como "
                          "enviada."});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QDateTime>
 #include <QQueue>
 #include <QStringList>
@@ -44,6 +46,9 @@ class CajaPrueba : public CajaSistema {
     };
     void Mostrar(const QString& texto, const QString& titulo, Icono icono) override {
         mostradas << Caja{texto, titulo, icono};
+        if (alMostrar) {
+            alMostrar();
+        }
     }
     // Anota la pregunta entre las mostradas (sin ícono) y contesta desde la cola.
     bool Preguntar(const QString& texto, const QString& titulo) override {
@@ -52,7 +57,8 @@ class CajaPrueba : public CajaSistema {
     }
     QStringList textos() const;
     QList<Caja> mostradas;
-    QQueue<bool> respuestas;  // respuestas a Preguntar; vacía contesta "no"
+    QQueue<bool> respuestas;          // respuestas a Preguntar; vacía contesta "no"
+    std::function<void()> alMostrar;  // mira la pantalla en el momento del aviso
 };
 
 class DialogosPrueba : public DialogosArchivo {
