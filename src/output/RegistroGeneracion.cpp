@@ -60,6 +60,21 @@ void quitar(const QString& carpeta, const QString& nombre, QStringList& borrados
     borrados << ruta;
 }
 
+void registrar(CBaseDatos& base, const Corrida& c, const QString& proceso,
+               const QStringList& nombres, bool enviado) {
+    Sentencia fila(base, QStringLiteral("INSERT INTO GeneracionEnCurso (cuit, numero, proceso, "
+                                        "carpeta, archivo, enviado) VALUES (?, ?, ?, ?, ?, ?)"));
+    for (const QString& nombre : nombres) {
+        fila.entero(1, c.cuit.toLongLong());
+        fila.entero(2, c.numero);
+        fila.texto(3, proceso);
+        fila.texto(4, c.carpeta);
+        fila.texto(5, nombre);
+        fila.entero(6, enviado ? 1 : 0);
+        fila.ejecutar();
+    }
+}
+
 }  // namespace
 
 QString IdentidadProceso() {
@@ -140,17 +155,7 @@ Restos RecuperarGeneraciones(CBaseDatos& base) noexcept {
 }
 
 void RegistrarArchivos(CBaseDatos& base, const Corrida& c, const QStringList& nombres) {
-    Sentencia fila(base, QStringLiteral("INSERT INTO GeneracionEnCurso (cuit, numero, proceso, "
-                                        "carpeta, archivo, enviado) VALUES (?, ?, ?, ?, ?, 0)"));
-    const QString proceso = IdentidadProceso();
-    for (const QString& nombre : nombres) {
-        fila.entero(1, c.cuit.toLongLong());
-        fila.entero(2, c.numero);
-        fila.texto(3, proceso);
-        fila.texto(4, c.carpeta);
-        fila.texto(5, nombre);
-        fila.ejecutar();
-    }
+    registrar(base, c, IdentidadProceso(), nombres, false);
 }
 
 void RegistrarPaqueteConfirmado(CBaseDatos& base, const Corrida& c) {
@@ -160,15 +165,7 @@ void RegistrarPaqueteConfirmado(CBaseDatos& base, const Corrida& c) {
     borrar.texto(1, proceso);
     borrar.texto(2, c.carpeta);
     borrar.ejecutar();
-    const QString nombre = QFileInfo(c.paquete).fileName();
-    Sentencia fila(base, QStringLiteral("INSERT INTO GeneracionEnCurso (cuit, numero, proceso, "
-                                        "carpeta, archivo, enviado) VALUES (?, ?, ?, ?, ?, 1)"));
-    fila.entero(1, c.cuit.toLongLong());
-    fila.entero(2, c.numero);
-    fila.texto(3, proceso);
-    fila.texto(4, c.carpeta);
-    fila.texto(5, nombre);
-    fila.ejecutar();
+    registrar(base, c, proceso, {QFileInfo(c.paquete).fileName()}, true);
 }
 
 void OlvidarCorrida(CBaseDatos& base, const Corrida& c) noexcept {

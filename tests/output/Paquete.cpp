@@ -5,7 +5,25 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include "data/general.h"
+#include "services/Transaccion.h"
+
 namespace paquete {
+
+bool loteCargado(Entorno& e, int n) {
+    if (!e.arrancar()) {
+        return false;
+    }
+    Transaccion t(e.sesion().conexionLocal);
+    e.agregarLote(1);
+    for (int i = 0; i < n; ++i) {
+        parcela(e, 1, {{"par_Planilla", 1 + i / 25}, {"par_Pda", 1 + i}});
+    }
+    t.Confirmar();
+    e.sesion().numeroActual = 1;
+    e.sesion().condicionActual = ArmarCondicion(e.sesion());
+    return true;
+}
 
 void parcela(Entorno& e, qint32 lote, const QVariantMap& valores) {
     QVariantMap v{{QStringLiteral("par_Planilla"), 1},

@@ -15,6 +15,9 @@ namespace paquete {
 // cargado de muestra (planilla 1, partido 55, partida 1, cargada).
 void parcela(Entorno& e, qint32 lote, const QVariantMap& valores = {});
 qint64 contar(Entorno& e, const QString& sql);
+// El lote 1 con n parcelas cargadas (planillas de 25), elegido en la sesión como lo deja la
+// lista de lotes. Devuelve false si el entorno no arrancó.
+bool loteCargado(Entorno& e, int n);
 
 // Lo que unzip ve de un paquete final.
 struct Leido {

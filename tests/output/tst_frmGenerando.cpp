@@ -23,19 +23,7 @@ namespace {
 struct Escena {
     Entorno e;
     QTemporaryDir destino;
-    explicit Escena(int n) {
-        if (!e.arrancar()) {
-            return;
-        }
-        Transaccion t(e.sesion().conexionLocal);
-        e.agregarLote(1);
-        for (int i = 0; i < n; ++i) {
-            paquete::parcela(e, 1, {{"par_Planilla", 1 + i / 25}, {"par_Pda", 1 + i}});
-        }
-        t.Confirmar();
-        e.sesion().numeroActual = 1;
-        e.sesion().condicionActual = ArmarCondicion(e.sesion());
-    }
+    explicit Escena(int n) { paquete::loteCargado(e, n); }
 };
 
 }  // namespace

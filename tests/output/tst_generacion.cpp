@@ -56,17 +56,7 @@ struct Escena {
     explicit Escena(int n = 30) {
         destino = raiz.filePath(QStringLiteral("Resultados [2008] #1 -x"));
         QDir().mkpath(destino);
-        if (!e.arrancar()) {
-            return;
-        }
-        Transaccion t(e.sesion().conexionLocal);
-        e.agregarLote(1);
-        for (int i = 0; i < n; ++i) {
-            paquete::parcela(e, 1, {{"par_Planilla", 1 + i / 25}, {"par_Pda", 1 + i}});
-        }
-        t.Confirmar();
-        e.sesion().numeroActual = 1;
-        e.sesion().condicionActual = ArmarCondicion(e.sesion());
+        paquete::loteCargado(e, n);
     }
     salida::Generado generar() { return salida::GenerarResultados(e.sesion(), destino); }
     qint64 enviadas() {
