@@ -117,7 +117,14 @@ Restos ResolverCorridasCortadas(CBaseDatos& base) {
             }
             continue;
         }
+        // Una carpeta fuera de alcance (un disco quitado, una red caída) espera a volver: sin ver
+        // sus archivos no se puede borrar ni nombrar nada, y olvidarla dejaría un paquete
+        // confirmado sin su nombre.
+        QStringList resueltas;
         for (const Fila& f : i.value()) {
+            if (!QFileInfo(f.carpeta).isDir()) {
+                continue;
+            }
             if (f.enviado) {
                 // Confirmado con sus marcas: sólo le faltaba el nombre final.
                 const QString temporal = QString::fromLatin1(kZipTemporal);
@@ -130,10 +137,17 @@ Restos ResolverCorridasCortadas(CBaseDatos& base) {
             } else {
                 quitar(f.carpeta, f.archivo, r.borrados);
             }
+            if (!resueltas.contains(f.carpeta)) {
+                resueltas << f.carpeta;
+            }
         }
-        Sentencia borrar(base, QStringLiteral("DELETE FROM GeneracionEnCurso WHERE proceso=?"));
-        borrar.texto(1, i.key());
-        borrar.ejecutar();
+        Sentencia borrar(
+            base, QStringLiteral("DELETE FROM GeneracionEnCurso WHERE proceso=? AND carpeta=?"));
+        for (const QString& carpeta : resueltas) {
+            borrar.texto(1, i.key());
+            borrar.texto(2, carpeta);
+            borrar.ejecutar();
+        }
     }
     return r;
 }

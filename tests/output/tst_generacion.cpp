@@ -289,8 +289,9 @@ void tst_generacion::restosDeUnaCorridaCortada() {
                                "_tmp_Calix.zip", "DJCALIX.zip"}) {
         registrar(s.e, d, nombre);
     }
-    // Otra carpeta de la misma corrida que ya no existe no molesta.
-    registrar(s.e, s.raiz.filePath("no-existe"), "DJCalix.xml");
+    // Otra carpeta de la misma corrida, hoy fuera de alcance, no molesta y su registro espera.
+    const QString lejos = s.raiz.filePath("no-existe");
+    registrar(s.e, lejos, "DJCalix.xml");
 
     const salida::Generado g = s.generar();
     QVERIFY2(g.hecho, qPrintable(s.e.cajas.textos().join('\n')));
@@ -298,7 +299,12 @@ void tst_generacion::restosDeUnaCorridaCortada() {
     QVERIFY(QFileInfo(g.paquete).fileName().startsWith("Calix-20080314#00-(CUIT"));
     comprobarPaquete(g.paquete, 30);
     QCOMPARE(paquete::archivos(d), (QStringList{QFileInfo(g.paquete).fileName(), "ajeno.txt"}));
-    QCOMPARE(paquete::contar(s.e, "SELECT count(*) FROM GeneracionEnCurso"), 0);
+    QCOMPARE(paquete::contar(
+                 s.e, "SELECT count(*) FROM GeneracionEnCurso WHERE carpeta<>'" + lejos + "'"),
+             0);
+    QCOMPARE(paquete::contar(
+                 s.e, "SELECT count(*) FROM GeneracionEnCurso WHERE carpeta='" + lejos + "'"),
+             1);
 }
 
 void tst_generacion::paqueteConfirmadoSinNombre() {
@@ -309,6 +315,14 @@ void tst_generacion::paqueteConfirmadoSinNombre() {
     const QString nombre = QFileInfo(g.paquete).fileName();
     QVERIFY(QFile::rename(g.paquete, s.destino + "/_tmp_Calix.zip"));
     registrar(s.e, s.destino, nombre, true);
+
+    // Con la carpeta fuera de alcance (un disco quitado) el registro espera: borrarlo dejaría
+    // el paquete sin nombre, y la próxima generación en esa carpeta lo tomaría por un resto.
+    const QString lejos = s.raiz.filePath(QStringLiteral("quitada"));
+    QVERIFY(QDir().rename(s.destino, lejos));
+    QCOMPARE(salida::RecuperarGeneraciones(s.e.sesion().conexionLocal).completados, QStringList());
+    QCOMPARE(paquete::contar(s.e, "SELECT count(*) FROM GeneracionEnCurso"), 1);
+    QVERIFY(QDir().rename(lejos, s.destino));
 
     const salida::Restos r = salida::RecuperarGeneraciones(s.e.sesion().conexionLocal);
     QCOMPARE(r.completados, QStringList{g.paquete});
