@@ -84,10 +84,9 @@ void comprobarLote(CBaseDatos& base, const Corrida& c) {
 // quedan dentro de la transacción, que sólo se confirma con el paquete controlado.
 void marcarEnviadas(CBaseDatos& base, const Corrida& c) {
     const QString fecha = TextoFechaMotor(c.momento);
-    Sentencia parcelas(base,
-                       QStringLiteral("UPDATE Parcelas SET par_Enviado=TRUE, par_FecEnvio=? WHERE "
-                                      "cuit=? AND numero=? AND (par_Cargado=TRUE OR "
-                                      "par_NoUbicada=TRUE) AND par_Enviado=FALSE"));
+    Sentencia parcelas(
+        base, QStringLiteral("UPDATE Parcelas SET par_Enviado=TRUE, par_FecEnvio=? WHERE ") +
+                  QString::fromLatin1(kFiltroParcelasAEnviar));
     parcelas.texto(1, fecha);
     parcelas.entero(2, c.cuit.toLongLong());
     parcelas.entero(3, c.numero);
@@ -174,9 +173,8 @@ Generado GenerarResultados(Sesion& sesion, const QString& ruta,
             c.avance->Etapa(EtapaGeneracion::Escribiendo);
             if (c.avance->ConTotal()) {
                 c.totalRegistros =
-                    base.Escalar(QStringLiteral("SELECT count(*) FROM Parcelas WHERE cuit=? AND "
-                                                "numero=? AND (par_Cargado=TRUE OR "
-                                                "par_NoUbicada=TRUE) AND par_Enviado=FALSE"),
+                    base.Escalar(QStringLiteral("SELECT count(*) FROM Parcelas WHERE ") +
+                                     QString::fromLatin1(kFiltroParcelasAEnviar),
                                  {c.cuit.toLongLong(), c.numero})
                         .toLongLong();
             }

@@ -177,6 +177,9 @@ QString NombreBaseSalida(const QString& carpeta, const QDate& fecha) {
     return prefijo + QLatin1Char('#') + RellenarCeros(QString::number(contador), 2);
 }
 
+const char* const kFiltroParcelasAEnviar =
+    "cuit=? AND numero=? AND (par_Cargado=TRUE OR par_NoUbicada=TRUE) AND par_Enviado=FALSE";
+
 QString ConsultaParcelasAEnviar() {
     QStringList columnas;
     for (const CampoRegistro& campo : kRegistro) {
@@ -184,10 +187,8 @@ QString ConsultaParcelasAEnviar() {
     }
     // El orden es el de la clave principal: el motor la recorre sin ordenar nada.
     return QStringLiteral("SELECT ") + columnas.join(QStringLiteral(", ")) +
-           QStringLiteral(
-               " FROM Parcelas WHERE cuit=? AND numero=? AND (par_Cargado=TRUE OR "
-               "par_NoUbicada=TRUE) AND par_Enviado=FALSE ORDER BY par_Planilla, par_Pdo, "
-               "par_Pda, par_ParN");
+           QStringLiteral(" FROM Parcelas WHERE ") + QString::fromLatin1(kFiltroParcelasAEnviar) +
+           QStringLiteral(" ORDER BY par_Planilla, par_Pdo, par_Pda, par_ParN");
 }
 
 void AgregarRegistro(QByteArray& destino, const Sentencia& fila) {

@@ -21,6 +21,9 @@ QString NombreBaseSalida(const QString& carpeta, const QDate& fecha);
 // Consulta de las parcelas a enviar del lote: cargadas o no ubicadas y no enviadas, por
 // planilla, partido, partida y parcela. Parámetros: cuit y número.
 QString ConsultaParcelasAEnviar();
+// Las parcelas de un lote que van en la próxima generación (parámetros: cuit y número): las que
+// se escriben, se cuentan y se marcan son siempre las mismas.
+extern const char* const kFiltroParcelasAEnviar;
 // Agrega a destino el registro de la fila actual de la consulta anterior.
 void AgregarRegistro(QByteArray& destino, const Sentencia& fila);
 
