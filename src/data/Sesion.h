@@ -16,6 +16,9 @@ class Sesion {
     // Carpeta de la aplicación: allí están Calix.mdb, Sistema.mdb, ayuda/ e InconImport.txt.
     QString carpetaAplicacion;
     QString textoAcceso;
+    // Quien trabaja: el usuario del sistema que corre Calix o calix-cli (no hay contraseñas,
+    // el ingreso a la máquina es la identidad). Las pruebas lo cambian para simular a otro.
+    QString operador;
 
     QString lineaComando;
     QString cuitActual;
@@ -45,6 +48,7 @@ class Sesion {
     QString RutaHost() const;
     QString Ruta(const QString& nombre) const;
     QDateTime Ahora() const;
+    QDateTime Instante() const;
 
   private:
     RelojSistema relojSistema_;

@@ -7,6 +7,8 @@ class Reloj {
   public:
     virtual ~Reloj() = default;
     virtual QDateTime ahora() const = 0;
+    // Momento en UTC con milisegundos, para ordenar lo que pasa dentro del mismo segundo.
+    virtual QDateTime instante() const { return ahora().toUTC(); }
 };
 
 class RelojSistema : public Reloj {
@@ -16,4 +18,5 @@ class RelojSistema : public Reloj {
         // El motor guarda segundos enteros: se descartan los milisegundos.
         return t.addMSecs(-t.time().msec());
     }
+    QDateTime instante() const override { return QDateTime::currentDateTimeUtc(); }
 };
