@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,14 +15,18 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QValidator>
 #include <algorithm>
 
+#include "capture/CallesCargadas.h"
 #include "capture/CapturaParcela.h"
 #include "capture/GrillaParcelas.h"
 #include "capture/ListadoParcelas.h"
+#include "capture/PreferenciasCarga.h"
+#include "data/GeneraBase.h"
 #include "data/Sesion.h"
 #include "data/general.h"
 #include "import/frmImporta.h"
@@ -147,6 +152,9 @@ frmControl::frmControl(Sesion& sesion, QWidget* padre) : QDialog(padre), sesion_
 
     QWidget* picMant = FranjaBotones(this);
     armarBotonera(picMant);
+    chkContinua_->setChecked(captura::LeerCargaContinua(sesion_));
+    connect(chkContinua_, &QCheckBox::toggled, this, &frmControl::fijarCargaContinua);
+    registroTiempos_ = qEnvironmentVariable("CALIX_REGISTRO_ENTRADA");
 
     auto* todo = new QHBoxLayout(this);
     todo->setContentsMargins(0, 0, 0, 0);
@@ -204,6 +212,14 @@ void frmControl::preparar(const QString& titulo, const QString& fecha) {
         leerListado(orden_);
     } catch (const ErrorBase& e) {
         sesion_.mensajes->MostrarError(e.descripcion());
+    }
+    // Se abre donde está el trabajo: en la primera parcela sin cargar del orden de la planilla.
+    if (fecha_.trimmed().isEmpty() && hayFilas()) {
+        try {
+            irAFila(qMax(0, buscarSinCargar(0)));
+        } catch (const ErrorBase& e) {
+            sesion_.mensajes->MostrarError(e.descripcion());
+        }
     }
     // La marca queda en la planilla, la primera clave del orden con que se abre.
     qint16 marca = 0;
@@ -413,7 +429,10 @@ void frmControl::Accion(QAbstractButton* boton) {
         } else if (acc == QLatin1String("M")) {
             modificar();
         } else if (acc == QLatin1String("O")) {
-            aceptar();
+            const int antes = filaActual();
+            if (aceptar() && chkContinua_->isChecked()) {
+                seguirCargando(antes, filaActual());
+            }
         } else if (acc == QLatin1String("NOUBICADA")) {
             noUbicada();
         } else if (acc == QLatin1String("IMPORTAR")) {
@@ -436,6 +455,10 @@ void frmControl::reject() {
 }
 
 void frmControl::keyPressEvent(QKeyEvent* evento) {
+    if (teclaDeCorrido(evento)) {
+        evento->accept();
+        return;
+    }
     if (evento->key() == Qt::Key_Return || evento->key() == Qt::Key_Enter) {
         // Enter busca desde el panel y acepta la edición; en la grilla no hace nada.
         QWidget* foco = focusWidget();
@@ -485,15 +508,36 @@ bool frmControl::teclaDeCarga(QObject* objeto, QKeyEvent* tecla) {
         return false;
     }
     const qsizetype estado = chkEstado_.indexOf(qobject_cast<QCheckBox*>(objeto));
-    if (estado >= 0) {
-        // El estado es una sola parada: B, E y C tildan cada casilla; las flechas recorren.
-        const int letras[] = {Qt::Key_B, Qt::Key_E, Qt::Key_C};
-        for (int i = 0; i < 3; ++i) {
-            if (k == letras[i]) {
-                chkEstado_[i]->toggle();
-                return true;
-            }
+    const bool enActividad = opActividad_.contains(qobject_cast<QRadioButton*>(objeto));
+    // El número sólo toma dígitos: ahí las letras del estado y de la actividad valen sin salir
+    // del campo. En los grupos valen las de los dos, y también los dígitos del grupo.
+    if (estado < 0 && !enActividad && objeto != txtNro_) {
+        return false;
+    }
+    const int letras[] = {Qt::Key_B, Qt::Key_E, Qt::Key_C};
+    const int digitos[] = {Qt::Key_1, Qt::Key_2, Qt::Key_3};
+    for (int i = 0; i < 3; ++i) {
+        if (k == letras[i] || (estado >= 0 && k == digitos[i])) {
+            chkEstado_[i]->toggle();
+            return true;
         }
+    }
+    QRadioButton* elegida = nullptr;
+    if (k == Qt::Key_S || (enActividad && k == Qt::Key_1)) {
+        elegida = opActividad_[0];
+    } else if (k == Qt::Key_N || (enActividad && k == Qt::Key_2)) {
+        elegida = opActividad_[1];
+    }
+    if (elegida) {
+        // En la actividad el foco acompaña a la opción; desde otro campo se queda donde está.
+        elegida->setChecked(true);
+        if (enActividad) {
+            elegida->setFocus(Qt::OtherFocusReason);
+        }
+        return true;
+    }
+    if (estado >= 0) {
+        // El estado es una sola parada: las flechas recorren sus casillas.
         const bool atras = k == Qt::Key_Left || k == Qt::Key_Up;
         if (!atras && k != Qt::Key_Right && k != Qt::Key_Down) {
             return false;
@@ -505,16 +549,158 @@ bool frmControl::teclaDeCarga(QObject* objeto, QKeyEvent* tecla) {
         }
         return true;
     }
-    if (opActividad_.contains(qobject_cast<QRadioButton*>(objeto))) {
-        // S y N eligen la opción; el foco la acompaña.
-        QRadioButton* elegida = k == Qt::Key_S   ? opActividad_[0]
-                                : k == Qt::Key_N ? opActividad_[1]
-                                                 : nullptr;
-        if (elegida) {
-            elegida->setChecked(true);
-            elegida->setFocus(Qt::OtherFocusReason);
-            return true;
+    return false;
+}
+
+bool frmControl::teclaDeCorrido(QKeyEvent* tecla) {
+    const int k = tecla->key();
+    const auto mods = tecla->modifiers() & ~Qt::KeypadModifier;
+    if (mods == Qt::ControlModifier && (k == Qt::Key_Return || k == Qt::Key_Enter)) {
+        if (estado_ == Editando && !fraBusqueda_->isVisible()) {
+            desdeTecla_.start();
+            aceptarYSeguir();
         }
+        return true;
+    }
+    if (mods == Qt::ControlModifier && k == Qt::Key_D) {
+        if (estado_ == Editando) {
+            repetirDomicilio();
+        }
+        return true;
+    }
+    if (mods == Qt::NoModifier && k == Qt::Key_F3) {
+        siguientePendiente();
+        return true;
     }
     return false;
+}
+
+int frmControl::buscarSinCargar(int desde) const {
+    return listado_->Buscar(QLatin1String(kParcelasSinCargar), {}, desde);
+}
+
+void frmControl::aceptarYSeguir() {
+    const int antes = filaActual();
+    try {
+        if (aceptar()) {
+            seguirCargando(antes, filaActual());
+        }
+    } catch (const ErrorBase& e) {
+        sesion_.mensajes->MostrarError(e.descripcion());
+    }
+}
+
+void frmControl::seguirCargando(int antes, int ahora) {
+    // Si la guardada cambió de lugar en el orden (por "Cargado"), la que le seguía quedó en su
+    // lugar o, si la guardada pasó adelante, donde estaba.
+    const int desde = ahora > antes ? antes : antes + 1;
+    const int fila = buscarSinCargar(desde);
+    if (fila < 0) {
+        sesion_.mensajes->MostrarInformacion(
+            QStringLiteral("No hay más parcelas sin cargar hasta el final del listado."));
+        return;
+    }
+    irAFila(fila);
+    modificar();
+    anotarTiempo();
+}
+
+void frmControl::siguientePendiente() {
+    if (estado_ == Editando) {
+        return;
+    }
+    if (fraBusqueda_->isVisible()) {
+        mostrarBusqueda(false);
+    }
+    try {
+        const int actual = filaActual();
+        int fila = buscarSinCargar(actual + 1);
+        if (fila < 0 && actual > 0) {
+            fila = buscarSinCargar(0);  // sigue desde el principio
+        }
+        if (fila < 0) {
+            sesion_.mensajes->MostrarInformacion(
+                QStringLiteral("No quedan parcelas sin cargar en el listado."));
+        } else {
+            irAFila(fila);
+        }
+    } catch (const ErrorBase& e) {
+        sesion_.mensajes->MostrarError(e.descripcion());
+    }
+    dbgParcela_->setFocus();
+}
+
+void frmControl::repetirDomicilio() {
+    if (!ultimoGuardado_) {
+        sesion_.mensajes->MostrarAdvertencia(
+            QStringLiteral("Todavía no se guardó ningún domicilio en esta ventana: no hay uno "
+                           "para repetir."));
+        return;
+    }
+    const captura::Domicilio& d = *ultimoGuardado_;
+    txtCalle_->setText(d.calle);
+    callesOfrecidas_.clear();
+    chkMedio_->setChecked(false);
+    // El código y la localidad se eligen sólo si son del partido de esta parcela.
+    seleccionarCodigo(d.codigoPostal);
+    if (cboCPostal_->currentIndex() >= 0) {
+        llenarLocalidades(captura::ConsultaLocalidadesDeCodigo(partido_, d.codigoPostal),
+                          d.codigoLocalidad);
+        acotadas_ = true;
+    } else {
+        llenarLocalidades(captura::ConsultaLocalidades(partido_), d.codigoLocalidad);
+        acotadas_ = false;
+    }
+    txtNro_->setFocus(Qt::ShortcutFocusReason);
+    txtNro_->selectAll();
+}
+
+void frmControl::fijarCargaContinua(bool valor) {
+    captura::GuardarCargaContinua(sesion_, valor);
+}
+
+void frmControl::completarCalle() {
+    const QString texto = txtCalle_->text();
+    const bool alFinal = txtCalle_->cursorPosition() == texto.size();
+    callesOfrecidas_.clear();
+    calleOfrecida_ = -1;
+    calleEscrita_ = texto;
+    if (borrandoCalle_ || !alFinal || texto.isEmpty()) {
+        return;
+    }
+    try {
+        callesOfrecidas_ = captura::CallesParecidas(sesion_, partido_, texto);
+    } catch (const ErrorBase&) {
+        // Sin completar se escribe igual: no hace falta avisar.
+        return;
+    }
+    mostrarCalleOfrecida(0);
+}
+
+void frmControl::mostrarCalleOfrecida(int paso) {
+    if (callesOfrecidas_.isEmpty()) {
+        return;
+    }
+    const auto n = static_cast<int>(callesOfrecidas_.size());
+    calleOfrecida_ = calleOfrecida_ < 0 ? 0 : ((calleOfrecida_ + paso) % n + n) % n;
+    // Lo escrito se ve como en la calle ofrecida; lo que completa queda marcado y se reemplaza
+    // con la tecla siguiente.
+    const QString& calle = callesOfrecidas_[calleOfrecida_];
+    const int escrito = static_cast<int>(qMin(calleEscrita_.size(), calle.size()));
+    txtCalle_->setText(calle);
+    txtCalle_->setSelection(escrito, static_cast<int>(calle.size()) - escrito);
+}
+
+void frmControl::anotarTiempo() {
+    if (registroTiempos_.isEmpty() || !desdeTecla_.isValid()) {
+        return;
+    }
+    // Lista para escribir es cuando ya se atendió todo lo que quedó pendiente.
+    QTimer::singleShot(0, this, [this] {
+        QFile archivo(registroTiempos_);
+        if (archivo.open(QIODevice::Append | QIODevice::Text)) {
+            archivo.write(QByteArray::number(desdeTecla_.nsecsElapsed() / 1e6, 'f', 2) + '\n');
+        }
+        desdeTecla_.invalidate();
+    });
 }

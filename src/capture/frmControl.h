@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QList>
 #include <QVariantMap>
 #include <functional>
+#include <optional>
 
+#include "capture/CapturaParcela.h"
 #include "services/CFormularioVentanas.h"
 
 class QAbstractButton;
@@ -65,6 +68,14 @@ class frmControl : public QDialog {
     QComboBox* cboLocalidad() const { return cboLocalidad_; }
     bool localidadesAcotadas() const { return acotadas_; }
     QString ordenActual() const { return orden_; }
+    QCheckBox* chkCargaContinua() const { return chkContinua_; }
+
+    // Teclas de la carga de corrido. Ctrl+Intro: acepta y abre la siguiente sin cargar. Ctrl+D:
+    // repite la calle, el código y la localidad de la última parcela guardada. F3: va a la
+    // siguiente sin cargar.
+    void aceptarYSeguir();
+    void repetirDomicilio();
+    void siguientePendiente();
 
   public Q_SLOTS:
     void reject() override;
@@ -96,7 +107,12 @@ class frmControl : public QDialog {
     void mostrarParcela();
     QVariantMap filaActualMap() const;
     void modificar();
-    void aceptar();
+    // true si quedó guardado.
+    bool aceptar();
+    // Tras guardar la fila que estaba en antes (y quedó en ahora): abre en edición la siguiente
+    // sin cargar del orden de la grilla, o avisa que no hay más hasta el final.
+    void seguirCargando(int antes, int ahora);
+    int buscarSinCargar(int desde) const;
     void cancelar();
     void noUbicada();
     void ubicarParcela(qint64 id, int fila);
@@ -105,6 +121,13 @@ class frmControl : public QDialog {
 
     // Teclado: Enter o doble clic en la grilla, letras del estado y de la actividad.
     bool teclaDeCarga(QObject* objeto, QKeyEvent* tecla);
+    bool teclaDeCorrido(QKeyEvent* tecla);
+    void fijarCargaContinua(bool valor);
+    // Completa la calle con la más usada de las cargadas que empiezan con lo escrito; paso
+    // recorre las ofrecidas (flechas).
+    void completarCalle();
+    void mostrarCalleOfrecida(int paso);
+    void anotarTiempo();
     void modificarDesdeGrilla();
     void fijarTabActividad();
 
@@ -116,6 +139,10 @@ class frmControl : public QDialog {
     void alElegirCodigo();
     void alElegirLocalidad();
     void alEscribirCodigo();
+    // Con una sola localidad en la lista durante la edición, la elige; true si la hay.
+    bool elegirLocalidadUnica();
+    // Ningún otro código de la lista empieza con lo escrito.
+    bool codigoCompleto(const QString& texto) const;
 
     Sesion& sesion_;
     ModeloVentana* listado_;
@@ -141,6 +168,17 @@ class frmControl : public QDialog {
     qint32 partido_ = 0;
     bool acotadas_ = false;
     bool teclaBorrado_ = false;
+    // Lo último que guardó esta ventana, para Ctrl+D.
+    std::optional<captura::Domicilio> ultimoGuardado_;
+    // Completación de la calle: lo escrito, las calles ofrecidas y la que se ve.
+    QString calleEscrita_;
+    QStringList callesOfrecidas_;
+    int calleOfrecida_ = -1;
+    bool borrandoCalle_ = false;
+    // Medición de la carga de corrido (variable CALIX_REGISTRO_ENTRADA): desde la tecla que
+    // acepta hasta la parcela siguiente lista para escribir.
+    QString registroTiempos_;
+    QElapsedTimer desdeTecla_;
 
     QTableView* dbgParcela_;
     QWidget* fraDatos_ = nullptr;
@@ -154,6 +192,7 @@ class frmControl : public QDialog {
     QList<QRadioButton*> opActividad_;
     QComboBox* cboCPostal_ = nullptr;
     QComboBox* cboLocalidad_ = nullptr;
+    QCheckBox* chkContinua_ = nullptr;
     QList<QLineEdit*> camposBusqueda_;
     QList<QCheckBox*> chkCargada_;
     QList<QCheckBox*> chkUbicada_;

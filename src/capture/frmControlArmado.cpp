@@ -112,6 +112,14 @@ void frmControl::armarBotonera(QWidget* barra) {
         botones_ << b;
     }
     columna->addStretch();
+    // Con la carga continua Acep e Intro también abren la siguiente sin cargar. No es parada de
+    // Tab: se cambia con Alt+T o un clic, y cada operador la encuentra como la dejó.
+    chkContinua_ = new QCheckBox(QStringLiteral("Carga\ncon&tinua"), barra);
+    chkContinua_->setObjectName(QStringLiteral("chkCargaContinua"));
+    chkContinua_->setToolTip(
+        QStringLiteral("Acep abre la siguiente parcela sin cargar (Ctrl+Intro lo hace siempre)"));
+    chkContinua_->setFocusPolicy(Qt::NoFocus);
+    columna->addWidget(chkContinua_);
 }
 
 QWidget* frmControl::armarIdentidad(QWidget* padre) {
@@ -302,6 +310,10 @@ QWidget* frmControl::armarDomicilio(QWidget* padre) {
     connect(cboCPostal_, &QComboBox::activated, this, [this] { alElegirCodigo(); });
     connect(cboCPostal_->lineEdit(), &QLineEdit::textEdited, this, [this] { alEscribirCodigo(); });
     connect(cboLocalidad_, &QComboBox::activated, this, [this] { alElegirLocalidad(); });
+    connect(txtCalle_, &QLineEdit::textEdited, this, [this] { completarCalle(); });
+    txtCalle_->setToolTip(
+        QStringLiteral("Completa con las calles ya cargadas en el partido; las flechas ofrecen "
+                       "las otras"));
     return zona;
 }
 

@@ -124,18 +124,18 @@ void frmControl::modificar() {
     txtCalle_->setFocus();
 }
 
-void frmControl::aceptar() {
+bool frmControl::aceptar() {
     // Un código escrito que no está en la lista del partido no es un campo vacío.
     if (cboCPostal_->currentIndex() < 0 && !cboCPostal_->currentText().trimmed().isEmpty()) {
         const QString partido = txtNomPartido_->text().trimmed();
         sesion_.mensajes->MostrarAdvertencia(captura::CodigoPostalAjeno(
             cboCPostal_->currentText(), partido.isEmpty() ? QString::number(partido_) : partido));
         cboCPostal_->setFocus();
-        return;
+        return false;
     }
     if (!CFormularioVentanas::ValidarDatos(this, datosFormulario_, QStringLiteral("fraDatos"),
                                            true)) {
-        return;
+        return false;
     }
     captura::Domicilio d;
     d.calle = txtCalle_->text();
@@ -151,20 +151,22 @@ void frmControl::aceptar() {
     const QString rechazo = captura::ControlarDomicilio(d);
     if (!rechazo.isEmpty()) {
         sesion_.mensajes->MostrarError(rechazo);
-        return;
+        return false;
     }
     try {
         captura::GuardarParcela(sesion_, idEditado_, leida_, d);
     } catch (const ErrorBase& e) {
         // Nada quedó escrito: lo cargado sigue en los campos para corregirlo.
         sesion_.mensajes->MostrarError(e.descripcion());
-        return;
+        return false;
     }
+    ultimoGuardado_ = d;
     // Sólo cambió esta fila: vuelve a leerse y el motor le da su lugar en el orden del usuario.
     estado_ = Editado;
     const int fila = reubicar(filaActual());
     FijarEstado(Editado);
     ubicarParcela(idEditado_, fila);
+    return true;
 }
 
 int frmControl::reubicar(int fila) {
@@ -286,6 +288,7 @@ void frmControl::alElegirCodigo() {
         const qint32 recordada =
             cboLocalidad_->currentIndex() >= 0 ? datoElegido(cboLocalidad_) : 0;
         llenarLocalidades(consulta, recordada);
+        elegirLocalidadUnica();
     } catch (const ErrorBase&) {
         // Como en la elección de la lista: un paso que falla no detiene la carga.
     }
@@ -333,9 +336,32 @@ void frmControl::alEscribirCodigo() {
                 captura::ConsultaLocalidadesDeCodigo(partido_, datoElegido(cboCPostal_)),
                 recordada);
             acotadas_ = true;
+            // Un código completo (ningún otro empieza igual) con una sola localidad: queda elegida
+            // y el foco sigue al estado, como lo haría Tab dos veces.
+            if (elegirLocalidadUnica() && codigoCompleto(texto)) {
+                chkEstado_[0]->setFocus(Qt::TabFocusReason);
+            }
         }
     } catch (const ErrorBase&) {
     }
+}
+
+bool frmControl::elegirLocalidadUnica() {
+    if (estado_ != Editando || cboLocalidad_->count() != 1) {
+        return false;
+    }
+    if (cboLocalidad_->currentIndex() < 0) {
+        cboLocalidad_->setCurrentIndex(0);
+    }
+    return true;
+}
+
+bool frmControl::codigoCompleto(const QString& texto) const {
+    int empiezan = 0;
+    for (int i = 0; i < cboCPostal_->count(); ++i) {
+        empiezan += cboCPostal_->itemText(i).startsWith(texto) ? 1 : 0;
+    }
+    return empiezan == 1;
 }
 
 bool frmControl::eventFilter(QObject* objeto, QEvent* evento) {
@@ -348,6 +374,18 @@ bool frmControl::eventFilter(QObject* objeto, QEvent* evento) {
     }
     auto* tecla = static_cast<QKeyEvent*>(evento);
     const bool enter = tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter;
+    // Las teclas de la carga de corrido antes que las del campo (Ctrl+D borra en un texto).
+    if (teclaDeCorrido(tecla)) {
+        return true;
+    }
+    if (objeto == txtCalle_) {
+        borrandoCalle_ = tecla->key() == Qt::Key_Backspace || tecla->key() == Qt::Key_Delete;
+        const bool abajo = tecla->key() == Qt::Key_Down;
+        if ((abajo || tecla->key() == Qt::Key_Up) && !callesOfrecidas_.isEmpty()) {
+            mostrarCalleOfrecida(abajo ? 1 : -1);
+            return true;
+        }
+    }
     if (teclaDeCarga(objeto, tecla)) {
         return true;
     }

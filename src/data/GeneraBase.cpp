@@ -1,5 +1,7 @@
 #include "data/GeneraBase.h"
 
+#include "data/ClaveCalle.h"
+
 #include "services/CBaseDatos.h"
 #include "services/Transaccion.h"
 
@@ -133,7 +135,15 @@ const QList<IndiceDef>& IndicesLocales() {
         {QStringLiteral("Parcelas_SinCargar"),
          QStringLiteral("Parcelas"),
          {QStringLiteral("cuit"), QStringLiteral("numero"), QStringLiteral("par_Planilla")},
-         QLatin1String(kParcelasSinCargar)}};
+         QLatin1String(kParcelasSinCargar)},
+        // Las calles ya cargadas de cada partido, por su clave sin mayúsculas ni acentos, para
+        // completar la calle mientras se escribe. Sólo las filas con calle: la importación deja
+        // la calle vacía y no lo paga.
+        {QStringLiteral("Parcelas_Calles"),
+         QStringLiteral("Parcelas"),
+         {QStringLiteral("cuit"), QStringLiteral("par_Pdo"),
+          ExpresionClaveCalle(QStringLiteral("par_Calle")), QStringLiteral("par_Calle")},
+         QLatin1String(kCallesCargadas)}};
     return indices;
 }
 

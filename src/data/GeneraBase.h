@@ -36,6 +36,7 @@ QString SentenciaCrearTabla(const TablaDef& tabla);
 // repite su condición.
 inline constexpr char kParcelasPendientes[] = "par_Enviado=False";
 inline constexpr char kParcelasSinCargar[] = "par_Cargado=False";
+inline constexpr char kCallesCargadas[] = "par_Calle<>''";
 
 // Índice que la base agrega a las claves del esquema; condicion vacía: de todas las filas.
 struct IndiceDef {

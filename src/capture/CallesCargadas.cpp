@@ -1,0 +1,43 @@
+#include "capture/CallesCargadas.h"
+
+#include "data/ClaveCalle.h"
+#include "data/GeneraBase.h"
+#include "data/Sesion.h"
+#include "data/general.h"
+#include "services/CBaseDatos.h"
+#include "services/CRegistros.h"
+
+namespace captura {
+
+QStringList CallesParecidas(Sesion& sesion, qint32 partido, const QString& comienzo, int limite) {
+    QStringList calles;
+    const QString desde = ClaveCalle(comienzo);
+    if (desde.isEmpty() || limite <= 0 || PrimerCaracterNoLatin1(desde) >= 0) {
+        return calles;
+    }
+    // Las claves que empiezan con lo escrito van de él (incluido) a él con su último carácter
+    // siguiente (excluido): un rango del índice, sin LIKE.
+    QString hasta = desde;
+    hasta.back() = QChar(hasta.back().unicode() + 1);
+    bool cuitValido = false;
+    const qint64 cuit = sesion.cuitActual.toLongLong(&cuitValido);
+    const QString clave = ExpresionClaveCalle(QStringLiteral("par_Calle"));
+    const QString sql = QStringLiteral(
+                            "SELECT par_Calle, count(*) AS veces FROM Parcelas WHERE cuit=? AND "
+                            "par_Pdo=? AND ") +
+                        QLatin1String(kCallesCargadas) +
+                        QStringLiteral(
+                            " AND %1>=? AND %1<? GROUP BY %1, "
+                            "par_Calle ORDER BY veces DESC, %1, "
+                            "par_Calle LIMIT ?")
+                            .arg(clave);
+    auto filas = sesion.conexionLocal.AbrirConsulta(
+        sql, CBaseDatos::Instantanea,
+        {cuitValido ? QVariant(cuit) : QVariant(), partido, desde, hasta, limite});
+    for (filas->MoverPrimero(); !filas->Fin(); filas->MoverSiguiente()) {
+        calles << filas->Valor(0).toString();
+    }
+    return calles;
+}
+
+}  // namespace captura

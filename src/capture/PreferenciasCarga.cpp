@@ -1,0 +1,33 @@
+#include "capture/PreferenciasCarga.h"
+
+#include <QSettings>
+
+#include "data/Sesion.h"
+
+namespace captura {
+
+namespace {
+
+const char* const kArchivo = "Preferencias.ini";
+
+// Un grupo por operador; sin nombre (no se pudo saber) comparten uno.
+QString clave(const Sesion& sesion) {
+    const QString operador =
+        sesion.operador.trimmed().isEmpty() ? QStringLiteral("-") : sesion.operador.trimmed();
+    return operador + QStringLiteral("/CargaContinua");
+}
+
+}  // namespace
+
+bool LeerCargaContinua(const Sesion& sesion) {
+    const QSettings config(sesion.Ruta(QString::fromLatin1(kArchivo)), QSettings::IniFormat);
+    return config.value(clave(sesion), false).toBool();
+}
+
+void GuardarCargaContinua(const Sesion& sesion, bool valor) {
+    QSettings config(sesion.Ruta(QString::fromLatin1(kArchivo)), QSettings::IniFormat);
+    config.setValue(clave(sesion), valor);
+    config.sync();
+}
+
+}  // namespace captura
