@@ -9,6 +9,18 @@
 
 namespace captura {
 
+QString ConsultaCallesParecidas() {
+    const QString clave = ExpresionClaveCalle(QStringLiteral("par_Calle"));
+    return QStringLiteral(
+               "SELECT par_Calle, count(*) AS veces FROM Parcelas WHERE cuit=? AND "
+               "par_Pdo=? AND ") +
+           QLatin1String(kCallesCargadas) +
+           QStringLiteral(
+               " AND %1>=? AND %1<? GROUP BY %1, par_Calle ORDER BY veces DESC, %1, "
+               "par_Calle LIMIT ?")
+               .arg(clave);
+}
+
 QStringList CallesParecidas(Sesion& sesion, qint32 partido, const QString& comienzo, int limite) {
     QStringList calles;
     const QString desde = ClaveCalle(comienzo);
@@ -21,18 +33,8 @@ QStringList CallesParecidas(Sesion& sesion, qint32 partido, const QString& comie
     hasta.back() = QChar(hasta.back().unicode() + 1);
     bool cuitValido = false;
     const qint64 cuit = sesion.cuitActual.toLongLong(&cuitValido);
-    const QString clave = ExpresionClaveCalle(QStringLiteral("par_Calle"));
-    const QString sql = QStringLiteral(
-                            "SELECT par_Calle, count(*) AS veces FROM Parcelas WHERE cuit=? AND "
-                            "par_Pdo=? AND ") +
-                        QLatin1String(kCallesCargadas) +
-                        QStringLiteral(
-                            " AND %1>=? AND %1<? GROUP BY %1, "
-                            "par_Calle ORDER BY veces DESC, %1, "
-                            "par_Calle LIMIT ?")
-                            .arg(clave);
     auto filas = sesion.conexionLocal.AbrirConsulta(
-        sql, CBaseDatos::Instantanea,
+        ConsultaCallesParecidas(), CBaseDatos::Instantanea,
         {cuitValido ? QVariant(cuit) : QVariant(), partido, desde, hasta, limite});
     for (filas->MoverPrimero(); !filas->Fin(); filas->MoverSiguiente()) {
         calles << filas->Valor(0).toString();

@@ -16,4 +16,8 @@ inline constexpr int kCallesOfrecidas = 10;
 QStringList CallesParecidas(Sesion& sesion, qint32 partido, const QString& comienzo,
                             int limite = kCallesOfrecidas);
 
+// La consulta de CallesParecidas; parámetros: cuit, partido, clave desde, clave hasta (excluida)
+// y límite.
+QString ConsultaCallesParecidas();
+
 }  // namespace captura

@@ -1,0 +1,132 @@
+#include <QtTest>
+
+#include "capture/CallesCargadas.h"
+#include "data/ClaveCalle.h"
+#include "data/general.h"
+#include "support/Entorno.h"
+
+using namespace captura;
+
+// Las calles que ofrece la completación de la calle: comienzo sin mayúsculas ni acentos, las
+// más usadas primero, sólo del partido y de la entidad, por el índice de las calles cargadas.
+class tst_callesCargadas : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void initTestCase();
+    void clave_data();
+    void clave();
+    void ofrecidas_data();
+    void ofrecidas();
+    void usaElIndice();
+
+  private:
+    Entorno e_;
+};
+
+void tst_callesCargadas::initTestCase() {
+    QVERIFY(e_.arrancar());
+    e_.agregarLote(1);
+    CBaseDatos& b = e_.sesion().conexionLocal;
+    const qint64 cuit = e_.sesion().cuitActual.toLongLong();
+    qint32 partida = 0;
+    auto cargar = [&](qint64 deCuit, qint32 partido, const QString& calle, int veces) {
+        for (int i = 0; i < veces; ++i) {
+            b.Ejecutar(QStringLiteral(
+                           "INSERT INTO Parcelas (cuit, numero, par_Planilla, par_Pdo, par_Pda, "
+                           "par_ParN, par_Calle, par_Cargado) VALUES (?,1,1,?,?,0,?,1)"),
+                       {deCuit, partido, ++partida, calle});
+        }
+    };
+    cargar(cuit, 55, QStringLiteral("San Martín"), 3);
+    cargar(cuit, 55, QStringLiteral("SAN MARTIN"), 1);
+    cargar(cuit, 55, QStringLiteral("Sarmiento"), 5);
+    cargar(cuit, 55, QStringLiteral("O'Higgins"), 1);
+    cargar(cuit, 55, QStringLiteral("Peña"), 2);
+    cargar(cuit, 55, QStringLiteral("Ñandubay"), 1);
+    cargar(cuit, 55, QStringLiteral("Âncora"), 1);
+    cargar(cuit, 55, QStringLiteral("50%"), 1);
+    cargar(cuit, 55, QStringLiteral("5_0"), 1);
+    cargar(cuit, 55, QString(), 4);  // importadas sin calle: no cuentan
+    cargar(cuit, 14, QStringLiteral("Santa Fe"), 9);
+    cargar(cuit + 1, 55, QStringLiteral("Santiago"), 9);  // de otra entidad
+}
+
+void tst_callesCargadas::clave_data() {
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("clave");
+    QTest::newRow("mayúsculas") << "SAN Martin"
+                                << "san martin";
+    QTest::newRow("acentos y eñe")
+        << QStringLiteral("ÁÉÍÓÚÜÑ áéíóúüñ àÈç") << QStringLiteral("aeiouun aeiouun aec");
+    QTest::newRow("apóstrofo y cifras") << "O'Higgins 25"
+                                        << "o'higgins 25";
+    QTest::newRow("otras letras quedan")
+        << QStringLiteral("Âncora ß") << QStringLiteral("Âncora ß");
+}
+
+void tst_callesCargadas::clave() {
+    QFETCH(QString, texto);
+    QFETCH(QString, clave);
+    QCOMPARE(ClaveCalle(texto), clave);
+    // El motor da la misma clave que C++.
+    QCOMPARE(
+        e_.sesion()
+            .conexionLocal
+            .Escalar(QStringLiteral("SELECT ") + ExpresionClaveCalle(QStringLiteral("?")), {texto})
+            .toString(),
+        clave);
+}
+
+void tst_callesCargadas::ofrecidas_data() {
+    QTest::addColumn<qint32>("partido");
+    QTest::addColumn<QString>("comienzo");
+    QTest::addColumn<QStringList>("calles");
+    const QStringList sa{QStringLiteral("Sarmiento"), QStringLiteral("San Martín"),
+                         QStringLiteral("SAN MARTIN")};
+    QTest::newRow("las más usadas primero") << 55 << "sa" << sa;
+    QTest::newRow("mayúsculas") << 55 << "SA" << sa;
+    QTest::newRow("acento escrito")
+        << 55 << QStringLiteral("SÁN M")
+        << QStringList{QStringLiteral("San Martín"), QStringLiteral("SAN MARTIN")};
+    QTest::newRow("sin acento escrito")
+        << 55 << "san marti"
+        << QStringList{QStringLiteral("San Martín"), QStringLiteral("SAN MARTIN")};
+    QTest::newRow("apóstrofo") << 55 << "o'h" << QStringList{QStringLiteral("O'Higgins")};
+    QTest::newRow("eñe por ene") << 55 << "pen" << QStringList{QStringLiteral("Peña")};
+    QTest::newRow("eñe al comienzo")
+        << 55 << QStringLiteral("ñ") << QStringList{QStringLiteral("Ñandubay")};
+    QTest::newRow("letra latina sin pliegue")
+        << 55 << QStringLiteral("ÂN") << QStringList{QStringLiteral("Âncora")};
+    QTest::newRow("letra latina sin pliegue: otra") << 55 << QStringLiteral("ân") << QStringList{};
+    QTest::newRow("porcentaje") << 55 << "50%" << QStringList{QStringLiteral("50%")};
+    QTest::newRow("comodines de LIKE son letras") << 55 << "5%" << QStringList{};
+    QTest::newRow("guion bajo") << 55 << "5_" << QStringList{QStringLiteral("5_0")};
+    QTest::newRow("otro partido") << 14 << "sa" << QStringList{QStringLiteral("Santa Fe")};
+    QTest::newRow("sin calles en el partido") << 26 << "sa" << QStringList{};
+    QTest::newRow("nada escrito") << 55 << "" << QStringList{};
+    QTest::newRow("texto SQL") << 55 << "' or 1=1 --" << QStringList{};
+    QTest::newRow("fuera de ISO-8859-1") << 55 << QStringLiteral("S€") << QStringList{};
+}
+
+void tst_callesCargadas::ofrecidas() {
+    QFETCH(qint32, partido);
+    QFETCH(QString, comienzo);
+    QFETCH(QStringList, calles);
+    QCOMPARE(CallesParecidas(e_.sesion(), partido, comienzo), calles);
+}
+
+void tst_callesCargadas::usaElIndice() {
+    const QString plan =
+        PlanDeConsulta(e_.sesion().conexionLocal, ConsultaCallesParecidas(),
+                       {e_.sesion().cuitActual.toLongLong(), 55, QStringLiteral("sa"),
+                        QStringLiteral("sb"), kCallesOfrecidas})
+            .join(QLatin1Char('\n'));
+    QVERIFY2(plan.contains(QLatin1String("COVERING INDEX Parcelas_Calles")), qPrintable(plan));
+    QVERIFY2(!plan.contains(QLatin1String("SCAN Parcelas")), qPrintable(plan));
+    // Con un límite de dos, las dos más usadas.
+    QCOMPARE(CallesParecidas(e_.sesion(), 55, QStringLiteral("s"), 2),
+             QStringList({QStringLiteral("Sarmiento"), QStringLiteral("San Martín")}));
+}
+
+QTEST_GUILESS_MAIN(tst_callesCargadas)
+#include "tst_callesCargadas.moc"
