@@ -56,6 +56,20 @@ class tst_frmControl : public QObject {
     void localidadConservaElCodigo();
     void numeroCeroSeVuelveAAceptar();
     void codigoPostalAjeno();
+    // Carga de corrido.
+    void abreEnLaPrimeraSinCargar_data();
+    void abreEnLaPrimeraSinCargar();
+    void aceptarYSeguir_data();
+    void aceptarYSeguir();
+    void cargaContinuaPorOperador();
+    void repetirDomicilio_data();
+    void repetirDomicilio();
+    void siguienteSinCargarConF3_data();
+    void siguienteSinCargarConF3();
+    void completarCalle_data();
+    void completarCalle();
+    void letrasEnElNumero();
+    void codigoConUnaLocalidad();
 };
 
 namespace {
@@ -505,6 +519,10 @@ void tst_frmControl::letrasDelEstado_data() {
     QTest::newRow("la flecha no sale del grupo")
         << QList<int>{Qt::Key_Left, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Space}
         << QList<bool>{false, false, true} << QStringLiteral("chkEstado(2)");
+    QTest::newRow("dígitos") << QList<int>{Qt::Key_1, Qt::Key_3} << QList<bool>{true, false, true}
+                             << baldio;
+    QTest::newRow("letra de la actividad no tilda")
+        << QList<int>{Qt::Key_S, Qt::Key_N} << QList<bool>{false, false, false} << baldio;
     QTest::newRow("letra desde otra casilla")
         << QList<int>{Qt::Key_Down, Qt::Key_B} << QList<bool>{true, false, false}
         << QStringLiteral("chkEstado(1)");
@@ -1121,6 +1139,396 @@ void tst_frmControl::codigoPostalAjeno() {
     QCOMPARE(v.f.estado(), frmControl::Editando);
     QCOMPARE(texto->text(), QStringLiteral("9999"));
     QCOMPARE(l.valor(10, QStringLiteral("par_Cargado")).toInt(), 0);
+}
+
+namespace {
+
+const QString kFinDelListado =
+    QStringLiteral("No hay más parcelas sin cargar hasta el final del listado.");
+const QString kNingunaSinCargar = QStringLiteral("No quedan parcelas sin cargar en el listado.");
+
+// Entra a editar la fila con Intro en la grilla, como el operador.
+void editar(Ventana& v, int fila) {
+    v.f.irAFila(fila);
+    QTest::keyClick(v.f.dbgParcela(), Qt::Key_Return);
+    QCOMPARE(v.f.estado(), frmControl::Editando);
+}
+
+void ctrl(int tecla) {
+    QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(tecla), Qt::ControlModifier);
+}
+
+// Escribe tecla por tecla con el texto de cada una (QTest sólo escribe ASCII).
+void escribir(QWidget* w, const QString& texto) {
+    for (QChar c : texto) {
+        QKeyEvent tecla(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &tecla);
+    }
+}
+
+}  // namespace
+
+void tst_frmControl::abreEnLaPrimeraSinCargar_data() {
+    QTest::addColumn<QList<Parcela>>("parcelas");
+    QTest::addColumn<QString>("fecha");
+    QTest::addColumn<int>("fila");
+    const Parcela cargada10{1, 55, 10, 1, {}, true};
+    const Parcela cargada20{2, 55, 20, 1, {}, true};
+    QTest::newRow("tras las cargadas")
+        << QList<Parcela>{{4, 55, 40}, cargada20, {3, 55, 30}, cargada10} << QString() << 2;
+    QTest::newRow("todas cargadas: la primera")
+        << QList<Parcela>{cargada10, cargada20} << QString() << 0;
+    QTest::newRow("informadas: la primera")
+        << QList<Parcela>{{1, 55, 10, 1, {}, true, false, true},
+                          {2, 55, 20, 1, {}, false, false, true}}
+        << kFechaArbol << 0;
+}
+
+void tst_frmControl::abreEnLaPrimeraSinCargar() {
+    QFETCH(QList<Parcela>, parcelas);
+    QFETCH(QString, fecha);
+    QFETCH(int, fila);
+    Lote l(parcelas);
+    Ventana v(l, fecha);
+    QCOMPARE(v.f.filaActual(), fila);
+}
+
+void tst_frmControl::aceptarYSeguir_data() {
+    QTest::addColumn<QList<Parcela>>("parcelas");
+    QTest::addColumn<int>("ordenPorCargado");  // clics en "Cargado": 1 descendente, 2 ascendente
+    QTest::addColumn<int>("fila");             // la que se edita
+    QTest::addColumn<int>("siguiente");        // partida abierta después; 0: se queda y avisa
+    const Parcela cargada{2, 55, 20, 1, {}, true};
+    QTest::newRow("salta las cargadas")
+        << QList<Parcela>{{1, 55, 10}, cargada, {3, 55, 30}} << 0 << 0 << 30;
+    QTest::newRow("última parcela")
+        << QList<Parcela>{{1, 55, 10}, cargada, {3, 55, 30}} << 0 << 2 << 0;
+    QTest::newRow("sólo cargadas después")
+        << QList<Parcela>{{1, 55, 10}, cargada, {3, 55, 30, 1, {}, true}} << 0 << 0 << 0;
+    QTest::newRow("de otro partido") << QList<Parcela>{{1, 55, 10}, {2, 14, 20}} << 0 << 0 << 20;
+    // Por "Cargado" la guardada se va al final y la siguiente queda en su lugar.
+    QTest::newRow("orden por Cargado")
+        << QList<Parcela>{{1, 55, 10}, cargada, {3, 55, 30}, {4, 55, 40}} << 2 << 0 << 30;
+    // Descendente la guardada pasa adelante de las sin cargar.
+    QTest::newRow("orden por Cargado descendente")
+        << QList<Parcela>{{1, 55, 10}, cargada, {3, 55, 30}, {4, 55, 40}} << 1 << 1 << 30;
+}
+
+void tst_frmControl::aceptarYSeguir() {
+    QFETCH(QList<Parcela>, parcelas);
+    QFETCH(int, ordenPorCargado);
+    QFETCH(int, fila);
+    QFETCH(int, siguiente);
+    Lote l(parcelas);
+    Ventana v(l);
+    activarVentana(&v.f);
+    for (int i = 0; i < ordenPorCargado; ++i) {
+        v.f.OrdenarColumna(0);
+    }
+    editar(v, fila);
+    const int editada = v.partidaActual();
+    v.llenarDomicilio(QStringLiteral("Alem"));
+    QTest::keyClick(v.campo(QStringLiteral("txtNro")), Qt::Key_E);
+    ctrl(Qt::Key_Return);
+    QCOMPARE(l.valor(editada, QStringLiteral("par_Calle")).toString(), QStringLiteral("Alem"));
+    if (siguiente == 0) {
+        QCOMPARE(l.e.mensajes.textos(), QStringList{kFinDelListado});
+        QCOMPARE(v.f.estado(), frmControl::Editado);
+        QCOMPARE(v.partidaActual(), editada);
+        return;
+    }
+    QVERIFY(l.e.mensajes.mostrados.isEmpty());
+    QCOMPARE(v.f.estado(), frmControl::Editando);
+    QCOMPARE(v.partidaActual(), siguiente);
+    QCOMPARE(nombreDelFoco(), QStringLiteral("txtCalle"));
+    QCOMPARE(v.campo(QStringLiteral("txtCalle"))->text(), QString());
+    // Las listas son las del partido de la parcela abierta.
+    const qint32 partido = v.campo(QStringLiteral("txtPartido"))->text().toInt();
+    QCOMPARE(v.f.cboCPostal()->count(),
+             l.e.sesion()
+                 .conexionSistema
+                 .Escalar(QStringLiteral("SELECT count(DISTINCT id_cpostal) FROM CPostal_lnk_pdos "
+                                         "WHERE id_partido=?"),
+                          {partido})
+                 .toInt());
+    // Intro sigue aceptando sin seguir.
+    v.llenarDomicilio(QStringLiteral("Mitre"));
+    v.estado(0)->setChecked(true);
+    QTest::keyClick(v.campo(QStringLiteral("txtCalle")), Qt::Key_Return);
+    QCOMPARE(v.f.estado(), frmControl::Editado);
+    QCOMPARE(v.partidaActual(), siguiente);
+}
+
+void tst_frmControl::cargaContinuaPorOperador() {
+    Lote l({{1, 55, 10}, {2, 55, 20}, {3, 55, 30}});
+    l.e.sesion().operador = QStringLiteral("ana");
+    {
+        Ventana v(l);
+        activarVentana(&v.f);
+        QVERIFY(!v.f.chkCargaContinua()->isChecked());
+        QTest::keyClick(&v.f, Qt::Key_T, Qt::AltModifier);
+        QTRY_VERIFY(v.f.chkCargaContinua()->isChecked());
+        // Con la carga continua Acep y Intro también siguen.
+        editar(v, 0);
+        v.llenarDomicilio();
+        v.estado(1)->setChecked(true);
+        v.pulsar(3);
+        QCOMPARE(v.f.estado(), frmControl::Editando);
+        QCOMPARE(v.partidaActual(), 20);
+        v.llenarDomicilio();
+        v.estado(1)->setChecked(true);
+        QTest::keyClick(v.campo(QStringLiteral("txtCalle")), Qt::Key_Return);
+        QCOMPARE(v.f.estado(), frmControl::Editando);
+        QCOMPARE(v.partidaActual(), 30);
+    }
+    {
+        Ventana v(l);
+        QVERIFY(v.f.chkCargaContinua()->isChecked());  // la misma persona la encuentra así
+    }
+    l.e.sesion().operador = QStringLiteral("beto");
+    {
+        Ventana v(l);
+        QVERIFY(!v.f.chkCargaContinua()->isChecked());
+    }
+}
+
+void tst_frmControl::repetirDomicilio_data() {
+    QTest::addColumn<bool>("guardada");
+    QTest::addColumn<qint32>("partido");  // de la parcela donde se repite
+    QTest::newRow("nada guardado") << false << 55;
+    QTest::newRow("mismo partido") << true << 55;
+    QTest::newRow("otro partido") << true << 14;
+}
+
+void tst_frmControl::repetirDomicilio() {
+    QFETCH(bool, guardada);
+    QFETCH(qint32, partido);
+    Lote l({{1, 55, 10}, {2, partido, 20}});
+    Ventana v(l);
+    activarVentana(&v.f);
+    qint32 codigo = 0;
+    qint32 localidad = 0;
+    if (guardada) {
+        editar(v, 0);
+        v.llenarDomicilio(QStringLiteral("O'Higgins Ñandú"));
+        v.estado(1)->setChecked(true);
+        codigo = v.f.cboCPostal()->currentData().toInt();
+        localidad = v.f.cboLocalidad()->currentData().toInt();
+        ctrl(Qt::Key_Return);
+    } else {
+        editar(v, 1);
+    }
+    QCOMPARE(v.partidaActual(), 20);
+    QCOMPARE(v.f.estado(), frmControl::Editando);
+    auto* medio = v.f.findChild<QCheckBox*>(QStringLiteral("chkMedio"));
+    medio->setChecked(true);
+    ctrl(Qt::Key_D);
+    QLineEdit* calle = v.campo(QStringLiteral("txtCalle"));
+    QLineEdit* numero = v.campo(QStringLiteral("txtNro"));
+    if (!guardada) {
+        QCOMPARE(l.e.mensajes.textos(QStringLiteral("advertencia")).size(), 1);
+        QCOMPARE(calle->text(), QString());
+        QVERIFY(medio->isChecked());
+        QCOMPARE(nombreDelFoco(), QStringLiteral("txtCalle"));
+        return;
+    }
+    QVERIFY(l.e.mensajes.mostrados.isEmpty());
+    QCOMPARE(calle->text(), QStringLiteral("O'Higgins Ñandú"));
+    QVERIFY(!medio->isChecked());
+    QCOMPARE(nombreDelFoco(), QStringLiteral("txtNro"));
+    QCOMPARE(numero->selectedText(), numero->text());
+    if (partido == 55) {
+        QCOMPARE(v.f.cboCPostal()->currentData().toInt(), codigo);
+        QCOMPARE(v.f.cboLocalidad()->currentData().toInt(), localidad);
+    } else {
+        // El código y la localidad de otro partido no están en sus listas: quedan sin elegir.
+        QCOMPARE(v.f.cboCPostal()->findData(codigo), -1);
+        QCOMPARE(v.f.cboCPostal()->currentIndex(), -1);
+        QCOMPARE(v.f.cboLocalidad()->currentIndex(), -1);
+    }
+    // Nada se escribe hasta Acep.
+    QCOMPARE(l.valor(20, QStringLiteral("par_Calle")).toString(), QString());
+    QTest::keyClicks(numero, QStringLiteral("77"));
+    if (partido != 55) {
+        QComboBox* loc = v.f.cboLocalidad();
+        loc->setCurrentIndex(0);
+        emit loc->activated(0);
+    }
+    v.estado(0)->setChecked(true);
+    QTest::keyClick(numero, Qt::Key_Return);
+    QCOMPARE(v.f.estado(), frmControl::Editado);
+    QCOMPARE(l.valor(20, QStringLiteral("par_Calle")).toString(),
+             QStringLiteral("O'Higgins Ñandú"));
+    QCOMPARE(l.valor(20, QStringLiteral("par_Nro")).toInt(), 77);
+    QCOMPARE(l.valor(20, QStringLiteral("par_Medio")).toInt(), 0);
+}
+
+void tst_frmControl::siguienteSinCargarConF3_data() {
+    QTest::addColumn<QList<Parcela>>("parcelas");
+    QTest::addColumn<QList<int>>("partidas");  // la actual tras cada F3
+    QTest::addColumn<int>("avisos");
+    const Parcela c20{2, 55, 20, 1, {}, true};
+    const Parcela c40{4, 55, 40, 1, {}, true};
+    QTest::newRow("salta cargadas y vuelve al principio")
+        << QList<Parcela>{{1, 55, 10}, c20, {3, 55, 30}, c40} << QList<int>{30, 10, 30} << 0;
+    QTest::newRow("la única sin cargar")
+        << QList<Parcela>{c20, {3, 55, 30}, c40} << QList<int>{30, 30} << 0;
+    QTest::newRow("ninguna sin cargar") << QList<Parcela>{c20, c40} << QList<int>{20, 20} << 2;
+}
+
+void tst_frmControl::siguienteSinCargarConF3() {
+    QFETCH(QList<Parcela>, parcelas);
+    QFETCH(QList<int>, partidas);
+    QFETCH(int, avisos);
+    Lote l(parcelas);
+    Ventana v(l);
+    activarVentana(&v.f);
+    v.pulsar(6);  // con la búsqueda abierta: F3 la cierra y sigue igual
+    QList<int> visitadas;
+    for (int i = 0; i < partidas.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+        visitadas << v.partidaActual();
+    }
+    QCOMPARE(visitadas, partidas);
+    QVERIFY(v.f.fraBusqueda()->isHidden());
+    QCOMPARE(l.e.mensajes.textos(), QStringList(avisos, kNingunaSinCargar));
+    QCOMPARE(nombreDelFoco(), QStringLiteral("dbgParcela"));
+    // En la edición F3 no cambia de parcela.
+    editar(v, 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
+    QCOMPARE(v.f.filaActual(), 0);
+    QCOMPARE(v.f.estado(), frmControl::Editando);
+}
+
+void tst_frmControl::completarCalle_data() {
+    QTest::addColumn<QString>("escrito");
+    QTest::addColumn<QList<int>>("teclas");
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("marcado");
+    const QList<int> nada;
+    QTest::newRow("la más usada") << "s" << nada << "Sarmiento"
+                                  << "armiento";
+    QTest::newRow("sigue escribiendo")
+        << "san" << nada << QStringLiteral("San Martín") << QStringLiteral(" Martín");
+    QTest::newRow("acento escrito") << QStringLiteral("SÁN") << nada << QStringLiteral("San Martín")
+                                    << QStringLiteral(" Martín");
+    // Las formas de una misma calle van juntas, la más usada primero.
+    QTest::newRow("flecha abajo: la otra forma") << "s" << QList<int>{Qt::Key_Down} << "SARMIENTO"
+                                                 << "ARMIENTO";
+    QTest::newRow("flechas dan la vuelta")
+        << "s" << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down} << "Sarmiento"
+        << "armiento";
+    QTest::newRow("flecha arriba: la última")
+        << "s" << QList<int>{Qt::Key_Up} << QStringLiteral("San Martín")
+        << QStringLiteral("an Martín");
+    QTest::newRow("apóstrofo") << "o'" << nada << "O'Higgins"
+                               << "Higgins";
+    QTest::newRow("borrar no completa") << "sa" << QList<int>{Qt::Key_Backspace} << "Sa"
+                                        << "";
+    QTest::newRow("sin calle parecida") << "x" << nada << "x"
+                                        << "";
+    QTest::newRow("de otro partido no") << "bel" << nada << "bel"
+                                        << "";
+}
+
+void tst_frmControl::completarCalle() {
+    QFETCH(QString, escrito);
+    QFETCH(QList<int>, teclas);
+    QFETCH(QString, texto);
+    QFETCH(QString, marcado);
+    Lote l({{1, 55, 10, 1, {}, true},
+            {1, 55, 11, 1, {}, true},
+            {1, 55, 12, 1, {}, true},
+            {1, 55, 13, 1, {}, true},
+            {1, 55, 14, 1, {}, true},
+            {1, 14, 15, 1, {}, true},
+            {2, 55, 20}});
+    // Sarmiento se cargó tres veces (una en mayúsculas) y San Martín una: va primero Sarmiento.
+    const QStringList calles{QStringLiteral("Sarmiento"), QStringLiteral("Sarmiento"),
+                             QStringLiteral("SARMIENTO"), QStringLiteral("San Martín"),
+                             QStringLiteral("O'Higgins"), QStringLiteral("Belgrano")};
+    for (int i = 0; i < calles.size(); ++i) {
+        l.e.sesion().conexionLocal.Ejecutar(
+            QStringLiteral("UPDATE Parcelas SET par_Calle=? WHERE par_Pda=?"), {calles[i], 10 + i});
+    }
+    Ventana v(l);
+    activarVentana(&v.f);
+    QCOMPARE(v.partidaActual(), 20);
+    editar(v, v.f.filaActual());
+    QLineEdit* calle = v.campo(QStringLiteral("txtCalle"));
+    escribir(calle, escrito);
+    for (int t : teclas) {
+        QTest::keyClick(calle, static_cast<Qt::Key>(t));
+    }
+    QCOMPARE(calle->text(), texto);
+    QCOMPARE(calle->selectedText(), marcado);
+    // Tab la acepta entera y pasa al número.
+    QTest::keyClick(calle, Qt::Key_Tab);
+    QCOMPARE(nombreDelFoco(), QStringLiteral("txtNro"));
+    QCOMPARE(calle->text(), texto);
+}
+
+void tst_frmControl::letrasEnElNumero() {
+    Lote l(tresPendientes());
+    Ventana v(l);
+    activarVentana(&v.f);
+    editar(v, 0);
+    QLineEdit* numero = v.campo(QStringLiteral("txtNro"));
+    numero->setFocus();
+    QTest::keyClicks(numero, QStringLiteral("12eS3c"));
+    QCOMPARE(numero->text(), QStringLiteral("123"));
+    QCOMPARE(nombreDelFoco(), QStringLiteral("txtNro"));
+    QCOMPARE(
+        QList<bool>({v.estado(0)->isChecked(), v.estado(1)->isChecked(), v.estado(2)->isChecked()}),
+        QList<bool>({false, true, true}));
+    QVERIFY(v.actividad(0)->isChecked());
+    QTest::keyClick(numero, Qt::Key_N);
+    QVERIFY(v.actividad(1)->isChecked());
+    // En la actividad los dígitos eligen la opción y las letras del estado tildan.
+    QTest::keyClick(numero, Qt::Key_Tab);  // al código postal
+    v.actividad(1)->setFocus();
+    QTest::keyClick(v.actividad(1), Qt::Key_1);
+    QVERIFY(v.actividad(0)->isChecked());
+    QCOMPARE(nombreDelFoco(), QStringLiteral("opActividad(0)"));
+    QTest::keyClick(v.actividad(0), Qt::Key_B);
+    QVERIFY(v.estado(0)->isChecked());
+}
+
+void tst_frmControl::codigoConUnaLocalidad() {
+    Lote l(tresPendientes());
+    // Un código del partido con una sola localidad, que no es el comienzo de otro código.
+    auto c = l.e.sesion().conexionSistema.AbrirConsulta(
+        QStringLiteral("SELECT a.id_cpostal AS c FROM CPostal_lnk_pdos AS a WHERE id_partido=55 "
+                       "GROUP BY a.id_cpostal HAVING count(*)=1 AND NOT EXISTS (SELECT 1 FROM "
+                       "CPostal_lnk_pdos AS b WHERE b.id_partido=55 AND b.id_cpostal<>a.id_cpostal "
+                       "AND CAST(b.id_cpostal AS TEXT) LIKE a.id_cpostal || '%') LIMIT 1"),
+        CBaseDatos::Instantanea);
+    QCOMPARE(c->CantidadRegistros(), 1);
+    const QString unico = c->Valor(0).toString();
+    const Enlaces enlaces(l.e.sesion().conexionSistema);
+    Ventana v(l);
+    activarVentana(&v.f);
+    editar(v, 0);
+    QLineEdit* texto = v.f.cboCPostal()->lineEdit();
+    texto->setFocus();
+    // Con varias localidades no se elige ninguna y el foco sigue en el código.
+    QTest::keyClicks(texto, QString::number(enlaces.codigoCompartido));
+    QCOMPARE(v.f.cboLocalidad()->currentIndex(), -1);
+    QCOMPARE(nombreDelFoco(), QStringLiteral("Cbo_CPostal"));
+    texto->selectAll();
+    QTest::keyClick(texto, Qt::Key_Backspace);
+    QTest::keyClicks(texto, unico);
+    QCOMPARE(v.f.cboLocalidad()->count(), 1);
+    QCOMPARE(v.f.cboLocalidad()->currentIndex(), 0);
+    QCOMPARE(nombreDelFoco(), QStringLiteral("chkEstado(0)"));
+    // Se guarda con esa localidad.
+    v.campo(QStringLiteral("txtCalle"))->setText(QStringLiteral("Alem"));
+    v.campo(QStringLiteral("txtNro"))->setText(QStringLiteral("5"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_E);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(v.f.estado(), frmControl::Editado);
+    QCOMPARE(l.valor(10, QStringLiteral("par_CodPo")).toString(), unico);
+    QVERIFY(l.valor(10, QStringLiteral("par_CodLoc")).toInt() > 0);
 }
 
 QTEST_MAIN(tst_frmControl)
