@@ -1,0 +1,89 @@
+// Mide la completación de la calle sobre un Calix.mdb ya cargado: cada comienzo de una, dos y
+// tres letras de las calles del partido, como los escribe el operador, tres veces cada uno.
+// Imprime las calles distintas, las parcelas con calle y los tiempos (mediana, p95, máximo).
+// Con --teclas CALLE imprime las teclas que le lleva al operador escribir esa calle: las letras
+// hasta que la primera ofrecida es ella, o la calle entera y Supr si se ofrece una más larga.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSet>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "capture/CallesCargadas.h"
+#include "data/Sesion.h"
+#include "data/general.h"
+#include "services/CBaseDatos.h"
+#include "services/CRegistros.h"
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    if (a.size() != 4 && !(a.size() == 6 && a[4] == QLatin1String("--teclas"))) {
+        std::fprintf(stderr, "uso: medir_calles <carpeta> <cuit> <partido> [--teclas CALLE]\n");
+        return 2;
+    }
+    Sesion s(a[1]);
+    try {
+        AbrirBases(s, false, false);
+        s.cuitActual = a[2];
+        const qint32 partido = a[3].toInt();
+        if (a.size() == 6) {
+            const QString& calle = a[5];
+            for (int n = 1; n <= calle.size(); ++n) {
+                const QStringList ofrecidas = captura::CallesParecidas(s, partido, calle.left(n));
+                if (!ofrecidas.isEmpty() && ofrecidas.first() == calle) {
+                    std::printf("%d\n", n);
+                    return 0;
+                }
+                if (n == calle.size()) {
+                    std::printf("%lld\n", static_cast<long long>(n + (ofrecidas.isEmpty() ? 0 : 1)));
+                }
+            }
+            return 0;
+        }
+        auto calles = s.conexionLocal.AbrirConsulta(
+            QStringLiteral("SELECT DISTINCT par_Calle FROM Parcelas WHERE par_Pdo=? AND "
+                           "par_Calle<>''"),
+            CBaseDatos::Instantanea, {partido});
+        const int distintas = calles->CantidadRegistros();
+        const qint64 conCalle =
+            s.conexionLocal
+                .Escalar(QStringLiteral("SELECT count(*) FROM Parcelas WHERE par_Calle<>''"))
+                .toLongLong();
+        // Los comienzos: todas las primeras letras y, de una calle de cada cien, sus dos y tres
+        // primeras letras (en minúscula, como se escriben).
+        QSet<QString> comienzos;
+        int i = 0;
+        for (calles->MoverPrimero(); !calles->Fin(); calles->MoverSiguiente(), ++i) {
+            const QString calle = calles->Valor(0).toString().toLower();
+            comienzos.insert(calle.left(1));
+            if (i % 100 == 0) {
+                comienzos.insert(calle.left(2));
+                comienzos.insert(calle.left(3));
+            }
+        }
+        std::vector<double> ms;
+        int ofrecidas = 0;
+        for (int vuelta = 0; vuelta < 3; ++vuelta) {
+            for (const QString& c : comienzos) {
+                QElapsedTimer reloj;
+                reloj.start();
+                ofrecidas += static_cast<int>(captura::CallesParecidas(s, partido, c).size());
+                ms.push_back(reloj.nsecsElapsed() / 1e6);
+            }
+        }
+        std::sort(ms.begin(), ms.end());
+        std::printf("calles distintas en el partido: %d\n", distintas);
+        std::printf("parcelas con calle: %lld\n", static_cast<long long>(conCalle));
+        std::printf("comienzos medidos: %lld (x3), calles ofrecidas en promedio: %.1f\n",
+                    static_cast<long long>(comienzos.size()),
+                    static_cast<double>(ofrecidas) / static_cast<double>(ms.size()));
+        std::printf("completar la calle: mediana %.2f ms, p95 %.2f ms, máximo %.2f ms\n",
+                    ms[ms.size() / 2], ms[ms.size() * 95 / 100], ms.back());
+    } catch (const ErrorBase& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.descripcion()));
+        return 1;
+    }
+    return 0;
+}
