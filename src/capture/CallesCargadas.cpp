@@ -11,16 +11,20 @@ namespace captura {
 
 QString ConsultaCallesParecidas() {
     // La clave va una sola vez por cláusula: el analizador del motor no acepta más anidamiento.
-    const QString clave = ExpresionClaveCalle(QStringLiteral("par_Calle"));
-    return QStringLiteral(
-               "SELECT calle FROM (SELECT %1 AS clave, par_Calle AS calle, count(*) AS "
-               "veces FROM Parcelas WHERE cuit=? AND par_Pdo=? AND ")
-               .arg(clave) +
-           QLatin1String(kCallesCargadas) +
-           QStringLiteral(
-               " AND %1>=? AND %1<? GROUP BY %1, par_Calle) ORDER BY sum(veces) OVER "
-               "(PARTITION BY clave) DESC, clave, veces DESC, calle LIMIT ?")
-               .arg(clave);
+    // Se arma una vez: se pide con cada tecla.
+    static const QString sql = [] {
+        const QString clave = ExpresionClaveCalle(QStringLiteral("par_Calle"));
+        return QStringLiteral(
+                   "SELECT calle FROM (SELECT %1 AS clave, par_Calle AS calle, "
+                   "count(*) AS veces FROM Parcelas WHERE cuit=? AND par_Pdo=? AND ")
+                   .arg(clave) +
+               QLatin1String(kCallesCargadas) +
+               QStringLiteral(
+                   " AND %1>=? AND %1<? GROUP BY %1, par_Calle) ORDER BY sum(veces) "
+                   "OVER (PARTITION BY clave) DESC, clave, veces DESC, calle LIMIT ?")
+                   .arg(clave);
+    }();
+    return sql;
 }
 
 QStringList CallesParecidas(Sesion& sesion, qint32 partido, const QString& comienzo, int limite) {

@@ -220,6 +220,15 @@ int main(int argc, char* argv[]) {
         emit control.cboLocalidad()->activated(0);
         control.findChildren<QCheckBox*>(QStringLiteral("chkEstado")).value(1)->setChecked(true);
         guardar(&control, QStringLiteral("carga-edicion"));
+        // Carga de corrido: la calle se completa con las ya cargadas en el partido.
+        QTest::mouseClick(control.cmdMant(4), Qt::LeftButton);
+        control.chkCargaContinua()->setChecked(true);
+        control.irAFila(10);
+        QTest::mouseClick(control.cmdMant(1), Qt::LeftButton);
+        auto* calle = control.findChild<QLineEdit*>(QStringLiteral("txtCalle"));
+        calle->setFocus();
+        QTest::keyClicks(calle, QStringLiteral("av"));
+        guardar(&control, QStringLiteral("carga-corrido"));
         control.hide();
     }
     {
