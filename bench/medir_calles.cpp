@@ -1,4 +1,4 @@
-// Mide la completación de la calle sobre un Calix.mdb ya cargado: cada comienzo de una, dos y
+// Mide la completación de la calle sobre un Calix.mdb ya cargado: cada comienzo de dos y
 // tres letras de las calles del partido, como los escribe el operador, tres veces cada uno.
 // Imprime las calles distintas, las parcelas con calle y los tiempos (mediana, p95, máximo).
 // Con --teclas CALLE imprime las teclas que le lleva al operador escribir esa calle: las letras
@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
                     return 0;
                 }
                 if (n == calle.size()) {
-                    std::printf("%lld\n", static_cast<long long>(n + (ofrecidas.isEmpty() ? 0 : 1)));
+                    std::printf("%lld\n",
+                                static_cast<long long>(n + (ofrecidas.isEmpty() ? 0 : 1)));
                 }
             }
             return 0;
@@ -51,15 +52,14 @@ int main(int argc, char** argv) {
             s.conexionLocal
                 .Escalar(QStringLiteral("SELECT count(*) FROM Parcelas WHERE par_Calle<>''"))
                 .toLongLong();
-        // Los comienzos: todas las primeras letras y, de una calle de cada cien, sus dos y tres
-        // primeras letras (en minúscula, como se escriben).
+        // Los comienzos: las dos primeras letras de todas y, de una calle de cada cien, sus tres
+        // primeras (en minúscula, como se escriben); con una sola letra no se ofrece nada.
         QSet<QString> comienzos;
         int i = 0;
         for (calles->MoverPrimero(); !calles->Fin(); calles->MoverSiguiente(), ++i) {
             const QString calle = calles->Valor(0).toString().toLower();
-            comienzos.insert(calle.left(1));
+            comienzos.insert(calle.left(2));
             if (i % 100 == 0) {
-                comienzos.insert(calle.left(2));
                 comienzos.insert(calle.left(3));
             }
         }

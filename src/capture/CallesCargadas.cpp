@@ -10,18 +10,17 @@
 namespace captura {
 
 QString ConsultaCallesParecidas() {
-    // La clave va una sola vez por cláusula: el analizador del motor no acepta más anidamiento.
-    // Se arma una vez: se pide con cada tecla.
+    // Se arma una vez: se pide con cada tecla. Sin sumar las formas de una misma clave (una
+    // función de ventana triplicaba el tiempo con una sola letra escrita).
     static const QString sql = [] {
         const QString clave = ExpresionClaveCalle(QStringLiteral("par_Calle"));
         return QStringLiteral(
-                   "SELECT calle FROM (SELECT %1 AS clave, par_Calle AS calle, "
-                   "count(*) AS veces FROM Parcelas WHERE cuit=? AND par_Pdo=? AND ")
-                   .arg(clave) +
+                   "SELECT par_Calle, count(*) AS veces FROM Parcelas WHERE cuit=? AND "
+                   "par_Pdo=? AND ") +
                QLatin1String(kCallesCargadas) +
                QStringLiteral(
-                   " AND %1>=? AND %1<? GROUP BY %1, par_Calle) ORDER BY sum(veces) "
-                   "OVER (PARTITION BY clave) DESC, clave, veces DESC, calle LIMIT ?")
+                   " AND %1>=? AND %1<? GROUP BY %1, par_Calle ORDER BY veces DESC, %1, "
+                   "par_Calle LIMIT ?")
                    .arg(clave);
     }();
     return sql;
@@ -30,7 +29,7 @@ QString ConsultaCallesParecidas() {
 QStringList CallesParecidas(Sesion& sesion, qint32 partido, const QString& comienzo, int limite) {
     QStringList calles;
     const QString desde = ClaveCalle(comienzo);
-    if (desde.isEmpty() || limite <= 0 || PrimerCaracterNoLatin1(desde) >= 0) {
+    if (desde.size() < kLetrasParaOfrecer || limite <= 0 || PrimerCaracterNoLatin1(desde) >= 0) {
         return calles;
     }
     // Las claves que empiezan con lo escrito van de él (incluido) a él con su último carácter

@@ -94,7 +94,7 @@ void tst_callesCargadas::ofrecidas_data() {
     QTest::newRow("apóstrofo") << 55 << "o'h" << QStringList{QStringLiteral("O'Higgins")};
     QTest::newRow("eñe por ene") << 55 << "pen" << QStringList{QStringLiteral("Peña")};
     QTest::newRow("eñe al comienzo")
-        << 55 << QStringLiteral("ñ") << QStringList{QStringLiteral("Ñandubay")};
+        << 55 << QStringLiteral("ña") << QStringList{QStringLiteral("Ñandubay")};
     QTest::newRow("letra latina sin pliegue")
         << 55 << QStringLiteral("ÂN") << QStringList{QStringLiteral("Âncora")};
     QTest::newRow("letra latina sin pliegue: otra") << 55 << QStringLiteral("ân") << QStringList{};
@@ -104,6 +104,7 @@ void tst_callesCargadas::ofrecidas_data() {
     QTest::newRow("otro partido") << 14 << "sa" << QStringList{QStringLiteral("Santa Fe")};
     QTest::newRow("sin calles en el partido") << 26 << "sa" << QStringList{};
     QTest::newRow("nada escrito") << 55 << "" << QStringList{};
+    QTest::newRow("una sola letra") << 55 << "s" << QStringList{};
     QTest::newRow("texto SQL") << 55 << "' or 1=1 --" << QStringList{};
     QTest::newRow("fuera de ISO-8859-1") << 55 << QStringLiteral("S€") << QStringList{};
 }
@@ -124,7 +125,7 @@ void tst_callesCargadas::usaElIndice() {
     QVERIFY2(plan.contains(QLatin1String("COVERING INDEX Parcelas_Calles")), qPrintable(plan));
     QVERIFY2(!plan.contains(QLatin1String("SCAN Parcelas")), qPrintable(plan));
     // Con un límite de dos, las dos más usadas.
-    QCOMPARE(CallesParecidas(e_.sesion(), 55, QStringLiteral("s"), 2),
+    QCOMPARE(CallesParecidas(e_.sesion(), 55, QStringLiteral("sa"), 2),
              QStringList({QStringLiteral("Sarmiento"), QStringLiteral("San Martín")}));
 }
 

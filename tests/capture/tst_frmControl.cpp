@@ -1406,26 +1406,27 @@ void tst_frmControl::completarCalle_data() {
     QTest::addColumn<QString>("texto");
     QTest::addColumn<QString>("marcado");
     const QList<int> nada;
-    QTest::newRow("la más usada") << "s" << nada << "Sarmiento"
-                                  << "armiento";
+    QTest::newRow("la más usada") << "sa" << nada << "Sarmiento"
+                                  << "rmiento";
     QTest::newRow("sigue escribiendo")
         << "san" << nada << QStringLiteral("San Martín") << QStringLiteral(" Martín");
     QTest::newRow("acento escrito") << QStringLiteral("SÁN") << nada << QStringLiteral("San Martín")
                                     << QStringLiteral(" Martín");
-    // Las formas de una misma calle van juntas, la más usada primero.
-    QTest::newRow("flecha abajo: la otra forma") << "s" << QList<int>{Qt::Key_Down} << "SARMIENTO"
-                                                 << "ARMIENTO";
+    QTest::newRow("flecha abajo: la siguiente")
+        << "sa" << QList<int>{Qt::Key_Down} << QStringLiteral("San Martín")
+        << QStringLiteral("n Martín");
     QTest::newRow("flechas dan la vuelta")
-        << "s" << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down} << "Sarmiento"
-        << "armiento";
-    QTest::newRow("flecha arriba: la última")
-        << "s" << QList<int>{Qt::Key_Up} << QStringLiteral("San Martín")
-        << QStringLiteral("an Martín");
+        << "sa" << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down} << "Sarmiento"
+        << "rmiento";
+    QTest::newRow("flecha arriba: la última") << "sa" << QList<int>{Qt::Key_Up} << "SARMIENTO"
+                                              << "RMIENTO";
     QTest::newRow("apóstrofo") << "o'" << nada << "O'Higgins"
                                << "Higgins";
+    QTest::newRow("una letra no completa") << "s" << nada << "s"
+                                           << "";
     QTest::newRow("borrar no completa") << "sa" << QList<int>{Qt::Key_Backspace} << "Sa"
                                         << "";
-    QTest::newRow("sin calle parecida") << "x" << nada << "x"
+    QTest::newRow("sin calle parecida") << "xy" << nada << "xy"
                                         << "";
     QTest::newRow("de otro partido no") << "bel" << nada << "bel"
                                         << "";
@@ -1443,7 +1444,7 @@ void tst_frmControl::completarCalle() {
             {1, 55, 14, 1, {}, true},
             {1, 14, 15, 1, {}, true},
             {2, 55, 20}});
-    // Sarmiento se cargó tres veces (una en mayúsculas) y San Martín una: va primero Sarmiento.
+    // Sarmiento se cargó dos veces, SARMIENTO y San Martín una: a igual uso, por la clave.
     const QStringList calles{QStringLiteral("Sarmiento"), QStringLiteral("Sarmiento"),
                              QStringLiteral("SARMIENTO"), QStringLiteral("San Martín"),
                              QStringLiteral("O'Higgins"), QStringLiteral("Belgrano")};
