@@ -3,6 +3,8 @@
 // Imprime las calles distintas, las parcelas con calle y los tiempos (mediana, p95, máximo).
 // Con --teclas CALLE imprime las teclas que le lleva al operador escribir esa calle: las letras
 // hasta que la primera ofrecida es ella, o la calle entera y Supr si se ofrece una más larga.
+#include <time.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSet>
@@ -63,17 +65,28 @@ int main(int argc, char** argv) {
                 comienzos.insert(calle.left(3));
             }
         }
+        // Además del reloj, el tiempo de procesador del hilo: en una máquina compartida el reloj
+        // cuenta también la espera de los demás procesos.
+        auto procesador = [] {
+            timespec t{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+            return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+        };
         std::vector<double> ms;
+        std::vector<double> cpu;
         int ofrecidas = 0;
         for (int vuelta = 0; vuelta < 3; ++vuelta) {
             for (const QString& c : comienzos) {
                 QElapsedTimer reloj;
                 reloj.start();
+                const double antes = procesador();
                 ofrecidas += static_cast<int>(captura::CallesParecidas(s, partido, c).size());
-                ms.push_back(reloj.nsecsElapsed() / 1e6);
+                cpu.push_back(procesador() - antes);
+                ms.push_back(static_cast<double>(reloj.nsecsElapsed()) / 1e6);
             }
         }
         std::sort(ms.begin(), ms.end());
+        std::sort(cpu.begin(), cpu.end());
         std::printf("calles distintas en el partido: %d\n", distintas);
         std::printf("parcelas con calle: %lld\n", static_cast<long long>(conCalle));
         std::printf("comienzos medidos: %lld (x3), calles ofrecidas en promedio: %.1f\n",
@@ -81,6 +94,8 @@ int main(int argc, char** argv) {
                     static_cast<double>(ofrecidas) / static_cast<double>(ms.size()));
         std::printf("completar la calle: mediana %.2f ms, p95 %.2f ms, máximo %.2f ms\n",
                     ms[ms.size() / 2], ms[ms.size() * 95 / 100], ms.back());
+        std::printf("  en procesador: mediana %.2f ms, p95 %.2f ms, máximo %.2f ms\n",
+                    cpu[cpu.size() / 2], cpu[cpu.size() * 95 / 100], cpu.back());
     } catch (const ErrorBase& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.descripcion()));
         return 1;
