@@ -227,6 +227,7 @@ int main(int argc, char* argv[]) {
         QTest::mouseClick(control.cmdMant(1), Qt::LeftButton);
         auto* calle = control.findChild<QLineEdit*>(QStringLiteral("txtCalle"));
         calle->setFocus();
+        QApplication::processEvents();  // la entrada al campo marca todo; después se escribe
         QTest::keyClicks(calle, QStringLiteral("av"));
         guardar(&control, QStringLiteral("carga-corrido"));
         control.hide();
