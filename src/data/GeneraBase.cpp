@@ -1,5 +1,6 @@
 #include "data/GeneraBase.h"
 
+#include "history/Historial.h"
 #include "services/CBaseDatos.h"
 #include "services/Transaccion.h"
 
@@ -208,6 +209,7 @@ void CrearBaseLocal(const QString& ruta) {
             base.Ejecutar(SentenciaCrearTabla(t));
         }
         base.Ejecutar(SentenciaCrearTabla(TablaGeneracionEnCurso()));
+        historial::CrearTablas(base);
         for (const auto& i : IndicesLocales()) {
             base.Ejecutar(SentenciaCrearIndice(i));
         }
