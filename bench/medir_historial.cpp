@@ -139,8 +139,7 @@ int ventana(Sesion& s) {
          [&](frmHistorial& v) {
              v.cboOperador()->setCurrentIndex(v.cboOperador()->findText(operador));
          }},
-        {"lote_tipo_noubicada", false,
-         [](frmHistorial& v) { v.cboTipo()->setCurrentIndex(2); }},
+        {"lote_tipo_noubicada", false, [](frmHistorial& v) { v.cboTipo()->setCurrentIndex(2); }},
         {"lote_dia", false,
          [&](frmHistorial& v) {
              v.dtpDia()->setDate(s.Ahora().date());
@@ -152,8 +151,8 @@ int ventana(Sesion& s) {
         int filas = 0;
         for (int i = 0; i < 5; ++i) {
             tiempos.push_back(ms([&] {
-                frmHistorial v(s, c.deParcela ? std::optional(historial::ClaveDeFila(parcela))
-                                              : std::nullopt);
+                frmHistorial v(
+                    s, c.deParcela ? std::optional(historial::ClaveDeFila(parcela)) : std::nullopt);
                 v.preparar();
                 if (c.filtro) {
                     c.filtro(v);

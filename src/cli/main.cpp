@@ -30,7 +30,7 @@ const char* const kUso =
     "  historial N [--operador NOMBRE] [--dia AAAA-MM-DD] [--tipo TIPO] [--latin1]\n"
     "                              el historial de cambios del lote N en CSV, del más nuevo al\n"
     "                              más viejo (también de un lote borrado); TIPO: carga,\n"
-    "                              noubicada, deshacer, importacion, generacion, marca, borrado;\n"
+    "                              noubicada, deshacer, importacion, generacion, borrado;\n"
     "                              en UTF-8, o en ISO-8859-1 con --latin1\n"
     "CARPETA es la carpeta de la aplicación (por omisión, la del programa).\n";
 
@@ -145,7 +145,6 @@ bool leerPedidoHistorial(const QStringList& opciones, PedidoHistorial& p, QStrin
         {QStringLiteral("deshacer"), historial::Tipo::Deshacer},
         {QStringLiteral("importacion"), historial::Tipo::Importacion},
         {QStringLiteral("generacion"), historial::Tipo::Generacion},
-        {QStringLiteral("marca"), historial::Tipo::MarcaGeneracion},
         {QStringLiteral("borrado"), historial::Tipo::BorradoLote}};
     for (int i = 0; i < opciones.size(); ++i) {
         const QString& o = opciones[i];
@@ -187,8 +186,8 @@ int mostrarHistorial(Sesion& sesion, qint32 numero, const PedidoHistorial& p) {
         std::fwrite(bloque.constData(), 1, static_cast<size_t>(bloque.size()), stdout);
         bloque.clear();
     };
-    historial::EscribirCsv(sesion.conexionLocal, sesion.cuitActual.toLongLong(), numero,
-                           p.filtro, [&](const QString& linea) {
+    historial::EscribirCsv(sesion.conexionLocal, sesion.cuitActual.toLongLong(), numero, p.filtro,
+                           [&](const QString& linea) {
                                // Lo que no entra en ISO-8859-1 sale como "?", como en Latin1.
                                bloque += (p.latin1 ? linea.toLatin1() : linea.toUtf8());
                                bloque += "\n";

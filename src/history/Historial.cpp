@@ -9,8 +9,8 @@
 
 namespace historial {
 
-const QString kYaEnviada = QStringLiteral(
-    "La parcela ya fue enviada en una generación: no se puede deshacer su carga.");
+const QString kYaEnviada =
+    QStringLiteral("La parcela ya fue enviada en una generación: no se puede deshacer su carga.");
 const QString kCambiadaDespues = QStringLiteral(
     "La parcela cambió después de ese guardado (otra carga u otro programa): no se deshizo nada. "
     "Vea su historial con F8.");
@@ -23,11 +23,10 @@ constexpr int kTipoDeshacer = static_cast<int>(Tipo::Deshacer);
 
 // Las columnas de sí/no se muestran como tales.
 bool esSiNo(const QString& columna) {
-    static const QStringList siNo{
-        QStringLiteral("par_EstBa"),     QStringLiteral("par_EstEd"),
-        QStringLiteral("par_EstEC"),     QStringLiteral("par_Actividad"),
-        QStringLiteral("par_Medio"),     QStringLiteral("par_NoUbicada"),
-        QStringLiteral("par_Cargado"),   QStringLiteral("par_Enviado")};
+    static const QStringList siNo{QStringLiteral("par_EstBa"),   QStringLiteral("par_EstEd"),
+                                  QStringLiteral("par_EstEC"),   QStringLiteral("par_Actividad"),
+                                  QStringLiteral("par_Medio"),   QStringLiteral("par_NoUbicada"),
+                                  QStringLiteral("par_Cargado"), QStringLiteral("par_Enviado")};
     return siNo.contains(columna);
 }
 
@@ -108,8 +107,6 @@ QString NombreTipo(Tipo tipo) {
             return QStringLiteral("No ubicada");
         case Tipo::Deshacer:
             return QStringLiteral("Deshacer");
-        case Tipo::MarcaGeneracion:
-            return QStringLiteral("Marca de envío");
         case Tipo::Importacion:
             return QStringLiteral("Importación");
         case Tipo::BorradoLote:
@@ -121,8 +118,8 @@ QString NombreTipo(Tipo tipo) {
 }
 
 QList<Tipo> Tipos() {
-    return {Tipo::Captura,     Tipo::NoUbicada,   Tipo::Deshacer,  Tipo::Importacion,
-            Tipo::Generacion,  Tipo::MarcaGeneracion, Tipo::BorradoLote};
+    return {Tipo::Captura,     Tipo::NoUbicada,  Tipo::Deshacer,
+            Tipo::Importacion, Tipo::Generacion, Tipo::BorradoLote};
 }
 
 const QStringList& ColumnasSeguidas() {
@@ -161,9 +158,9 @@ QString NombreColumna(const QString& columna) {
 }
 
 void CrearTablas(CBaseDatos& base) {
-    base.Ejecutar(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS HistorialOperadores (id INTEGER PRIMARY KEY, "
-        "nombre TEXT NOT NULL UNIQUE) STRICT"));
+    base.Ejecutar(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS HistorialOperadores (id INTEGER PRIMARY KEY, "
+                       "nombre TEXT NOT NULL UNIQUE) STRICT"));
     // Las columnas de la parcela son nulas en los hechos del lote; instante en milisegundos
     // UTC; referencia: el evento que deshace un Deshacer.
     base.Ejecutar(QStringLiteral(
@@ -270,8 +267,8 @@ void Recorrer(CBaseDatos& base, qint64 cuit, qint32 lote, const Filtro& filtro,
     QVariantList parametros{cuit, lote};
     if (filtro.parcela) {
         condicion += QStringLiteral(" AND partida=? AND partido=? AND parcela=? AND planilla=?");
-        parametros << filtro.parcela->partida << filtro.parcela->partido
-                   << filtro.parcela->parcela << filtro.parcela->planilla;
+        parametros << filtro.parcela->partida << filtro.parcela->partido << filtro.parcela->parcela
+                   << filtro.parcela->planilla;
     }
     if (!filtro.operador.isEmpty()) {
         condicion +=
@@ -310,8 +307,7 @@ void Recorrer(CBaseDatos& base, qint64 cuit, qint32 lote, const Filtro& filtro,
         f.evento = consulta.columna(0).toLongLong();
         f.tipo = static_cast<Tipo>(consulta.columna(1).toInt());
         f.operador = consulta.columna(2).toString();
-        f.instante = QDateTime::fromMSecsSinceEpoch(consulta.columna(3).toLongLong(),
-                                                    Qt::UTC);
+        f.instante = QDateTime::fromMSecsSinceEpoch(consulta.columna(3).toLongLong(), Qt::UTC);
         f.deParcela = !consulta.columna(6).isNull();
         f.parcela = {consulta.columna(4).toInt(), consulta.columna(5).toInt(),
                      consulta.columna(6).toInt(), consulta.columna(7).toInt()};
@@ -387,8 +383,7 @@ std::optional<Deshacible> UltimoDeshacible(Sesion& sesion) {
     d.tipo = static_cast<Tipo>(ultimo.columna(1).toInt());
     d.parcela = {ultimo.columna(2).toInt(), ultimo.columna(3).toInt(), ultimo.columna(4).toInt(),
                  ultimo.columna(5).toInt()};
-    d.instante =
-        QDateTime::fromMSecsSinceEpoch(ultimo.columna(6).toLongLong(), Qt::UTC);
+    d.instante = QDateTime::fromMSecsSinceEpoch(ultimo.columna(6).toLongLong(), Qt::UTC);
     Sentencia cambios(base, QStringLiteral("SELECT columna, antes, despues FROM HistorialCambios "
                                            "WHERE evento=? ORDER BY columna"));
     cambios.entero(1, d.evento);
@@ -415,7 +410,7 @@ QString TextoConfirmacion(const Deshacible& d) {
     lineas << QStringLiteral("Vuelven estos valores:");
     for (int i = 0; i < d.columnas.size(); ++i) {
         lineas << QStringLiteral("  %1: \"%2\" (ahora \"%3\")")
-                      .arg(d.columnas[i], TextoValor(d.columnas[i], d.restaurar[i]),
+                      .arg(NombreColumna(d.columnas[i]), TextoValor(d.columnas[i], d.restaurar[i]),
                            TextoValor(d.columnas[i], d.actuales[i]));
     }
     return lineas.join(u'\n');
@@ -424,9 +419,12 @@ QString TextoConfirmacion(const Deshacible& d) {
 qint64 Deshacer(Sesion& sesion, const Deshacible& d) {
     CBaseDatos& base = sesion.conexionLocal;
     Transaccion transaccion(base);
-    const QVariantList clave{sesion.cuitActual.toLongLong(), sesion.numeroActual,
-                             d.parcela.planilla,             d.parcela.partido,
-                             d.parcela.partida,              d.parcela.parcela};
+    const QVariantList clave{sesion.cuitActual.toLongLong(),
+                             sesion.numeroActual,
+                             d.parcela.planilla,
+                             d.parcela.partido,
+                             d.parcela.partida,
+                             d.parcela.parcela};
     const QString donde = QStringLiteral(
         " WHERE cuit=? AND numero=? AND par_Planilla=? AND par_Pdo=? AND par_Pda=? AND "
         "par_ParN=?");
@@ -496,24 +494,25 @@ QString campoCsv(const QString& texto) {
 
 void EscribirCsv(CBaseDatos& base, qint64 cuit, qint32 lote, const Filtro& filtro,
                  const std::function<void(const QString& linea)>& escribir) {
-    escribir(QStringLiteral("evento,instante_utc,operador,tipo,planilla,partido,partida,parcela,"
-                            "columna,antes,despues,cantidad,detalle"));
+    escribir(
+        QStringLiteral("evento,instante_utc,operador,tipo,planilla,partido,partida,parcela,"
+                       "columna,antes,despues,cantidad,detalle"));
     Recorrer(base, cuit, lote, filtro, [&](const Fila& f) {
         const auto n = [&](qint32 v) { return f.deParcela ? QString::number(v) : QString(); };
-        QStringList campos{QString::number(f.evento),
-                           f.instante.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")),
-                           f.operador,
-                           NombreTipo(f.tipo),
-                           n(f.parcela.planilla),
-                           n(f.parcela.partido),
-                           n(f.parcela.partida),
-                           n(f.parcela.parcela),
-                           f.columna,
-                           f.antes.isNull() ? QString() : f.antes.toString(),
-                           f.despues.isNull() ? QString() : f.despues.toString(),
-                           f.cantidad != 0 || !f.deParcela ? QString::number(f.cantidad)
-                                                           : QString(),
-                           f.detalle};
+        QStringList campos{
+            QString::number(f.evento),
+            f.instante.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")),
+            f.operador,
+            NombreTipo(f.tipo),
+            n(f.parcela.planilla),
+            n(f.parcela.partido),
+            n(f.parcela.partida),
+            n(f.parcela.parcela),
+            f.columna,
+            f.antes.isNull() ? QString() : f.antes.toString(),
+            f.despues.isNull() ? QString() : f.despues.toString(),
+            f.cantidad != 0 || !f.deParcela ? QString::number(f.cantidad) : QString(),
+            f.detalle};
         for (QString& c : campos) {
             c = campoCsv(c);
         }

@@ -28,7 +28,7 @@ enum class Tipo {
     Captura = 1,
     NoUbicada = 2,
     Deshacer = 3,
-    MarcaGeneracion = 4,
+    // El 4 no se usa: las marcas de envío van en la fila de la generación (una por corrida).
     Importacion = 5,
     BorradoLote = 6,
     Generacion = 7,
@@ -85,10 +85,10 @@ struct Fila {
 
 struct Filtro {
     std::optional<ClaveParcela> parcela;
-    QString operador;  // vacío: todos
-    QDate dia;         // día local; nulo: todos
-    int tipo = 0;      // 0: todos
-    qint64 antesDe = 0;  // sólo eventos anteriores a este (para leer de a páginas)
+    QString operador;       // vacío: todos
+    QDate dia;              // día local; nulo: todos
+    int tipo = 0;           // 0: todos
+    qint64 antesDe = 0;     // sólo eventos anteriores a este (para leer de a páginas)
     int limiteEventos = 0;  // 0: sin límite
 };
 

@@ -19,10 +19,22 @@ using historial::Fila;
 
 namespace {
 
-enum Columna { cInstante, cOperador, cTipo, cPlanilla, cPartido, cPartida, cParcela, cColumna,
-               cAntes, cDespues, cDetalle, cCantidadColumnas };
+enum Columna {
+    cInstante,
+    cOperador,
+    cTipo,
+    cPlanilla,
+    cPartido,
+    cPartida,
+    cParcela,
+    cColumna,
+    cAntes,
+    cDespues,
+    cDetalle,
+    cCantidadColumnas
+};
 
-const char* const kEncabezados[] = {"Fecha y hora", "Operador", "Tipo",  "Planilla",
+const char* const kEncabezados[] = {"Fecha y hora", "Operador", "Tipo",    "Planilla",
                                     "Partido",      "Partida",  "Parcela", "Dato",
                                     "Antes",        "Después",  "Detalle"};
 
@@ -272,9 +284,8 @@ bool frmHistorial::preparar() {
         const QSignalBlocker bloqueo(cboOperador_);
         cboOperador_->clear();
         cboOperador_->addItem(QStringLiteral("(todos)"), QString());
-        for (const QString& nombre :
-             historial::Operadores(sesion_.conexionLocal, sesion_.cuitActual.toLongLong(),
-                                   sesion_.numeroActual)) {
+        for (const QString& nombre : historial::Operadores(
+                 sesion_.conexionLocal, sesion_.cuitActual.toLongLong(), sesion_.numeroActual)) {
             cboOperador_->addItem(nombre, nombre);
         }
     } catch (const ErrorBase& e) {

@@ -392,11 +392,9 @@ ResultadoImportacion importarParcelas(Corrida& c, const QString& ruta) {
     local.Ejecutar(QStringLiteral("DELETE FROM importacion"));
     if (!lectura.errorLinea && c.filasAgregadas != 0 && s.importacionValida) {
         // En la unidad de la importación: las parcelas y su fila del historial van juntas.
-        historial::AnotarLote(s, s.cuitActual.toLongLong(), s.numeroActual,
-                              historial::Tipo::Importacion, importadas,
-                              QStringLiteral("%1; %2 líneas")
-                                  .arg(QFileInfo(ruta).fileName())
-                                  .arg(lectura.lineas));
+        historial::AnotarLote(
+            s, s.cuitActual.toLongLong(), s.numeroActual, historial::Tipo::Importacion, importadas,
+            QStringLiteral("%1; %2 líneas").arg(QFileInfo(ruta).fileName()).arg(lectura.lineas));
         return terminar(Fin::Importada);
     }
     borrarImportados(c, sello);

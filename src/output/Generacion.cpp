@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 
 #include "data/Sesion.h"
+#include "history/Historial.h"
 #include "output/Archivos.h"
 #include "output/AvanceGeneracion.h"
 #include "output/ControlGeneracion.h"
@@ -16,7 +17,6 @@
 #include "output/LectorZip.h"
 #include "output/RegistroGeneracion.h"
 #include "services/Transaccion.h"
-#include "history/Historial.h"
 
 namespace salida {
 

@@ -76,10 +76,10 @@ void tst_cliHistorial::csv_data() {
     QTest::addColumn<QStringList>("tipos");  // columna tipo de cada fila, en orden
     const QStringList carga(6, QStringLiteral("Carga"));
     QTest::newRow("todo, del más nuevo al más viejo")
-        << QStringList{} << QStringList{"No ubicada", "No ubicada"} + carga + QStringList{"Importación"};
+        << QStringList{}
+        << QStringList{"No ubicada", "No ubicada"} + carga + QStringList{"Importación"};
     QTest::newRow("por operador") << QStringList{"--operador", "ana"} << carga;
-    QTest::newRow("por tipo") << QStringList{"--tipo", "importacion"}
-                              << QStringList{"Importación"};
+    QTest::newRow("por tipo") << QStringList{"--tipo", "importacion"} << QStringList{"Importación"};
     QTest::newRow("por día") << QStringList{"--dia", "2008-03-15"}
                              << QStringList{"No ubicada", "No ubicada"};
     QTest::newRow("día sin nada") << QStringList{"--dia", "2001-01-01"} << QStringList{};
@@ -99,8 +99,9 @@ void tst_cliHistorial::csv() {
     }
     QCOMPARE(obtenidos, tipos);
     if (opciones.isEmpty()) {
-        QVERIFY2(lineas.last().endsWith(QStringLiteral(",Importación,,,,,,,,4,lote1.txt; 4 líneas")),
-                 qPrintable(lineas.last()));
+        QVERIFY2(
+            lineas.last().endsWith(QStringLiteral(",Importación,,,,,,,,4,lote1.txt; 4 líneas")),
+            qPrintable(lineas.last()));
         // El texto con coma y comillas va entre comillas, con las comillas dobladas.
         QVERIFY2(c.salida.contains(QStringLiteral(",ana,Carga,1,55,1,7,par_Calle,,\"ÑANDÚ, "
                                                   "\"\"EL\"\"\",,")),
@@ -113,8 +114,12 @@ void tst_cliHistorial::latin1() {
     const QByteArray utf8 = salidaCruda(argumentos(*e_, {"historial", "1", "--operador", "ana"}));
     const QByteArray latin1 =
         salidaCruda(argumentos(*e_, {"historial", "1", "--operador", "ana", "--latin1"}));
-    QVERIFY(utf8.contains("\xC3\x91" "AND\xC3\x9A"));
-    QVERIFY(latin1.contains("\xD1" "AND\xDA"));
+    QVERIFY(
+        utf8.contains("\xC3\x91"
+                      "AND\xC3\x9A"));
+    QVERIFY(
+        latin1.contains("\xD1"
+                        "AND\xDA"));
     QCOMPARE(QString::fromLatin1(latin1), QString::fromUtf8(utf8));
 }
 
@@ -138,10 +143,10 @@ void tst_cliHistorial::opcionesMalas_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("error");
     QTest::newRow("sin lote") << QStringList{"historial"} << "Uso: calix-cli";
-    QTest::newRow("lote mal escrito") << QStringList{"historial", "x"}
-                                      << "El número de Varesta no es válido: x";
-    QTest::newRow("tipo desconocido") << QStringList{"historial", "1", "--tipo", "otro"}
-                                      << "El tipo no es válido: otro";
+    QTest::newRow("lote mal escrito")
+        << QStringList{"historial", "x"} << "El número de Varesta no es válido: x";
+    QTest::newRow("tipo desconocido")
+        << QStringList{"historial", "1", "--tipo", "otro"} << "El tipo no es válido: otro";
     QTest::newRow("día mal escrito") << QStringList{"historial", "1", "--dia", "15/03/2008"}
                                      << "El día no es válido (AAAA-MM-DD): 15/03/2008";
     QTest::newRow("opción sin valor") << QStringList{"historial", "1", "--operador"}

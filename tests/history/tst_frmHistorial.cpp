@@ -42,7 +42,8 @@ struct Lote {
     }
     Sesion& s() { return e.sesion(); }
     qint64 id(int partida) {
-        return s().conexionLocal
+        return s()
+            .conexionLocal
             .Escalar(QStringLiteral("SELECT rowid FROM Parcelas WHERE par_Pda=?"), {partida})
             .toLongLong();
     }
@@ -219,7 +220,8 @@ void tst_frmHistorial::ctrlZDeshaceConConfirmacion() {
 void tst_frmHistorial::ctrlZEnviadaSeRehusa() {
     Lote l;
     l.guardar(10, QStringLiteral("ALSINA"));
-    l.s().conexionLocal.Ejecutar(QStringLiteral("UPDATE Parcelas SET par_Enviado=1 WHERE par_Pda=10"));
+    l.s().conexionLocal.Ejecutar(
+        QStringLiteral("UPDATE Parcelas SET par_Enviado=1 WHERE par_Pda=10"));
     Carga c(l);
     l.e.cajas.respuestas.enqueue(true);
     QTest::keySequence(c.f.dbgParcela(), QKeySequence::Undo);

@@ -53,7 +53,9 @@ struct Caso {
     }
     QVariantMap fila(int i) { return captura::LeerParcela(s(), ids[i]); }
     qint64 eventos() {
-        return local().Escalar(QStringLiteral("SELECT count(*) FROM HistorialEventos")).toLongLong();
+        return local()
+            .Escalar(QStringLiteral("SELECT count(*) FROM HistorialEventos"))
+            .toLongLong();
     }
     // Los cambios del historial del lote, del más nuevo al más viejo, como "tipo columna:a>d".
     QStringList cambios(const Filtro& f = {}) {
@@ -95,25 +97,37 @@ void tst_historial::cambios_data() {
     QTest::addColumn<QStringList>("filas");  // del evento más nuevo, por código de columna
     const QString hoy = QStringLiteral("2008-03-14 00:00:00");
     QTest::newRow("primer guardado: sólo lo que cambió")
-        << "guardar" << QStringList{
-               "Carga par_Calle:>AV. DEL PUERTO", "Carga par_Nro:0>1234",
-               "Carga par_Localidad:>PLAYA TORARIÁN", "Carga par_CodLoc:0>83",
-               "Carga par_CodPo:0>4620", "Carga par_EstEd:0>1", "Carga par_Actividad:0>1",
-               "Carga par_Cargado:0>1", "Carga par_Fecha:>" + hoy,
-               "Carga par_Nomen:>055-000100-0000 -000000-00--0000 -0000 -0000 -0000 "};
-    QTest::newRow("guardar lo mismo otra vez no escribe nada") << "guardar dos veces" << QStringList{};
+        << "guardar"
+        << QStringList{"Carga par_Calle:>AV. DEL PUERTO",
+                       "Carga par_Nro:0>1234",
+                       "Carga par_Localidad:>PLAYA TORARIÁN",
+                       "Carga par_CodLoc:0>83",
+                       "Carga par_CodPo:0>4620",
+                       "Carga par_EstEd:0>1",
+                       "Carga par_Actividad:0>1",
+                       "Carga par_Cargado:0>1",
+                       "Carga par_Fecha:>" + hoy,
+                       "Carga par_Nomen:>055-000100-0000 -000000-00--0000 -0000 -0000 -0000 "};
+    QTest::newRow("guardar lo mismo otra vez no escribe nada")
+        << "guardar dos veces" << QStringList{};
     QTest::newRow("cambiar sólo la calle: una fila")
         << "cambiar calle" << QStringList{"Carga par_Calle:AV. DEL PUERTO>SAN MARTÍN"};
-    QTest::newRow("no ubicada")
-        << "no ubicada" << QStringList{"No ubicada par_NoUbicada:0>1", "No ubicada par_Cargado:0>1"};
+    QTest::newRow("no ubicada") << "no ubicada"
+                                << QStringList{"No ubicada par_NoUbicada:0>1",
+                                               "No ubicada par_Cargado:0>1"};
     QTest::newRow("no ubicada otra vez no escribe nada") << "no ubicada dos veces" << QStringList{};
     QTest::newRow("domicilio sobre una no ubicada quita la marca")
-        << "guardar no ubicada" << QStringList{
-               "Carga par_Calle:>AV. DEL PUERTO", "Carga par_Nro:0>1234",
-               "Carga par_Localidad:>PLAYA TORARIÁN", "Carga par_CodLoc:0>83",
-               "Carga par_CodPo:0>4620", "Carga par_EstEd:0>1", "Carga par_Actividad:0>1",
-               "Carga par_NoUbicada:1>0", "Carga par_Fecha:>" + hoy,
-               "Carga par_Nomen:>055-000100-0000 -000000-00--0000 -0000 -0000 -0000 "};
+        << "guardar no ubicada"
+        << QStringList{"Carga par_Calle:>AV. DEL PUERTO",
+                       "Carga par_Nro:0>1234",
+                       "Carga par_Localidad:>PLAYA TORARIÁN",
+                       "Carga par_CodLoc:0>83",
+                       "Carga par_CodPo:0>4620",
+                       "Carga par_EstEd:0>1",
+                       "Carga par_Actividad:0>1",
+                       "Carga par_NoUbicada:1>0",
+                       "Carga par_Fecha:>" + hoy,
+                       "Carga par_Nomen:>055-000100-0000 -000000-00--0000 -0000 -0000 -0000 "};
 }
 
 void tst_historial::cambios() {
@@ -203,9 +217,9 @@ void tst_historial::deshacer() {
     const QString texto = TextoConfirmacion(*d);
     QVERIFY2(texto.contains(QStringLiteral("partida 100")), qPrintable(texto));
     if (accion == QLatin1String("guardar dos")) {
-        QVERIFY2(texto.contains(QStringLiteral("Calle: \"AV. DEL PUERTO\" (ahora \"OTRA CALLE\")"))
-                     || texto.contains(QStringLiteral("par_Calle: \"AV. DEL PUERTO\"")),
-                 qPrintable(texto));
+        QVERIFY2(
+            texto.contains(QStringLiteral("  Calle: \"AV. DEL PUERTO\" (ahora \"OTRA CALLE\")")),
+            qPrintable(texto));
     }
     QCOMPARE(Deshacer(c.s(), *d), c.ids[0]);
     QCOMPARE(c.fila(0), esperada);
@@ -283,17 +297,16 @@ void tst_historial::dosOperadores() {
     c.s().operador = QStringLiteral("ana");
     c.s().numeroActual = 2;
     QVERIFY(!UltimoDeshacible(c.s()));
-    QCOMPARE(Operadores(c.local(), c.s().cuitActual.toLongLong(), 1),
-             (QStringList{"ana", "beto"}));
+    QCOMPARE(Operadores(c.local(), c.s().cuitActual.toLongLong(), 1), (QStringList{"ana", "beto"}));
 }
 
 void tst_historial::filtros() {
     Caso c;
-    c.guardar(0);                                   // ana, día 14
+    c.guardar(0);  // ana, día 14
     c.e.reloj.avanzar(24 * 3600);
     c.s().operador = QStringLiteral("beto");
-    captura::MarcarNoUbicada(c.s(), c.ids[1]);      // beto, día 15
-    c.guardar(2);                                   // beto, día 15
+    captura::MarcarNoUbicada(c.s(), c.ids[1]);  // beto, día 15
+    c.guardar(2);                               // beto, día 15
     const qint64 cuit = c.s().cuitActual.toLongLong();
     auto eventos = [&](const Filtro& f) {
         QList<qint64> r;
@@ -325,10 +338,10 @@ void tst_historial::filtros() {
     f.antesDe = primera.last();
     QCOMPARE(eventos(f).size(), 1);
     // El índice del lote da las filas en orden sin leer la tabla ni ordenar.
-    const QString plan = PlanDeConsulta(c.local(),
-                                        QStringLiteral("SELECT * FROM HistorialEventos WHERE "
-                                                       "entidad=1 AND lote=1 ORDER BY id DESC"))
-                             .join(u'\n');
+    const QString plan =
+        PlanDeConsulta(c.local(), QStringLiteral("SELECT * FROM HistorialEventos WHERE "
+                                                 "entidad=1 AND lote=1 ORDER BY id DESC"))
+            .join(u'\n');
     QVERIFY2(plan.contains(QStringLiteral("HistorialEventos_Lote")) &&
                  !plan.contains(QStringLiteral("TEMP B-TREE")),
              qPrintable(plan));
@@ -346,11 +359,12 @@ void tst_historial::atomicidad() {
     QFETCH(bool, noUbicada);
     Caso c;
     // El historial falla después de escribir la parcela: la parcela no debe quedar cambiada.
-    c.local().Ejecutar(QStringLiteral("CREATE TRIGGER falla BEFORE INSERT ON HistorialCambios "
-                                      "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END"));
+    c.local().Ejecutar(
+        QStringLiteral("CREATE TRIGGER falla BEFORE INSERT ON HistorialCambios "
+                       "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END"));
     const QVariantMap antes = c.fila(0);
-    QVERIFY_THROWS_EXCEPTION(ErrorBase, noUbicada ? captura::MarcarNoUbicada(c.s(), c.ids[0])
-                                                  : c.guardar(0));
+    QVERIFY_THROWS_EXCEPTION(ErrorBase,
+                             noUbicada ? captura::MarcarNoUbicada(c.s(), c.ids[0]) : c.guardar(0));
     QCOMPARE(c.fila(0), antes);
     QCOMPARE(c.eventos(), 0);
     QCOMPARE(c.local().ProfundidadTransaccion(), 0);
