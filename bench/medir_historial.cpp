@@ -140,6 +140,13 @@ int ventana(Sesion& s) {
              v.cboOperador()->setCurrentIndex(v.cboOperador()->findText(operador));
          }},
         {"lote_tipo_noubicada", false, [](frmHistorial& v) { v.cboTipo()->setCurrentIndex(2); }},
+        {"lote_tipo_importacion", false,
+         [](frmHistorial& v) { v.cboTipo()->setCurrentIndex(4); }},
+        {"lote_dia_primero", false,
+         [&](frmHistorial& v) {
+             v.dtpDia()->setDate(s.Ahora().date().addDays(-90));
+             v.chkDia()->setChecked(true);
+         }},
         {"lote_dia", false,
          [&](frmHistorial& v) {
              v.dtpDia()->setDate(s.Ahora().date());

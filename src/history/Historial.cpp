@@ -187,6 +187,9 @@ void CrearTablas(CBaseDatos& base) {
     base.Ejecutar(QStringLiteral(
         "CREATE INDEX IF NOT EXISTS HistorialEventos_Deshecho ON HistorialEventos (referencia) "
         "WHERE tipo=3"));
+    // El filtro por tipo: un tipo raro (la importación) no recorre todo el lote.
+    base.Ejecutar(QStringLiteral("CREATE INDEX IF NOT EXISTS HistorialEventos_Tipo ON "
+                                 "HistorialEventos (entidad, lote, tipo)"));
 }
 
 bool TablasPresentes(CBaseDatos& base) {
