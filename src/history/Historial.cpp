@@ -50,24 +50,26 @@ bool mismoValor(const QVariant& a, const QVariant& b) {
     return a == b || a.toString() == b.toString();
 }
 
+qint64 ultimoId(CBaseDatos& base) {
+    return base.Escalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
+}
+
 // El operador se guarda una vez por nombre; los eventos llevan su número.
 qint64 numeroOperador(CBaseDatos& base, const QString& nombre) {
-    Sentencia alta(base,
-                   QStringLiteral("INSERT OR IGNORE INTO HistorialOperadores (nombre) VALUES (?)"));
-    alta.texto(1, nombre);
-    alta.ejecutar();
+    // Casi siempre ya está: se busca antes de intentar el alta.
     Sentencia id(base, QStringLiteral("SELECT id FROM HistorialOperadores WHERE nombre=?"));
     id.texto(1, nombre);
-    id.paso();
-    return id.columna(0).toLongLong();
+    if (id.paso()) {
+        return id.columna(0).toLongLong();
+    }
+    Sentencia alta(base, QStringLiteral("INSERT INTO HistorialOperadores (nombre) VALUES (?)"));
+    alta.texto(1, nombre);
+    alta.ejecutar();
+    return ultimoId(base);
 }
 
 qint64 milisegundos(const QDateTime& momento) {
     return momento.toMSecsSinceEpoch();
-}
-
-qint64 ultimoId(CBaseDatos& base) {
-    return base.Escalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
 }
 
 // Valor de una columna como lo guarda el motor: los números enteros como enteros (ocupan menos),
@@ -187,9 +189,14 @@ void CrearTablas(CBaseDatos& base) {
     base.Ejecutar(QStringLiteral(
         "CREATE INDEX IF NOT EXISTS HistorialEventos_Deshecho ON HistorialEventos (referencia) "
         "WHERE tipo=3"));
+    // El filtro por día: un día viejo no recorre el lote desde el final.
+    base.Ejecutar(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS HistorialEventos_Instante ON "
+                       "HistorialEventos (entidad, lote, instante)"));
     // El filtro por tipo: un tipo raro (la importación) no recorre todo el lote.
-    base.Ejecutar(QStringLiteral("CREATE INDEX IF NOT EXISTS HistorialEventos_Tipo ON "
-                                 "HistorialEventos (entidad, lote, tipo)"));
+    base.Ejecutar(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS HistorialEventos_Tipo ON "
+                       "HistorialEventos (entidad, lote, tipo)"));
 }
 
 bool TablasPresentes(CBaseDatos& base) {
