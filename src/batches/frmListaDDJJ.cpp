@@ -21,6 +21,7 @@
 
 #include "data/Sesion.h"
 #include "data/general.h"
+#include "history/frmHistorial.h"
 #include "output/FrmRutaXml.h"
 #include "output/frmGenerando.h"
 #include "services/Ventanas.h"
@@ -37,6 +38,7 @@ const DefBoton kBotones[] = {
     {4, "Ace&p", "Aceptar", ";ACC=O;ENABLED=8;VISIBLE=8;"},
     {5, "&Canc", "Cancelar", ";ACC=C;ENABLED=8;VISIBLE=8;"},
     {6, "&Salir", "Salir", ";ACC=S;ENABLED=!7;VISIBLE=!7;"},
+    {7, "&Historial", "Historial de cambios del lote", ";ACC=H;ENABLED=6;VISIBLE=6;"},
 };
 
 const char* const kRotulos[] = {
@@ -172,6 +174,10 @@ frmListaDDJJ::frmListaDDJJ(Sesion& sesion, QWidget* padre)
     CFormularioVentanas::InicializarFormulario(this, datosFormulario_, sesion_.mensajes);
     CFormularioVentanas::AsignarImagenes(botones_);
     generarResultados = [this] { GenerarResultados(); };
+    abrirHistorial = [this] {
+        frmHistorial historial(sesion_, std::nullopt, this);
+        historial.ejecutar();
+    };
     generar = [this](Sesion& sesion, const QString& ruta) {
         frmGenerando avance(this);
         return avance.Generar(sesion, ruta);
@@ -534,6 +540,11 @@ void frmListaDDJJ::Accion(QAbstractButton* boton) {
             MostrarSeleccion();
         } else if (acc == QLatin1String("S")) {
             salir();
+            return;
+        } else if (acc == QLatin1String("H")) {
+            if (abrirHistorial) {
+                abrirHistorial();
+            }
             return;
         } else if (acc == QLatin1String("X")) {
             const QString rechazo = RechazoResultados(sesion_);

@@ -40,6 +40,8 @@ class frmListaDDJJ : public QDialog {
     std::function<void(const QString& titulo, const QString& fecha)> abrirControl;
     // Generación de resultados del lote actual, una vez superados los controles.
     std::function<void()> generarResultados;
+    // Historial de cambios del lote actual (la ventana, modal); las pruebas la reemplazan.
+    std::function<void()> abrirHistorial;
     // Elección de la carpeta de destino (la ventana de destino, modal); false si se canceló.
     std::function<bool(QString& ruta)> elegirDestino;
     // Generación en la carpeta elegida, sin ventanas.

@@ -4,6 +4,7 @@
 
 #include "data/Sesion.h"
 #include "data/general.h"
+#include "history/Historial.h"
 #include "services/CBaseDatos.h"
 #include "services/CFormulario.h"
 #include "services/Transaccion.h"
@@ -262,17 +263,21 @@ void GuardarParcela(Sesion& sesion, qint64 id, const QVariantMap& leida,
     if (filasCambiadas(base) != 1) {
         throw ErrorBase(ErroresMotor::CambioAjeno, kParcelaCambiada);
     }
+    // El historial en la misma transacción: el cambio y su registro quedan juntos o ninguno.
+    historial::AnotarParcela(sesion, historial::Tipo::Captura, actual, LeerParcela(sesion, id));
     transaccion.Confirmar();
 }
 
 void MarcarNoUbicada(Sesion& sesion, qint64 id) {
     CBaseDatos& base = sesion.conexionLocal;
     Transaccion transaccion(base);
+    const QVariantMap antes = LeerParcela(sesion, id);
     base.Ejecutar(QStringLiteral("UPDATE Parcelas SET par_Cargado=1, par_NoUbicada=1") + kDondeFila,
                   claveFila(sesion, id));
     if (filasCambiadas(base) != 1) {
         throw ErrorBase(ErroresMotor::CambioAjeno, kParcelaCambiada);
     }
+    historial::AnotarParcela(sesion, historial::Tipo::NoUbicada, antes, LeerParcela(sesion, id));
     transaccion.Confirmar();
 }
 

@@ -29,6 +29,7 @@
 #include "data/GeneraBase.h"
 #include "data/Sesion.h"
 #include "data/general.h"
+#include "history/frmHistorial.h"
 #include "import/frmImporta.h"
 #include "services/ModeloVentana.h"
 #include "services/Ventanas.h"
@@ -176,6 +177,16 @@ frmControl::frmControl(Sesion& sesion, QWidget* padre) : QDialog(padre), sesion_
     CFormularioVentanas::InicializarFormulario(this, datosFormulario_, sesion_.mensajes);
     CFormularioVentanas::AsignarImagenes(botones_);
     CFormularioVentanas::AsignarImagenes(botonesBusqueda_);
+    // Historial de la parcela actual (F8) y deshacer el último guardado (Ctrl+Z, recorriendo
+    // las pendientes); lo deshecho se ve enseguida en su fila.
+    new TeclasHistorial(
+        this, sesion_, [this] { return filaActualMap(); },
+        [this] { return estado_ != Editando && fecha_.isEmpty(); },
+        [this](qint64 id) {
+            if (const int fila = listado_->FilaDeId(id); fila >= 0) {
+                ubicarParcela(id, reubicar(fila));
+            }
+        });
     setWindowTitle(QStringLiteral("Control de captura - C.U.I.T. ") +
                    CuitConGuiones(sesion_.cuitActual));
 }

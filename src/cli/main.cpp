@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <cstdio>
 
@@ -9,6 +10,7 @@
 #include "data/Arranque.h"
 #include "data/Sesion.h"
 #include "data/general.h"
+#include "history/Historial.h"
 #include "output/Generacion.h"
 #include "services/ErrorBase.h"
 
@@ -25,6 +27,11 @@ const char* const kUso =
     "  importar N ARCHIVO          importa el archivo de parcelas en el lote N\n"
     "  generar N CARPETA           genera los resultados del lote N en CARPETA y escribe la\n"
     "                              ruta del paquete a transmitir\n"
+    "  historial N [--operador NOMBRE] [--dia AAAA-MM-DD] [--tipo TIPO] [--latin1]\n"
+    "                              el historial de cambios del lote N en CSV, del más nuevo al\n"
+    "                              más viejo (también de un lote borrado); TIPO: carga,\n"
+    "                              noubicada, deshacer, importacion, generacion, borrado;\n"
+    "                              en UTF-8, o en ISO-8859-1 con --latin1\n"
     "CARPETA es la carpeta de la aplicación (por omisión, la del programa).\n";
 
 int uso(const QString& motivo = {}) {
@@ -125,6 +132,74 @@ int generar(Sesion& sesion, const QString& lote, const QString& carpeta) {
     return Bien;
 }
 
+// Las opciones de "historial": filtros como los de la ventana.
+struct PedidoHistorial {
+    historial::Filtro filtro;
+    bool latin1 = false;
+};
+
+bool leerPedidoHistorial(const QStringList& opciones, PedidoHistorial& p, QString& motivo) {
+    static const QHash<QString, historial::Tipo> tipos{
+        {QStringLiteral("carga"), historial::Tipo::Captura},
+        {QStringLiteral("noubicada"), historial::Tipo::NoUbicada},
+        {QStringLiteral("deshacer"), historial::Tipo::Deshacer},
+        {QStringLiteral("importacion"), historial::Tipo::Importacion},
+        {QStringLiteral("generacion"), historial::Tipo::Generacion},
+        {QStringLiteral("borrado"), historial::Tipo::BorradoLote}};
+    for (int i = 0; i < opciones.size(); ++i) {
+        const QString& o = opciones[i];
+        if (o == QStringLiteral("--latin1")) {
+            p.latin1 = true;
+            continue;
+        }
+        if (i + 1 >= opciones.size()) {
+            motivo = QStringLiteral("Opción desconocida o sin valor: ") + o;
+            return false;
+        }
+        const QString v = opciones[++i];
+        if (o == QStringLiteral("--operador")) {
+            p.filtro.operador = v;
+        } else if (o == QStringLiteral("--dia")) {
+            p.filtro.dia = QDate::fromString(v, Qt::ISODate);
+            if (!p.filtro.dia.isValid()) {
+                motivo = QStringLiteral("El día no es válido (AAAA-MM-DD): ") + v;
+                return false;
+            }
+        } else if (o == QStringLiteral("--tipo")) {
+            if (!tipos.contains(v.toLower())) {
+                motivo = QStringLiteral("El tipo no es válido: ") + v;
+                return false;
+            }
+            p.filtro.tipo = static_cast<int>(tipos.value(v.toLower()));
+        } else {
+            motivo = QStringLiteral("Opción desconocida: ") + o;
+            return false;
+        }
+    }
+    return true;
+}
+
+// El historial sigue aunque el lote se haya borrado: no se pide que exista.
+int mostrarHistorial(Sesion& sesion, qint32 numero, const PedidoHistorial& p) {
+    QByteArray bloque;
+    const auto volcar = [&] {
+        std::fwrite(bloque.constData(), 1, static_cast<size_t>(bloque.size()), stdout);
+        bloque.clear();
+    };
+    historial::EscribirCsv(sesion.conexionLocal, sesion.cuitActual.toLongLong(), numero, p.filtro,
+                           [&](const QString& linea) {
+                               // Lo que no entra en ISO-8859-1 sale como "?", como en Latin1.
+                               bloque += (p.latin1 ? linea.toLatin1() : linea.toUtf8());
+                               bloque += "\n";
+                               if (bloque.size() > (1 << 16)) {
+                                   volcar();
+                               }
+                           });
+    volcar();
+    std::fflush(stdout);
+    return Bien;
+}
+
 int correr(int argc, char* argv[], bool& arrancada) {
     QCoreApplication aplicacion(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
@@ -166,8 +241,23 @@ int correr(int argc, char* argv[], bool& arrancada) {
         // El arranque cambia la carpeta actual: la ruta se fija antes (una carpeta, sin
         // separador al final).
         ruta = QDir::cleanPath(QFileInfo(resto[1]).absoluteFilePath());
+    } else if (orden == QStringLiteral("historial")) {
+        if (resto.isEmpty()) {
+            return uso();
+        }
+        lote = resto[0].trimmed();
+        if (!bienFormado(lote) || lote.toLongLong() < 0 || lote.toLongLong() > 32767) {
+            return numeroMalo(resto[0]);
+        }
     } else {
         return uso(QStringLiteral("Orden desconocida: ") + orden);
+    }
+    PedidoHistorial pedidoHistorial;
+    if (orden == QStringLiteral("historial")) {
+        QString motivo;
+        if (!leerPedidoHistorial(resto.mid(1), pedidoHistorial, motivo)) {
+            return uso(motivo);
+        }
     }
 
     if (orden == QStringLiteral("importar") || orden == QStringLiteral("generar")) {
@@ -192,6 +282,9 @@ int correr(int argc, char* argv[], bool& arrancada) {
     }
     if (orden == QStringLiteral("generar")) {
         return generar(sesion, lote, ruta);
+    }
+    if (orden == QStringLiteral("historial")) {
+        return mostrarHistorial(sesion, lote.toInt(), pedidoHistorial);
     }
     const QString sub = resto[0];
     if (sub == QStringLiteral("listar")) {

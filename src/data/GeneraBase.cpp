@@ -1,7 +1,7 @@
 #include "data/GeneraBase.h"
 
 #include "data/ClaveCalle.h"
-
+#include "history/Historial.h"
 #include "services/CBaseDatos.h"
 #include "services/Transaccion.h"
 
@@ -218,6 +218,7 @@ void CrearBaseLocal(const QString& ruta) {
             base.Ejecutar(SentenciaCrearTabla(t));
         }
         base.Ejecutar(SentenciaCrearTabla(TablaGeneracionEnCurso()));
+        historial::CrearTablas(base);
         for (const auto& i : IndicesLocales()) {
             base.Ejecutar(SentenciaCrearIndice(i));
         }

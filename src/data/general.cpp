@@ -6,6 +6,7 @@
 
 #include "data/GeneraBase.h"
 #include "data/Sesion.h"
+#include "history/Historial.h"
 #include "services/CFormulario.h"
 #include "services/Transaccion.h"
 
@@ -24,6 +25,10 @@ bool BorrarPorCuitNumero(Sesion& sesion, const QString& cuit, qint32 numero) {
         }
         // Todo el lote se borra en una transacción: un fallo a mitad de camino no deja restos.
         Transaccion transaccion(base);
+        const qint64 parcelas =
+            base.Escalar(QStringLiteral("SELECT count(*) FROM Parcelas WHERE cuit=? AND numero=?"),
+                         {digitos.toLongLong(), numero})
+                .toLongLong();
         for (const CTablaDef& tabla : base.Tablas()) {
             if (CFormulario::ExisteCampo(QStringLiteral("cuit"), tabla) &&
                 CFormulario::ExisteCampo(QStringLiteral("numero"), tabla)) {
@@ -32,6 +37,9 @@ bool BorrarPorCuitNumero(Sesion& sesion, const QString& cuit, qint32 numero) {
                     {digitos.toLongLong(), numero});
             }
         }
+        // El historial del lote queda: es el registro de lo que pasó, y dice que se borró.
+        historial::AnotarLote(sesion, digitos.toLongLong(), numero, historial::Tipo::BorradoLote,
+                              parcelas, QString());
         transaccion.Confirmar();
         return true;
     } catch (const ErrorBase& e) {
@@ -353,6 +361,12 @@ void MigrarColumnas(Sesion& sesion) {
             .toInt() == 0) {
         Transaccion transaccion(base);
         base.Ejecutar(SentenciaCrearTabla(enCurso));
+        transaccion.Confirmar();
+    }
+    // El historial de cambios: un archivo anterior no lo tiene y empieza vacío.
+    if (!historial::TablasPresentes(base)) {
+        Transaccion transaccion(base);
+        historial::CrearTablas(base);
         transaccion.Confirmar();
     }
     // Un archivo de una versión anterior no tiene los índices del listado, o los tiene de otra

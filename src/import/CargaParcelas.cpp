@@ -3,11 +3,13 @@
 #include <sqlite3.h>
 
 #include <QFileDevice>
+#include <QFileInfo>
 #include <QIODevice>
 #include <array>
 #include <memory>
 
 #include "data/Sesion.h"
+#include "history/Historial.h"
 #include "import/Corrida.h"
 #include "import/CorteCampos.h"
 #include "import/FormatoImportacion.h"
@@ -337,6 +339,7 @@ ResultadoImportacion importarParcelas(Corrida& c, const QString& ruta) {
     // una importación que insertó lo que contó.
     const QString yaImportado = QStringLiteral(
         "Error: Ya fué Importado anteriormente el archivo seleccionado o algunas de sus líneas");
+    qint64 importadas = 0;
     if (s.importacionValida && !lectura.errorLinea) {
         c.lineasLeidas = lectura.lineas;
         c.progresoMinimo(0);
@@ -368,6 +371,7 @@ ResultadoImportacion importarParcelas(Corrida& c, const QString& ruta) {
             if (agregadas == 0) {
                 return terminar(Fin::Abandonada, yaImportado);
             }
+            importadas = agregadas;
             if (agregadas != filas) {
                 throw ErrorBase(ErroresMotor::Generico,
                                 QStringLiteral("Se agregaron %1 parcelas de las %2 líneas leídas.")
@@ -387,6 +391,10 @@ ResultadoImportacion importarParcelas(Corrida& c, const QString& ruta) {
     }
     local.Ejecutar(QStringLiteral("DELETE FROM importacion"));
     if (!lectura.errorLinea && c.filasAgregadas != 0 && s.importacionValida) {
+        // En la unidad de la importación: las parcelas y su fila del historial van juntas.
+        historial::AnotarLote(
+            s, s.cuitActual.toLongLong(), s.numeroActual, historial::Tipo::Importacion, importadas,
+            QStringLiteral("%1; %2 líneas").arg(QFileInfo(ruta).fileName()).arg(lectura.lineas));
         return terminar(Fin::Importada);
     }
     borrarImportados(c, sello);

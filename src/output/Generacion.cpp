@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 
 #include "data/Sesion.h"
+#include "history/Historial.h"
 #include "output/Archivos.h"
 #include "output/AvanceGeneracion.h"
 #include "output/ControlGeneracion.h"
@@ -203,6 +204,9 @@ Generado GenerarResultados(Sesion& sesion, const QString& ruta,
         AsegurarEnDisco(temporal);
         // El registro pasa a decir "paquete confirmado" en la misma transacción que las marcas.
         RegistrarPaqueteConfirmado(base, c);
+        // Una fila por corrida con el paquete y la cantidad, junto con las marcas.
+        historial::AnotarLote(sesion, c.cuit.toLongLong(), c.numero, historial::Tipo::Generacion,
+                              c.registros, QFileInfo(c.paquete).fileName());
         transaccion.Confirmar();
         // Desde aquí nada se deshace: lo que falte lo completa la corrida siguiente.
         c.hechos.clear();

@@ -22,8 +22,10 @@
 #include "app/frmDatosEmp.h"
 #include "app/frmInicioMensaje.h"
 #include "batches/frmListaDDJJ.h"
+#include "capture/CapturaParcela.h"
 #include "capture/frmControl.h"
 #include "data/general.h"
+#include "history/frmHistorial.h"
 #include "import/frmImporta.h"
 #include "output/FrmRutaXml.h"
 #include "output/Generacion.h"
@@ -231,6 +233,54 @@ int main(int argc, char* argv[]) {
         QTest::keyClicks(calle, QStringLiteral("av"));
         guardar(&control, QStringLiteral("carga-corrido"));
         control.hide();
+    }
+    {
+        // Historial del lote 3: la importación de arriba, guardados de dos operadores, una marca
+        // de no ubicada y su deshacer.
+        s.numeroActual = 3;
+        s.condicionActual = ArmarCondicion(s);
+        auto id = [&](int partida) {
+            return s.conexionLocal
+                .Escalar(QStringLiteral("SELECT rowid FROM Parcelas WHERE numero=3 AND par_Pda=?"),
+                         {partida})
+                .toLongLong();
+        };
+        captura::Domicilio d;
+        d.calle = QStringLiteral("Belgrano");
+        d.numero = QStringLiteral("455");
+        d.edificado = true;
+        d.codigoPostal = 1900;
+        d.localidad = QStringLiteral("La Plata");
+        s.operador = QStringLiteral("mgarcia");
+        e.reloj.avanzar(600);
+        captura::GuardarParcela(s, id(10), captura::LeerParcela(s, id(10)), d);
+        e.reloj.avanzar(1800);
+        s.operador = QStringLiteral("jperez");
+        d.calle = QStringLiteral("Belgrano Norte");
+        d.actividad = true;
+        captura::GuardarParcela(s, id(10), captura::LeerParcela(s, id(10)), d);
+        e.reloj.avanzar(95);
+        captura::MarcarNoUbicada(s, id(11));
+        const std::optional<historial::Deshacible> deshacible = historial::UltimoDeshacible(s);
+        QMessageBox pregunta(QMessageBox::Question, QStringLiteral("Deshacer"),
+                             historial::TextoConfirmacion(*deshacible),
+                             QMessageBox::Yes | QMessageBox::No);
+        guardar(&pregunta, QStringLiteral("historial-deshacer"));
+        pregunta.hide();
+        e.reloj.avanzar(12);
+        historial::Deshacer(s, *deshacible);
+        e.reloj.avanzar(300);
+        captura::GuardarParcela(s, id(12), captura::LeerParcela(s, id(12)), d);
+        frmHistorial lote(s, std::nullopt);
+        lote.preparar();
+        guardar(&lote, QStringLiteral("historial-lote"));
+        lote.hide();
+        frmHistorial parcela(s, historial::ClaveDeFila(captura::LeerParcela(s, id(10))));
+        parcela.preparar();
+        parcela.resize(820, 360);
+        guardar(&parcela, QStringLiteral("historial-parcela"));
+        parcela.hide();
+        s.operador = QStringLiteral("root");
     }
     {
         // Lote 2: las parcelas informadas en una generación.

@@ -51,7 +51,7 @@ void tst_esquema::creacionPrimerArranque() {
     QVERIFY(e.mensajes.mostrados.isEmpty());
     CBaseDatos& b = e.sesion().conexionLocal;
     const auto tablas = b.Tablas();
-    QCOMPARE(tablas.size(), 4);
+    QCOMPARE(tablas.size(), 7);
     QCOMPARE(tablas[0].nombre, QStringLiteral("Varesta"));
     QCOMPARE(tablas[0].campos, (QStringList{"cuit", "numero", "genero", "par_fecha"}));
     QCOMPARE(tablas[1].nombre, QStringLiteral("importacion"));
@@ -62,6 +62,10 @@ void tst_esquema::creacionPrimerArranque() {
     QCOMPARE(tablas[3].nombre, QStringLiteral("GeneracionEnCurso"));
     QCOMPARE(tablas[3].campos,
              (QStringList{"cuit", "numero", "proceso", "carpeta", "archivo", "enviado"}));
+    // El historial de cambios, vacío.
+    QCOMPARE(tablas[4].nombre, QStringLiteral("HistorialOperadores"));
+    QCOMPARE(tablas[5].nombre, QStringLiteral("HistorialEventos"));
+    QCOMPARE(tablas[6].nombre, QStringLiteral("HistorialCambios"));
     QCOMPARE(tablas[2].campos.mid(8, 5),
              (QStringList{"par_EstBa", "par_EstEd", "par_EstEC", "par_Actividad", "par_Nomen"}));
     QCOMPARE(tablas[2].campos.last(), QStringLiteral("par_FecEnvio"));

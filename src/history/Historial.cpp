@@ -1,0 +1,534 @@
+#include "history/Historial.h"
+
+#include <QHash>
+
+#include "capture/CapturaParcela.h"
+#include "data/Sesion.h"
+#include "services/CBaseDatos.h"
+#include "services/Transaccion.h"
+
+namespace historial {
+
+const QString kYaEnviada =
+    QStringLiteral("La parcela ya fue enviada en una generación: no se puede deshacer su carga.");
+const QString kCambiadaDespues = QStringLiteral(
+    "La parcela cambió después de ese guardado (otra carga u otro programa): no se deshizo nada. "
+    "Vea su historial con F8.");
+const QString kNadaQueDeshacer =
+    QStringLiteral("No hay ningún guardado suyo en este lote que se pueda deshacer.");
+
+namespace {
+
+constexpr int kTipoDeshacer = static_cast<int>(Tipo::Deshacer);
+
+// Las columnas de sí/no se muestran como tales.
+bool esSiNo(const QString& columna) {
+    static const QStringList siNo{QStringLiteral("par_EstBa"),   QStringLiteral("par_EstEd"),
+                                  QStringLiteral("par_EstEC"),   QStringLiteral("par_Actividad"),
+                                  QStringLiteral("par_Medio"),   QStringLiteral("par_NoUbicada"),
+                                  QStringLiteral("par_Cargado"), QStringLiteral("par_Enviado")};
+    return siNo.contains(columna);
+}
+
+QVariant valor(const QVariantMap& fila, const QString& columna) {
+    const auto exacto = fila.constFind(columna);
+    if (exacto != fila.cend()) {
+        return exacto.value();
+    }
+    for (auto it = fila.cbegin(); it != fila.cend(); ++it) {
+        if (it.key().compare(columna, Qt::CaseInsensitive) == 0) {
+            return it.value();
+        }
+    }
+    return {};
+}
+
+bool mismoValor(const QVariant& a, const QVariant& b) {
+    if (a.isNull() || b.isNull()) {
+        return a.isNull() == b.isNull();
+    }
+    return a == b || a.toString() == b.toString();
+}
+
+qint64 ultimoId(CBaseDatos& base) {
+    return base.Escalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
+}
+
+// El operador se guarda una vez por nombre; los eventos llevan su número.
+qint64 numeroOperador(CBaseDatos& base, const QString& nombre) {
+    // Casi siempre ya está: se busca antes de intentar el alta.
+    Sentencia id(base, QStringLiteral("SELECT id FROM HistorialOperadores WHERE nombre=?"));
+    id.texto(1, nombre);
+    if (id.paso()) {
+        return id.columna(0).toLongLong();
+    }
+    Sentencia alta(base, QStringLiteral("INSERT INTO HistorialOperadores (nombre) VALUES (?)"));
+    alta.texto(1, nombre);
+    alta.ejecutar();
+    return ultimoId(base);
+}
+
+qint64 milisegundos(const QDateTime& momento) {
+    return momento.toMSecsSinceEpoch();
+}
+
+// Valor de una columna como lo guarda el motor: los números enteros como enteros (ocupan menos),
+// el resto como texto.
+QVariant valorGuardado(const QVariant& v) {
+    if (v.isNull()) {
+        return {};
+    }
+    switch (v.typeId()) {
+        case QMetaType::Bool:
+            return v.toBool() ? 1 : 0;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            return v.toLongLong();
+        default:
+            return v;
+    }
+}
+
+QString textoClave(const ClaveParcela& p) {
+    return QStringLiteral("planilla %1, partido %2, partida %3, parcela %4")
+        .arg(p.planilla)
+        .arg(p.partido)
+        .arg(p.partida)
+        .arg(p.parcela);
+}
+
+}  // namespace
+
+QString NombreTipo(Tipo tipo) {
+    switch (tipo) {
+        case Tipo::Captura:
+            return QStringLiteral("Carga");
+        case Tipo::NoUbicada:
+            return QStringLiteral("No ubicada");
+        case Tipo::Deshacer:
+            return QStringLiteral("Deshacer");
+        case Tipo::Importacion:
+            return QStringLiteral("Importación");
+        case Tipo::BorradoLote:
+            return QStringLiteral("Borrado del lote");
+        case Tipo::Generacion:
+            return QStringLiteral("Generación");
+    }
+    return QString::number(static_cast<int>(tipo));
+}
+
+QList<Tipo> Tipos() {
+    return {Tipo::Captura,     Tipo::NoUbicada,  Tipo::Deshacer,
+            Tipo::Importacion, Tipo::Generacion, Tipo::BorradoLote};
+}
+
+const QStringList& ColumnasSeguidas() {
+    // El código guardado es la posición: sólo se agregan al final.
+    static const QStringList columnas{
+        QStringLiteral("par_Calle"),     QStringLiteral("par_Nro"),
+        QStringLiteral("par_Medio"),     QStringLiteral("par_Localidad"),
+        QStringLiteral("par_CodLoc"),    QStringLiteral("par_CodPo"),
+        QStringLiteral("par_EstBa"),     QStringLiteral("par_EstEd"),
+        QStringLiteral("par_EstEC"),     QStringLiteral("par_Actividad"),
+        QStringLiteral("par_NoUbicada"), QStringLiteral("par_Cargado"),
+        QStringLiteral("par_Fecha"),     QStringLiteral("par_Nomen"),
+        QStringLiteral("par_Enviado"),   QStringLiteral("par_FecEnvio")};
+    return columnas;
+}
+
+QString NombreColumna(const QString& columna) {
+    static const QHash<QString, QString> nombres{
+        {QStringLiteral("par_Calle"), QStringLiteral("Calle")},
+        {QStringLiteral("par_Nro"), QStringLiteral("Número")},
+        {QStringLiteral("par_Medio"), QStringLiteral("Medio")},
+        {QStringLiteral("par_Localidad"), QStringLiteral("Localidad")},
+        {QStringLiteral("par_CodLoc"), QStringLiteral("Código de localidad")},
+        {QStringLiteral("par_CodPo"), QStringLiteral("Código postal")},
+        {QStringLiteral("par_EstBa"), QStringLiteral("Baldío")},
+        {QStringLiteral("par_EstEd"), QStringLiteral("Edificado")},
+        {QStringLiteral("par_EstEC"), QStringLiteral("En construcción")},
+        {QStringLiteral("par_Actividad"), QStringLiteral("Actividad")},
+        {QStringLiteral("par_NoUbicada"), QStringLiteral("No ubicada")},
+        {QStringLiteral("par_Cargado"), QStringLiteral("Cargada")},
+        {QStringLiteral("par_Fecha"), QStringLiteral("Fecha de carga")},
+        {QStringLiteral("par_Nomen"), QStringLiteral("Nomenclatura")},
+        {QStringLiteral("par_Enviado"), QStringLiteral("Enviada")},
+        {QStringLiteral("par_FecEnvio"), QStringLiteral("Fecha de envío")}};
+    return nombres.value(columna, columna);
+}
+
+void CrearTablas(CBaseDatos& base) {
+    base.Ejecutar(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS HistorialOperadores (id INTEGER PRIMARY KEY, "
+                       "nombre TEXT NOT NULL UNIQUE) STRICT"));
+    // Las columnas de la parcela son nulas en los hechos del lote; instante en milisegundos
+    // UTC; referencia: el evento que deshace un Deshacer.
+    base.Ejecutar(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS HistorialEventos (id INTEGER PRIMARY KEY, "
+        "entidad INTEGER NOT NULL, lote INTEGER NOT NULL, planilla INTEGER, partido INTEGER, "
+        "partida INTEGER, parcela INTEGER, operador INTEGER NOT NULL, instante INTEGER NOT "
+        "NULL, tipo INTEGER NOT NULL, referencia INTEGER, cantidad INTEGER, detalle TEXT) "
+        "STRICT"));
+    // Sin rowid: la clave es la fila, un cambio no paga un índice aparte.
+    base.Ejecutar(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS HistorialCambios (evento INTEGER NOT NULL, columna INTEGER "
+        "NOT NULL, antes ANY, despues ANY, PRIMARY KEY (evento, columna)) STRICT, WITHOUT "
+        "ROWID"));
+    // El lote ordenado por evento (el índice lleva el id al final): la ventana lee las
+    // primeras filas sin ordenar nada.
+    base.Ejecutar(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS HistorialEventos_Lote ON HistorialEventos (entidad, lote)"));
+    base.Ejecutar(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS HistorialEventos_Parcela ON HistorialEventos (partida, "
+        "partido, parcela, planilla) WHERE partida IS NOT NULL"));
+    base.Ejecutar(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS HistorialEventos_Operador ON HistorialEventos (operador, "
+        "entidad, lote)"));
+    base.Ejecutar(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS HistorialEventos_Deshecho ON HistorialEventos (referencia) "
+        "WHERE tipo=3"));
+    // El filtro por día: un día viejo no recorre el lote desde el final.
+    base.Ejecutar(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS HistorialEventos_Instante ON "
+                       "HistorialEventos (entidad, lote, instante)"));
+    // El filtro por tipo: un tipo raro (la importación) no recorre todo el lote.
+    base.Ejecutar(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS HistorialEventos_Tipo ON "
+                       "HistorialEventos (entidad, lote, tipo)"));
+}
+
+bool TablasPresentes(CBaseDatos& base) {
+    return base.Escalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND "
+                                       "name IN ('HistorialOperadores','HistorialEventos',"
+                                       "'HistorialCambios')"))
+               .toInt() == 3;
+}
+
+ClaveParcela ClaveDeFila(const QVariantMap& fila) {
+    return {valor(fila, QStringLiteral("par_Planilla")).toInt(),
+            valor(fila, QStringLiteral("par_Pdo")).toInt(),
+            valor(fila, QStringLiteral("par_Pda")).toInt(),
+            valor(fila, QStringLiteral("par_ParN")).toInt()};
+}
+
+qint64 AnotarParcela(Sesion& sesion, Tipo tipo, const QVariantMap& antes,
+                     const QVariantMap& despues, qint64 referencia) {
+    const QStringList& columnas = ColumnasSeguidas();
+    QList<int> cambiadas;
+    for (int i = 0; i < columnas.size(); ++i) {
+        if (!mismoValor(valor(antes, columnas[i]), valor(despues, columnas[i]))) {
+            cambiadas << i;
+        }
+    }
+    if (cambiadas.isEmpty()) {
+        return 0;
+    }
+    CBaseDatos& base = sesion.conexionLocal;
+    const ClaveParcela clave = ClaveDeFila(despues.isEmpty() ? antes : despues);
+    Sentencia evento(base, QStringLiteral("INSERT INTO HistorialEventos (entidad, lote, planilla, "
+                                          "partido, partida, parcela, operador, instante, tipo, "
+                                          "referencia) VALUES (?,?,?,?,?,?,?,?,?,?)"));
+    evento.entero(1, sesion.cuitActual.toLongLong());
+    evento.entero(2, sesion.numeroActual);
+    evento.entero(3, clave.planilla);
+    evento.entero(4, clave.partido);
+    evento.entero(5, clave.partida);
+    evento.entero(6, clave.parcela);
+    evento.entero(7, numeroOperador(base, sesion.operador));
+    evento.entero(8, milisegundos(sesion.Instante()));
+    evento.entero(9, static_cast<int>(tipo));
+    evento.valor(10, referencia ? QVariant(referencia) : QVariant());
+    evento.ejecutar();
+    const qint64 id = ultimoId(base);
+    Sentencia cambio(base, QStringLiteral("INSERT INTO HistorialCambios (evento, columna, antes, "
+                                          "despues) VALUES (?,?,?,?)"));
+    for (int i : cambiadas) {
+        cambio.entero(1, id);
+        cambio.entero(2, i + 1);
+        cambio.valor(3, valorGuardado(valor(antes, columnas[i])));
+        cambio.valor(4, valorGuardado(valor(despues, columnas[i])));
+        cambio.ejecutar();
+    }
+    return id;
+}
+
+qint64 AnotarLote(Sesion& sesion, qint64 cuit, qint32 lote, Tipo tipo, qint64 cantidad,
+                  const QString& detalle) {
+    CBaseDatos& base = sesion.conexionLocal;
+    Sentencia evento(base, QStringLiteral("INSERT INTO HistorialEventos (entidad, lote, operador, "
+                                          "instante, tipo, cantidad, detalle) VALUES "
+                                          "(?,?,?,?,?,?,?)"));
+    evento.entero(1, cuit);
+    evento.entero(2, lote);
+    evento.entero(3, numeroOperador(base, sesion.operador));
+    evento.entero(4, milisegundos(sesion.Instante()));
+    evento.entero(5, static_cast<int>(tipo));
+    evento.entero(6, cantidad);
+    evento.texto(7, detalle);
+    evento.ejecutar();
+    return ultimoId(base);
+}
+
+void Recorrer(CBaseDatos& base, qint64 cuit, qint32 lote, const Filtro& filtro,
+              const std::function<bool(const Fila&)>& fila) {
+    QString condicion = QStringLiteral("entidad=? AND lote=?");
+    QVariantList parametros{cuit, lote};
+    if (filtro.parcela) {
+        condicion += QStringLiteral(" AND partida=? AND partido=? AND parcela=? AND planilla=?");
+        parametros << filtro.parcela->partida << filtro.parcela->partido << filtro.parcela->parcela
+                   << filtro.parcela->planilla;
+    }
+    if (!filtro.operador.isEmpty()) {
+        condicion +=
+            QStringLiteral(" AND operador=(SELECT id FROM HistorialOperadores WHERE nombre=?)");
+        parametros << filtro.operador;
+    }
+    if (filtro.dia.isValid()) {
+        // El día es el del reloj del equipo; el instante se guarda en UTC.
+        const QDateTime desde(filtro.dia, QTime(0, 0));
+        condicion += QStringLiteral(" AND instante>=? AND instante<?");
+        parametros << milisegundos(desde) << milisegundos(desde.addDays(1));
+    }
+    if (filtro.tipo != 0) {
+        condicion += QStringLiteral(" AND tipo=?");
+        parametros << filtro.tipo;
+    }
+    if (filtro.antesDe > 0) {
+        condicion += QStringLiteral(" AND id<?");
+        parametros << filtro.antesDe;
+    }
+    const QString limite = filtro.limiteEventos > 0
+                               ? QStringLiteral(" LIMIT %1").arg(filtro.limiteEventos)
+                               : QString();
+    Sentencia consulta(
+        base, QStringLiteral("SELECT e.id, e.tipo, o.nombre, e.instante, e.planilla, e.partido, "
+                             "e.partida, e.parcela, c.columna, c.antes, c.despues, e.cantidad, "
+                             "e.detalle FROM (SELECT * FROM HistorialEventos WHERE ") +
+                  condicion + QStringLiteral(" ORDER BY id DESC") + limite +
+                  QStringLiteral(") AS e JOIN HistorialOperadores AS o ON o.id=e.operador "
+                                 "LEFT JOIN HistorialCambios AS c ON c.evento=e.id "
+                                 "ORDER BY e.id DESC, c.columna"));
+    consulta.valores(1, parametros);
+    const QStringList& columnas = ColumnasSeguidas();
+    while (consulta.paso()) {
+        Fila f;
+        f.evento = consulta.columna(0).toLongLong();
+        f.tipo = static_cast<Tipo>(consulta.columna(1).toInt());
+        f.operador = consulta.columna(2).toString();
+        f.instante = QDateTime::fromMSecsSinceEpoch(consulta.columna(3).toLongLong(), Qt::UTC);
+        f.deParcela = !consulta.columna(6).isNull();
+        f.parcela = {consulta.columna(4).toInt(), consulta.columna(5).toInt(),
+                     consulta.columna(6).toInt(), consulta.columna(7).toInt()};
+        const int codigo = consulta.columna(8).toInt();
+        if (codigo >= 1 && codigo <= columnas.size()) {
+            f.columna = columnas[codigo - 1];
+        }
+        f.antes = consulta.columna(9);
+        f.despues = consulta.columna(10);
+        f.cantidad = consulta.columna(11).toLongLong();
+        f.detalle = consulta.columna(12).toString();
+        if (!fila(f)) {
+            break;
+        }
+    }
+}
+
+QList<Fila> Consultar(CBaseDatos& base, qint64 cuit, qint32 lote, const Filtro& filtro) {
+    QList<Fila> filas;
+    Recorrer(base, cuit, lote, filtro, [&](const Fila& f) {
+        filas << f;
+        return true;
+    });
+    return filas;
+}
+
+QStringList Operadores(CBaseDatos& base, qint64 cuit, qint32 lote) {
+    // Pocos operadores: se pregunta por cada uno si tiene algo en el lote (un índice lo dice).
+    QStringList nombres;
+    Sentencia consulta(base,
+                       QStringLiteral("SELECT o.nombre FROM HistorialOperadores AS o WHERE EXISTS "
+                                      "(SELECT 1 FROM HistorialEventos WHERE operador=o.id AND "
+                                      "entidad=? AND lote=?) ORDER BY o.nombre"));
+    consulta.entero(1, cuit);
+    consulta.entero(2, lote);
+    while (consulta.paso()) {
+        nombres << consulta.columna(0).toString();
+    }
+    return nombres;
+}
+
+QString TextoValor(const QString& columna, const QVariant& v) {
+    if (v.isNull()) {
+        return {};
+    }
+    if (esSiNo(columna)) {
+        return v.toInt() != 0 ? QStringLiteral("Sí") : QStringLiteral("No");
+    }
+    return v.toString();
+}
+
+std::optional<Deshacible> UltimoDeshacible(Sesion& sesion) {
+    CBaseDatos& base = sesion.conexionLocal;
+    const QVariant operador = base.Escalar(
+        QStringLiteral("SELECT id FROM HistorialOperadores WHERE nombre=?"), {sesion.operador});
+    if (operador.isNull()) {
+        return std::nullopt;
+    }
+    Sentencia ultimo(
+        base, QStringLiteral("SELECT e.id, e.tipo, e.planilla, e.partido, e.partida, e.parcela, "
+                             "e.instante FROM HistorialEventos AS e WHERE e.operador=? AND "
+                             "e.entidad=? AND e.lote=? AND e.tipo IN (1,2) AND NOT EXISTS "
+                             "(SELECT 1 FROM HistorialEventos AS d WHERE d.referencia=e.id AND "
+                             "d.tipo=3) ORDER BY e.id DESC LIMIT 1"));
+    ultimo.entero(1, operador.toLongLong());
+    ultimo.entero(2, sesion.cuitActual.toLongLong());
+    ultimo.entero(3, sesion.numeroActual);
+    if (!ultimo.paso()) {
+        return std::nullopt;
+    }
+    Deshacible d;
+    d.evento = ultimo.columna(0).toLongLong();
+    d.tipo = static_cast<Tipo>(ultimo.columna(1).toInt());
+    d.parcela = {ultimo.columna(2).toInt(), ultimo.columna(3).toInt(), ultimo.columna(4).toInt(),
+                 ultimo.columna(5).toInt()};
+    d.instante = QDateTime::fromMSecsSinceEpoch(ultimo.columna(6).toLongLong(), Qt::UTC);
+    Sentencia cambios(base, QStringLiteral("SELECT columna, antes, despues FROM HistorialCambios "
+                                           "WHERE evento=? ORDER BY columna"));
+    cambios.entero(1, d.evento);
+    const QStringList& columnas = ColumnasSeguidas();
+    while (cambios.paso()) {
+        const int codigo = cambios.columna(0).toInt();
+        if (codigo < 1 || codigo > columnas.size()) {
+            continue;
+        }
+        d.columnas << columnas[codigo - 1];
+        d.restaurar << cambios.columna(1);
+        d.actuales << cambios.columna(2);
+    }
+    return d;
+}
+
+QString TextoConfirmacion(const Deshacible& d) {
+    QStringList lineas;
+    lineas << QStringLiteral("¿Deshacer %1 de la parcela (%2) del %3?")
+                  .arg(d.tipo == Tipo::NoUbicada ? QStringLiteral("la marca de no ubicada")
+                                                 : QStringLiteral("el último guardado"),
+                       textoClave(d.parcela),
+                       d.instante.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+    lineas << QStringLiteral("Vuelven estos valores:");
+    for (int i = 0; i < d.columnas.size(); ++i) {
+        lineas << QStringLiteral("  %1: \"%2\" (ahora \"%3\")")
+                      .arg(NombreColumna(d.columnas[i]), TextoValor(d.columnas[i], d.restaurar[i]),
+                           TextoValor(d.columnas[i], d.actuales[i]));
+    }
+    return lineas.join(u'\n');
+}
+
+qint64 Deshacer(Sesion& sesion, const Deshacible& d) {
+    CBaseDatos& base = sesion.conexionLocal;
+    Transaccion transaccion(base);
+    const QVariantList clave{sesion.cuitActual.toLongLong(),
+                             sesion.numeroActual,
+                             d.parcela.planilla,
+                             d.parcela.partido,
+                             d.parcela.partida,
+                             d.parcela.parcela};
+    const QString donde = QStringLiteral(
+        " WHERE cuit=? AND numero=? AND par_Planilla=? AND par_Pdo=? AND par_Pda=? AND "
+        "par_ParN=?");
+    const qint64 id =
+        base.Escalar(QStringLiteral("SELECT rowid FROM Parcelas") + donde, clave, 0).toLongLong();
+    if (id == 0) {
+        throw ErrorBase(ErroresMotor::CambioAjeno, captura::kParcelaCambiada);
+    }
+    const QVariantMap antes = captura::LeerParcela(sesion, id);
+    if (valor(antes, QStringLiteral("par_Enviado")).toInt() != 0) {
+        throw ErrorBase(ErroresMotor::ReglaValidacion, kYaEnviada);
+    }
+    // Sólo se deshace lo que sigue como lo dejó ese cambio: lo de otro no se pisa.
+    for (int i = 0; i < d.columnas.size(); ++i) {
+        if (!mismoValor(valorGuardado(valor(antes, d.columnas[i])), d.actuales[i])) {
+            throw ErrorBase(ErroresMotor::CambioAjeno, kCambiadaDespues);
+        }
+    }
+    // Los nombres de columna salen de la lista fija, nunca de la base ni del operador.
+    QStringList asignaciones;
+    QVariantList parametros;
+    const QStringList& seguidas = ColumnasSeguidas();
+    for (int i = 0; i < d.columnas.size(); ++i) {
+        const qsizetype k = seguidas.indexOf(d.columnas[i]);
+        if (k < 0) {
+            continue;
+        }
+        asignaciones << seguidas[k] + QStringLiteral("=?");
+        parametros << d.restaurar[i];
+    }
+    if (!asignaciones.isEmpty()) {
+        parametros << clave;
+        base.Ejecutar(QStringLiteral("UPDATE Parcelas SET ") +
+                          asignaciones.join(QStringLiteral(", ")) + donde,
+                      parametros);
+    }
+    const QVariantMap despues = captura::LeerParcela(sesion, id);
+    const qint64 evento = AnotarParcela(sesion, Tipo::Deshacer, antes, despues, d.evento);
+    if (evento == 0) {
+        // Nada volvió (el cambio no tenía columnas): igual queda dicho que se deshizo.
+        Sentencia marca(base,
+                        QStringLiteral("INSERT INTO HistorialEventos (entidad, lote, planilla, "
+                                       "partido, partida, parcela, operador, instante, tipo, "
+                                       "referencia) VALUES (?,?,?,?,?,?,?,?,?,?)"));
+        marca.valores(1, clave);
+        marca.entero(7, numeroOperador(base, sesion.operador));
+        marca.entero(8, milisegundos(sesion.Instante()));
+        marca.entero(9, kTipoDeshacer);
+        marca.entero(10, d.evento);
+        marca.ejecutar();
+    }
+    transaccion.Confirmar();
+    return id;
+}
+
+namespace {
+
+QString campoCsv(const QString& texto) {
+    if (texto.contains(u',') || texto.contains(u'"') || texto.contains(u'\n') ||
+        texto.contains(u'\r')) {
+        return u'"' + QString(texto).replace(u'"', QStringLiteral("\"\"")) + u'"';
+    }
+    return texto;
+}
+
+}  // namespace
+
+void EscribirCsv(CBaseDatos& base, qint64 cuit, qint32 lote, const Filtro& filtro,
+                 const std::function<void(const QString& linea)>& escribir) {
+    escribir(
+        QStringLiteral("evento,instante_utc,operador,tipo,planilla,partido,partida,parcela,"
+                       "columna,antes,despues,cantidad,detalle"));
+    Recorrer(base, cuit, lote, filtro, [&](const Fila& f) {
+        const auto n = [&](qint32 v) { return f.deParcela ? QString::number(v) : QString(); };
+        QStringList campos{
+            QString::number(f.evento),
+            f.instante.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")),
+            f.operador,
+            NombreTipo(f.tipo),
+            n(f.parcela.planilla),
+            n(f.parcela.partido),
+            n(f.parcela.partida),
+            n(f.parcela.parcela),
+            f.columna,
+            f.antes.isNull() ? QString() : f.antes.toString(),
+            f.despues.isNull() ? QString() : f.despues.toString(),
+            f.cantidad != 0 || !f.deParcela ? QString::number(f.cantidad) : QString(),
+            f.detalle};
+        for (QString& c : campos) {
+            c = campoCsv(c);
+        }
+        escribir(campos.join(u','));
+        return true;
+    });
+}
+
+}  // namespace historial
