@@ -77,6 +77,7 @@ QString frmAyuda::PaginaDe(const QWidget* control) {
         {QStringLiteral("FrmRutaXml"), QStringLiteral("resultados.html")},
         {QStringLiteral("frmImporta"), QStringLiteral("importacion.html")},
         {QStringLiteral("frmControl"), QStringLiteral("carga.html")},
+        {QStringLiteral("frmRespaldos"), QStringLiteral("respaldos.html")},
         {QStringLiteral("frmAyuda"), QStringLiteral("index.html")},
         {QStringLiteral("frmAcercaDe"), QStringLiteral("index.html")},
     };

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <cstdio>
 
+#include "backup/Respaldos.h"
 #include "batches/ListaVaresta.h"
 #include "cli/Consola.h"
 #include "data/Arranque.h"
@@ -25,6 +26,9 @@ const char* const kUso =
     "  importar N ARCHIVO          importa el archivo de parcelas en el lote N\n"
     "  generar N CARPETA           genera los resultados del lote N en CARPETA y escribe la\n"
     "                              ruta del paquete a transmitir\n"
+    "  respaldar                   hace una copia de respaldo de Calix.mdb y escribe su ruta\n"
+    "  restaurar ARCHIVO           reemplaza Calix.mdb por la copia ARCHIVO (antes copia la\n"
+    "                              base actual)\n"
     "CARPETA es la carpeta de la aplicación (por omisión, la del programa).\n";
 
 int uso(const QString& motivo = {}) {
@@ -125,6 +129,31 @@ int generar(Sesion& sesion, const QString& lote, const QString& carpeta) {
     return Bien;
 }
 
+int respaldar(Sesion& sesion) {
+    const respaldo::Resultado r =
+        respaldo::Respaldos(sesion).Tomar(respaldo::Motivo::Pedido);
+    if (!r.hecho) {
+        EscribirError(r.error);
+        return Fallo;
+    }
+    if (!r.aviso.isEmpty()) {
+        EscribirError(r.aviso);
+    }
+    escribirSalida(QDir::toNativeSeparators(r.ruta));
+    return Bien;
+}
+
+int restaurar(Sesion& sesion, const QString& archivo) {
+    const respaldo::Resultado r = respaldo::Respaldos(sesion).Restaurar(archivo);
+    if (!r.hecho) {
+        EscribirError(r.error);
+        return Fallo;
+    }
+    EscribirError(QStringLiteral("Base restaurada. La anterior quedó en ") +
+                  QDir::toNativeSeparators(r.ruta));
+    return Bien;
+}
+
 int correr(int argc, char* argv[], bool& arrancada) {
     QCoreApplication aplicacion(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
@@ -166,6 +195,15 @@ int correr(int argc, char* argv[], bool& arrancada) {
         // El arranque cambia la carpeta actual: la ruta se fija antes (una carpeta, sin
         // separador al final).
         ruta = QDir::cleanPath(QFileInfo(resto[1]).absoluteFilePath());
+    } else if (orden == QStringLiteral("respaldar")) {
+        if (!resto.isEmpty()) {
+            return uso();
+        }
+    } else if (orden == QStringLiteral("restaurar")) {
+        if (resto.size() != 1) {
+            return uso();
+        }
+        ruta = QDir::cleanPath(QFileInfo(resto[0]).absoluteFilePath());
     } else {
         return uso(QStringLiteral("Orden desconocida: ") + orden);
     }
@@ -183,10 +221,25 @@ int correr(int argc, char* argv[], bool& arrancada) {
     // Los números y fechas de la importación no dependen de la configuración del proceso.
     opciones.verificarRegional = false;
     if (!EjecutarArranque(sesion, cuit, opciones)) {
+        // Con Calix.mdb dañada la restauración es justo lo que hace falta.
+        if (orden == QStringLiteral("restaurar") && sesion.baseDanada) {
+            arrancada = true;
+            const respaldo::Resultado r = respaldo::Respaldos(sesion).RestaurarDanada(ruta);
+            EscribirError(r.hecho ? QStringLiteral("Base restaurada. La dañada quedó en ") +
+                                        QDir::toNativeSeparators(r.ruta)
+                                  : r.error);
+            return r.hecho ? Bien : Fallo;
+        }
         return Uso;
     }
     arrancada = true;
 
+    if (orden == QStringLiteral("respaldar")) {
+        return respaldar(sesion);
+    }
+    if (orden == QStringLiteral("restaurar")) {
+        return restaurar(sesion, ruta);
+    }
     if (orden == QStringLiteral("importar")) {
         return importar(sesion, lote, ruta);
     }
@@ -204,6 +257,9 @@ int correr(int argc, char* argv[], bool& arrancada) {
     qint32 numero = 0;
     if (!existeLote(sesion, lote, numero)) {
         return loteInexistente(lote);
+    }
+    if (!respaldo::Respaldos(sesion).AntesDeOperar(respaldo::Motivo::Borrado)) {
+        return Fallo;
     }
     return BorrarPorCuitNumero(sesion, sesion.cuitActual, numero) ? Bien : Fallo;
 }

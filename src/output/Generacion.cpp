@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include "backup/Respaldos.h"
 #include "data/Sesion.h"
 #include "output/Archivos.h"
 #include "output/AvanceGeneracion.h"
@@ -139,6 +140,10 @@ Generado GenerarResultados(Sesion& sesion, const QString& ruta,
             OlvidarCorrida(base, c);
         }
     };
+    // Sin copia (y sin que el usuario acepte seguir así) no se genera: ya se dijo por qué.
+    if (!respaldo::Respaldos(sesion).AntesDeOperar(respaldo::Motivo::Generacion)) {
+        return r;
+    }
     try {
         c.momento = sesion.Ahora();
         c.programaZip = ProgramaZip(sesion.carpetaAplicacion);
