@@ -9,11 +9,11 @@
 #include <QSettings>
 #include <QStorageInfo>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include "data/GeneraBase.h"
 #include "data/Sesion.h"
@@ -215,8 +215,8 @@ QString Respaldos::Carpeta() const {
 QList<Respaldo> Respaldos::Listar() const {
     QList<Respaldo> lista;
     const QDir carpeta(Carpeta());
-    for (const QFileInfo& info : carpeta.entryInfoList({QStringLiteral("Calix_*.mdb")},
-                                                       QDir::Files, QDir::Name)) {
+    for (const QFileInfo& info :
+         carpeta.entryInfoList({QStringLiteral("Calix_*.mdb")}, QDir::Files, QDir::Name)) {
         const auto m = formaNombre().match(info.fileName());
         if (!m.hasMatch()) {
             continue;
@@ -267,7 +267,8 @@ void Respaldos::limpiarRestos() const {
         }
     }
     // Fichas sin copia: la copia no llegó a su nombre final.
-    for (const QString& nombre : carpeta.entryList({QStringLiteral("Calix_*.mdb.ini")}, QDir::Files)) {
+    for (const QString& nombre :
+         carpeta.entryList({QStringLiteral("Calix_*.mdb.ini")}, QDir::Files)) {
         if (!QFileInfo::exists(carpeta.filePath(nombre.chopped(4)))) {
             QFile::remove(carpeta.filePath(nombre));
         }
@@ -326,15 +327,17 @@ Resultado Respaldos::copiar(Motivo motivo) {
                           fuente.valor("PRAGMA page_size").toLongLong();
     const qint64 libre = espacioLibre ? espacioLibre(carpeta) : qint64(-1);
     if (libre >= 0 && libre < tamano + 16384) {
-        r.error = QStringLiteral("No hay espacio en el disco para la copia de respaldo: hacen "
-                                 "falta %1 MB y quedan %2 MB libres en %3.")
+        r.error = QStringLiteral(
+                      "No hay espacio en el disco para la copia de respaldo: hacen "
+                      "falta %1 MB y quedan %2 MB libres en %3.")
                       .arg(megas(tamano), megas(libre), QDir::toNativeSeparators(carpeta));
         soltar();
         return r;
     }
     if (libre >= 0 && libre < 2 * tamano) {
-        r.aviso = QStringLiteral("Queda poco espacio en el disco de los respaldos (%1 MB libres en "
-                                 "%2): no alcanza para dos copias más. Libere espacio.")
+        r.aviso = QStringLiteral(
+                      "Queda poco espacio en el disco de los respaldos (%1 MB libres en "
+                      "%2): no alcanza para dos copias más. Libere espacio.")
                       .arg(megas(libre), QDir::toNativeSeparators(carpeta));
     }
     const qint64 contador = ContadorCambios(sesion_.RutaLocal());
@@ -378,17 +381,20 @@ Resultado Respaldos::copiar(Motivo motivo) {
     }
 
     // El nombre final es lo último: antes, la ficha con los totales.
-    const QString base = QStringLiteral("Calix_") +
-                         momento.toString(QLatin1String(kFormatoMomento));
+    const QString base =
+        QStringLiteral("Calix_") + momento.toString(QLatin1String(kFormatoMomento));
     const QString palabra = PalabraMotivo(motivo);
     QString final;
     for (int n = 1; n < 1000; ++n) {
         // El momento y su sufijo no se repiten, sea cual sea el motivo de la otra copia.
         const QString momentoN = base + (n == 1 ? QString() : QStringLiteral("-%1").arg(n));
-        if (!QDir(carpeta).entryList({momentoN + QStringLiteral("_*.mdb")}, QDir::Files).isEmpty()) {
+        if (!QDir(carpeta)
+                 .entryList({momentoN + QStringLiteral("_*.mdb")}, QDir::Files)
+                 .isEmpty()) {
             continue;
         }
-        final = QDir(carpeta).filePath(momentoN + QLatin1Char('_') + palabra + QStringLiteral(".mdb"));
+        final =
+            QDir(carpeta).filePath(momentoN + QLatin1Char('_') + palabra + QStringLiteral(".mdb"));
         QSaveFile datosFicha(ficha(final));
         bool escrita = datosFicha.open(QIODevice::WriteOnly);
         if (escrita) {
@@ -464,6 +470,9 @@ QStringList Respaldos::Rotar() {
 }
 
 bool Respaldos::AntesDeOperar(Motivo motivo) {
+    if (!sesion_.respaldarAntes) {
+        return true;
+    }
     const Resultado r = Tomar(motivo);
     if (r.hecho) {
         if (!r.aviso.isEmpty()) {
@@ -534,8 +543,9 @@ QString Respaldos::Revisar(const QString& archivo) const {
     }
     const qint64 version = copia.valor("PRAGMA user_version").toLongLong();
     if (version > kVersionEsquema) {
-        return QStringLiteral("La copia %1 es de una versión más nueva de Calix (esquema %2; esta "
-                              "versión usa el %3): no se puede restaurar.")
+        return QStringLiteral(
+                   "La copia %1 es de una versión más nueva de Calix (esquema %2; esta "
+                   "versión usa el %3): no se puede restaurar.")
             .arg(visible)
             .arg(version)
             .arg(kVersionEsquema);
@@ -555,10 +565,10 @@ Resultado Respaldos::prepararCopia(const QString& archivo, QString& temporal) {
         return r;
     }
     limpiarRestos();
-    temporal = QDir(Carpeta()).filePath(QStringLiteral(".restaurar-%1-%2.tmp")
-                                            .arg(::getpid())
-                                            .arg(sesion_.Ahora().toString(
-                                                QLatin1String(kFormatoMomento))));
+    temporal = QDir(Carpeta()).filePath(
+        QStringLiteral(".restaurar-%1-%2.tmp")
+            .arg(::getpid())
+            .arg(sesion_.Ahora().toString(QLatin1String(kFormatoMomento))));
     QFile::remove(temporal);
     {
         Nativa origen;
@@ -613,8 +623,9 @@ Resultado Respaldos::Restaurar(const QString& archivo) {
     const Resultado antes = copiar(Motivo::Restauracion);
     if (!antes.hecho) {
         borrarTemporal();
-        r.error = QStringLiteral("No se restauró nada: no se pudo copiar antes la base actual.\r\n") +
-                  antes.error;
+        r.error =
+            QStringLiteral("No se restauró nada: no se pudo copiar antes la base actual.\r\n") +
+            antes.error;
         return r;
     }
     const bool estabaAbierta = sesion_.conexionLocal.EstaAbierta();
@@ -636,10 +647,10 @@ Resultado Respaldos::Restaurar(const QString& archivo) {
         }
         if (rc != SQLITE_OK) {
             const int primario = rc & 0xff;
-            r.error = primario == SQLITE_BUSY || primario == SQLITE_LOCKED
-                          ? ErroresMotor::Descripcion(ErroresMotor::ArchivoEnUso,
-                                                      sesion_.RutaLocal())
-                          : describir(rc, destino.error(), sesion_.RutaLocal());
+            r.error =
+                primario == SQLITE_BUSY || primario == SQLITE_LOCKED
+                    ? ErroresMotor::Descripcion(ErroresMotor::ArchivoEnUso, sesion_.RutaLocal())
+                    : describir(rc, destino.error(), sesion_.RutaLocal());
         }
     }
     borrarTemporal();
@@ -664,9 +675,9 @@ Resultado Respaldos::RestaurarDanada(const QString& archivo) {
     }
     sesion_.conexionLocal.Cerrar();
     // La base dañada no se pierde: queda aparte, con un nombre que no se lista como copia.
-    const QString aparte =
-        QDir(Carpeta()).filePath(QStringLiteral("Calix_%1_danada.mdb.danada")
-                                     .arg(sesion_.Ahora().toString(QLatin1String(kFormatoMomento))));
+    const QString aparte = QDir(Carpeta()).filePath(
+        QStringLiteral("Calix_%1_danada.mdb.danada")
+            .arg(sesion_.Ahora().toString(QLatin1String(kFormatoMomento))));
     const QString local = sesion_.RutaLocal();
     const QString diario = local + QStringLiteral("-journal");
     if (QFileInfo::exists(local) && !QFile::rename(local, aparte)) {

@@ -18,7 +18,8 @@ QString textoTotal(qint64 valor) {
 }
 
 QString textoTamano(qint64 bytes) {
-    return QStringLiteral("%1 MB").arg(QLocale(QLocale::Spanish).toString(bytes / 1048576.0, 'f', 1));
+    return QStringLiteral("%1 MB").arg(
+        QLocale(QLocale::Spanish).toString(bytes / 1048576.0, 'f', 1));
 }
 
 }  // namespace
@@ -30,10 +31,11 @@ frmRespaldos::frmRespaldos(Sesion& sesion, bool baseDanada, QWidget* padre)
     setSizeGripEnabled(true);
 
     auto* lblAviso = new QLabel(
-        danada_ ? QStringLiteral("La base de datos Calix.mdb está dañada. Elija la copia a "
-                                 "restaurar: la primera es la más nueva que pasó la revisión.")
-                : QStringLiteral("Las copias se hacen solas antes de importar, generar y eliminar "
-                                 "un lote, al primer arranque del día y al cerrar si hubo cambios."),
+        danada_
+            ? QStringLiteral("La base de datos Calix.mdb está dañada. Elija la copia a "
+                             "restaurar: la primera es la más nueva que pasó la revisión.")
+            : QStringLiteral("Las copias se hacen solas antes de importar, generar y eliminar "
+                             "un lote, al primer arranque del día y al cerrar si hubo cambios."),
         this);
     lblAviso->setObjectName(QStringLiteral("lblAviso"));
     lblAviso->setWordWrap(true);
@@ -119,9 +121,8 @@ void frmRespaldos::Cargar() {
     for (int i = 0; i < copias_.size(); ++i) {
         const respaldo::Respaldo& r = copias_[i];
         const QStringList celdas{r.momento.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
-                                 respaldo::TextoMotivo(r.motivo) + estados[i],
-                                 textoTotal(r.lotes), textoTotal(r.parcelas),
-                                 textoTamano(r.bytes)};
+                                 respaldo::TextoMotivo(r.motivo) + estados[i], textoTotal(r.lotes),
+                                 textoTotal(r.parcelas), textoTamano(r.bytes)};
         for (int c = 0; c < celdas.size(); ++c) {
             auto* celda = new QTableWidgetItem(celdas[c]);
             if (c >= 2) {
@@ -140,8 +141,7 @@ void frmRespaldos::Cargar() {
 
 void frmRespaldos::Respaldar() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const respaldo::Resultado r =
-        respaldo::Respaldos(sesion_).Tomar(respaldo::Motivo::Pedido);
+    const respaldo::Resultado r = respaldo::Respaldos(sesion_).Tomar(respaldo::Motivo::Pedido);
     QApplication::restoreOverrideCursor();
     if (!r.hecho) {
         sesion_.mensajes->MostrarError(r.error);
@@ -177,11 +177,13 @@ void frmRespaldos::RestaurarOtro() {
 
 bool frmRespaldos::restaurarArchivo(const QString& archivo, const QString& descripcion) {
     const QString pregunta =
-        danada_ ? QStringLiteral("Se pondrá %1 en lugar de la base dañada, que quedará apartada en "
-                                 "la carpeta de respaldos. ¿Desea continuar?")
+        danada_ ? QStringLiteral(
+                      "Se pondrá %1 en lugar de la base dañada, que quedará apartada en "
+                      "la carpeta de respaldos. ¿Desea continuar?")
                       .arg(descripcion)
-                : QStringLiteral("Se reemplazará la base actual por %1. Antes se hará una copia de "
-                                 "la base actual. ¿Desea continuar?")
+                : QStringLiteral(
+                      "Se reemplazará la base actual por %1. Antes se hará una copia de "
+                      "la base actual. ¿Desea continuar?")
                       .arg(descripcion);
     if (!sesion_.mensajes->Confirmar(pregunta, QStringLiteral("Restaurar"), false)) {
         return false;

@@ -18,7 +18,7 @@ namespace {
 enum Salida { Bien = 0, Fallo = 1, Uso = 2 };
 
 const char* const kUso =
-    "Uso: calix-cli [--carpeta CARPETA] CUIT ORDEN\n"
+    "Uso: calix-cli [--carpeta CARPETA] [--sin-respaldo] CUIT ORDEN\n"
     "Órdenes:\n"
     "  varesta listar              un lote por línea: número, informado, última fecha y totales\n"
     "  varesta agregar N           agrega el lote N\n"
@@ -29,7 +29,8 @@ const char* const kUso =
     "  respaldar                   hace una copia de respaldo de Calix.mdb y escribe su ruta\n"
     "  restaurar ARCHIVO           reemplaza Calix.mdb por la copia ARCHIVO (antes copia la\n"
     "                              base actual)\n"
-    "CARPETA es la carpeta de la aplicación (por omisión, la del programa).\n";
+    "CARPETA es la carpeta de la aplicación (por omisión, la del programa).\n"
+    "--sin-respaldo: importar, generar y eliminar no hacen antes su copia de respaldo.\n";
 
 int uso(const QString& motivo = {}) {
     if (!motivo.isEmpty()) {
@@ -130,8 +131,7 @@ int generar(Sesion& sesion, const QString& lote, const QString& carpeta) {
 }
 
 int respaldar(Sesion& sesion) {
-    const respaldo::Resultado r =
-        respaldo::Respaldos(sesion).Tomar(respaldo::Motivo::Pedido);
+    const respaldo::Resultado r = respaldo::Respaldos(sesion).Tomar(respaldo::Motivo::Pedido);
     if (!r.hecho) {
         EscribirError(r.error);
         return Fallo;
@@ -164,6 +164,11 @@ int correr(int argc, char* argv[], bool& arrancada) {
         }
         carpeta = QFileInfo(args[1]).absoluteFilePath();
         args = args.mid(2);
+    }
+    bool respaldarAntes = true;
+    if (!args.isEmpty() && args.first() == QStringLiteral("--sin-respaldo")) {
+        respaldarAntes = false;
+        args = args.mid(1);
     }
     if (args.size() < 2) {
         return uso();
@@ -215,6 +220,7 @@ int correr(int argc, char* argv[], bool& arrancada) {
     MensajesConsola mensajes;
     CajaConsola cajas;
     Sesion sesion(carpeta);
+    sesion.respaldarAntes = respaldarAntes;
     sesion.mensajes = &mensajes;
     sesion.cajas = &cajas;
     OpcionesArranque opciones;

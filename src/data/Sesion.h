@@ -33,6 +33,9 @@ class Sesion {
     bool importacionValida = false;
     // El arranque encontró Calix.mdb dañada: la aplicación ofrece restaurar una copia.
     bool baseDanada = false;
+    // Copia automática antes de importar, generar y eliminar un lote; calix-cli --sin-respaldo
+    // la apaga para quien ya copió por su cuenta.
+    bool respaldarAntes = true;
 
     CBaseDatos conexionLocal;
     CBaseDatos conexionSistema;

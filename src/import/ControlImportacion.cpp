@@ -180,7 +180,8 @@ void ControlImportacion::correrPasadas(const QString& ruta) {
         }
         // El archivo ya pasó las revisiones: la copia se hace justo antes de escribir.
         if (!respaldo::Respaldos(sesion).AntesDeOperar(respaldo::Motivo::Importacion)) {
-            agregarResultado(QStringLiteral("Importación cancelada: no se hizo la copia de respaldo."));
+            agregarResultado(
+                QStringLiteral("Importación cancelada: no se hizo la copia de respaldo."));
             ImportarF(false);
             mostrarResultado(false);
             return;

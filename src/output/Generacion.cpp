@@ -140,10 +140,6 @@ Generado GenerarResultados(Sesion& sesion, const QString& ruta,
             OlvidarCorrida(base, c);
         }
     };
-    // Sin copia (y sin que el usuario acepte seguir así) no se genera: ya se dijo por qué.
-    if (!respaldo::Respaldos(sesion).AntesDeOperar(respaldo::Motivo::Generacion)) {
-        return r;
-    }
     try {
         c.momento = sesion.Ahora();
         c.programaZip = ProgramaZip(sesion.carpetaAplicacion);
@@ -168,6 +164,12 @@ Generado GenerarResultados(Sesion& sesion, const QString& ruta,
             RegistrarArchivos(base, c, nombres);
             registro.Confirmar();
             registrada = true;
+        }
+        // Los controles pasaron: la copia va justo antes de escribir. Sin ella (y sin que el
+        // usuario acepte seguir así) no se genera; ya se dijo por qué.
+        if (!respaldo::Respaldos(sesion).AntesDeOperar(respaldo::Motivo::Generacion)) {
+            deshacer();
+            return r;
         }
         // Una sola unidad de escritura desde la lectura de las parcelas hasta sus marcas: otro
         // programa sobre la misma base no cambia entre tanto lo que se envía.

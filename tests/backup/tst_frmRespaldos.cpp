@@ -41,7 +41,8 @@ void tst_frmRespaldos::listaConTotales() {
     }
     QCOMPARE(encabezados, (QStringList{"Fecha", "Motivo", "Lotes", "Parcelas", "Tamaño"}));
     // La más nueva arriba, elegida.
-    QCOMPARE(g->item(0, 0)->text(), e.reloj.momento.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+    QCOMPARE(g->item(0, 0)->text(),
+             e.reloj.momento.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
     QCOMPARE(g->item(0, 1)->text(), QStringLiteral("Pedida por el usuario"));
     QCOMPARE(g->item(0, 2)->text(), QStringLiteral("2"));
     QCOMPARE(g->item(1, 1)->text(), QStringLiteral("Antes de importar"));
@@ -54,8 +55,9 @@ void tst_frmRespaldos::listaConTotales() {
     e.reloj.avanzar(60);
     QTest::mouseClick(ventana.cmdRespaldar(), Qt::LeftButton);
     QCOMPARE(g->rowCount(), 3);
-    QVERIFY(e.mensajes.textos(QStringLiteral("informacion")).first().startsWith(
-        QStringLiteral("Copia hecha: ")));
+    QVERIFY(e.mensajes.textos(QStringLiteral("informacion"))
+                .first()
+                .startsWith(QStringLiteral("Copia hecha: ")));
 }
 
 void tst_frmRespaldos::restaurarDesdeLaVentana_data() {
@@ -80,8 +82,9 @@ void tst_frmRespaldos::restaurarDesdeLaVentana() {
     QCOMPARE(e.mensajes.textos(QStringLiteral("confirmar")).size(), 1);
     QCOMPARE(e.mensajes.opcionesConfirmar.first(), false);
     QCOMPARE(ventana.Restaurada(), acepta);
-    QCOMPARE(e.sesion().conexionLocal.Escalar(QStringLiteral("SELECT count(*) FROM Varesta")).toInt(),
-             acepta ? 1 : 2);
+    QCOMPARE(
+        e.sesion().conexionLocal.Escalar(QStringLiteral("SELECT count(*) FROM Varesta")).toInt(),
+        acepta ? 1 : 2);
     // La base de antes quedó como una copia más en la lista.
     QCOMPARE(ventana.grilla()->rowCount(), acepta ? 2 : 1);
     if (acepta) {
@@ -123,8 +126,9 @@ void tst_frmRespaldos::baseDanadaProponeLaBuenaMasNueva() {
     QVERIFY(ventana.Restaurada());
     QCOMPARE(ventana.result(), int(QDialog::Accepted));
     QVERIFY(e.arrancar());
-    QCOMPARE(e.sesion().conexionLocal.Escalar(QStringLiteral("SELECT count(*) FROM Varesta")).toInt(),
-             2);
+    QCOMPARE(
+        e.sesion().conexionLocal.Escalar(QStringLiteral("SELECT count(*) FROM Varesta")).toInt(),
+        2);
 }
 
 QTEST_MAIN(tst_frmRespaldos)

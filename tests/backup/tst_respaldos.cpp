@@ -5,10 +5,10 @@
 #include <QProcess>
 #include <QtTest>
 
-#include "fiabilidad/Cli.h"
 #include "backup/Respaldos.h"
 #include "data/GeneraBase.h"
 #include "data/Sesion.h"
+#include "fiabilidad/Cli.h"
 #include "support/Entorno.h"
 
 using respaldo::Motivo;
@@ -94,8 +94,9 @@ void tst_respaldos::copiaRevisadaConTotales() {
     QCOMPARE(lista[0].parcelas, 75);
     QCOMPARE(lista[0].momento, e.reloj.momento);
     // El nombre es sólo el momento y la palabra del motivo.
-    QCOMPARE(QFileInfo(r.ruta).fileName(),
-             e.reloj.momento.toString(QStringLiteral("'Calix_'yyyy-MM-dd_HH-mm-ss'_importacion.mdb'")));
+    QCOMPARE(
+        QFileInfo(r.ruta).fileName(),
+        e.reloj.momento.toString(QStringLiteral("'Calix_'yyyy-MM-dd_HH-mm-ss'_importacion.mdb'")));
     QCOMPARE(cli::integridad(r.ruta), QStringLiteral("ok"));
     QCOMPARE(volcado(r.ruta), volcado(e.sesion().RutaLocal()));
     // Dos en el mismo segundo no se pisan.
@@ -125,8 +126,9 @@ void tst_respaldos::idaYVueltaFilaPorFila() {
     QVERIFY(e.sesion().conexionLocal.EstaAbierta());
     QCOMPARE(volcado(e.sesion().RutaLocal()), antes);
     // La sesión sigue andando sobre la base restaurada.
-    QCOMPARE(e.sesion().conexionLocal.Escalar(QStringLiteral("SELECT count(*) FROM Varesta")).toInt(),
-             2);
+    QCOMPARE(
+        e.sesion().conexionLocal.Escalar(QStringLiteral("SELECT count(*) FROM Varesta")).toInt(),
+        2);
     // Lo que había antes de restaurar quedó en su propia copia.
     QCOMPARE(respaldos.Listar().first().motivo, Motivo::Restauracion);
     QCOMPARE(volcado(r.ruta), despues);
@@ -177,7 +179,8 @@ void tst_respaldos::versionDeLaCopia() {
                                          "name='GeneracionEnCurso'"))
                  .toInt(),
              1);
-    QCOMPARE(base.Escalar(QStringLiteral("SELECT count(*) FROM Varesta WHERE numero=9")).toInt(), 0);
+    QCOMPARE(base.Escalar(QStringLiteral("SELECT count(*) FROM Varesta WHERE numero=9")).toInt(),
+             0);
 }
 
 void tst_respaldos::rotacionDeUnMes() {
@@ -190,8 +193,8 @@ void tst_respaldos::rotacionDeUnMes() {
     const QDateTime comienzo = e.reloj.momento;
     for (int dia = 0; dia < 31; ++dia) {
         e.reloj.momento = comienzo.addDays(dia);
-        for (Motivo m : {Motivo::Arranque, Motivo::Importacion, Motivo::Generacion,
-                         Motivo::Borrado, Motivo::Cierre}) {
+        for (Motivo m : {Motivo::Arranque, Motivo::Importacion, Motivo::Generacion, Motivo::Borrado,
+                         Motivo::Cierre}) {
             QVERIFY(respaldos.Tomar(m).hecho);
             e.reloj.avanzar(3600);
         }
@@ -413,13 +416,12 @@ void tst_respaldos::lineaDeOrdenes() {
     QVERIFY(ruta.endsWith(QStringLiteral("_pedido.mdb")));
 
     // Borrar un lote copia antes.
-    const cli::Corrida borrado =
-        cli::correr(cli::argumentos(e, {QStringLiteral("varesta"), QStringLiteral("eliminar"),
-                                        QStringLiteral("1")}));
+    const cli::Corrida borrado = cli::correr(cli::argumentos(
+        e, {QStringLiteral("varesta"), QStringLiteral("eliminar"), QStringLiteral("1")}));
     QCOMPARE(borrado.estado, 0);
-    QVERIFY(QDir(QFileInfo(ruta).absolutePath())
-                .entryList({QStringLiteral("*_borrado.mdb")})
-                .size() == 1);
+    QVERIFY(
+        QDir(QFileInfo(ruta).absolutePath()).entryList({QStringLiteral("*_borrado.mdb")}).size() ==
+        1);
     QVERIFY(volcado(cli::local(e)) != antes);
 
     const cli::Corrida vuelta =
@@ -433,8 +435,7 @@ void tst_respaldos::lineaDeOrdenes() {
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(8192, 'x'));
     f.close();
-    const cli::Corrida mala =
-        cli::correr(cli::argumentos(e, {QStringLiteral("restaurar"), ajeno}));
+    const cli::Corrida mala = cli::correr(cli::argumentos(e, {QStringLiteral("restaurar"), ajeno}));
     QCOMPARE(mala.estado, 1);
     QVERIFY2(mala.errores.contains(QStringLiteral("no es una base de datos de Calix")),
              qPrintable(mala.errores));
