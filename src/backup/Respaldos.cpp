@@ -308,13 +308,19 @@ Resultado Respaldos::copiar(Motivo motivo) {
     }
     Nativa fuente;
     fuente.db = origen;
+    bool leyendo = false;
     auto soltar = [&] {
-        sqlite3_exec(origen, "COMMIT", nullptr, nullptr, nullptr);
+        // Sólo se cierra la transacción propia: nunca una que haya abierto otro.
+        if (leyendo) {
+            sqlite3_exec(origen, "COMMIT", nullptr, nullptr, nullptr);
+        }
+        leyendo = false;
         fuente.db = nullptr;
     };
     // Una transacción de lectura fija lo que se copia: el contador, los totales y las páginas
     // son del mismo momento aunque otro programa escriba enseguida.
-    int rc = fuente.ejecutar("BEGIN");
+    int rc = sqlite3_get_autocommit(origen) ? fuente.ejecutar("BEGIN") : SQLITE_MISUSE;
+    leyendo = rc == SQLITE_OK;
     if (rc == SQLITE_OK) {
         fuente.valor("SELECT count(*) FROM sqlite_master", &rc);
     }
