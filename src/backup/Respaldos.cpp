@@ -131,6 +131,13 @@ int volcar(sqlite3* origen, sqlite3* destino) {
 
 QString describir(int codigo, const QString& texto, const QString& ruta) {
     const int primario = codigo & 0xff;
+    const QFileInfo carpeta(QFileInfo(ruta).absolutePath());
+    if ((primario == SQLITE_CANTOPEN || primario == SQLITE_READONLY) && !carpeta.isWritable()) {
+        return QStringLiteral(
+                   "No se puede hacer la copia de respaldo: el disco o la carpeta %1 "
+                   "es de sólo lectura.")
+            .arg(QDir::toNativeSeparators(carpeta.absoluteFilePath()));
+    }
     if (primario == SQLITE_FULL || codigo == SQLITE_IOERR_WRITE || codigo == SQLITE_IOERR_FSYNC ||
         codigo == SQLITE_IOERR_TRUNCATE) {
         return QStringLiteral("No hay espacio en el disco para la copia de respaldo en %1.")
@@ -325,6 +332,8 @@ Resultado Respaldos::copiar(Motivo motivo) {
         fuente.valor("SELECT count(*) FROM sqlite_master", &rc);
     }
     if (rc != SQLITE_OK) {
+        const int primario = fuente.codigo() & 0xff;
+        r.ocupada = primario == SQLITE_BUSY || primario == SQLITE_LOCKED;
         r.error = describir(fuente.codigo(), fuente.error(), sesion_.RutaLocal());
         soltar();
         return r;
@@ -484,6 +493,11 @@ bool Respaldos::AntesDeOperar(Motivo motivo) {
         if (!r.aviso.isEmpty()) {
             sesion_.mensajes->MostrarAdvertencia(r.aviso);
         }
+        return true;
+    }
+    // Con la base tomada por otro escritor la operación tampoco podrá escribir: ella misma
+    // espera su plazo y dice que está en uso, sin cambiar nada.
+    if (r.ocupada) {
         return true;
     }
     return sesion_.mensajes->Confirmar(

@@ -40,6 +40,8 @@ struct Resultado {
     QString error;
     // Aviso que no impide la copia (poco espacio para la próxima).
     QString aviso;
+    // La base estaba tomada por otro escritor y no se pudo leer.
+    bool ocupada = false;
 };
 
 class Respaldos {

@@ -247,6 +247,8 @@ int main(int argc, char* argv[]) {
     {
         // Una semana de copias: las del arranque, las de operaciones y una pedida.
         respaldo::Respaldos respaldos(s);
+        // Sólo las de la semana de muestra, no las que dejaron las ventanas de arriba.
+        QDir(respaldos.Carpeta()).removeRecursively();
         const QDateTime lunes(QDate(2026, 12, 14), QTime(8, 31, 5));
         const struct {
             int dia, minutos;
