@@ -423,11 +423,27 @@ void tst_respaldos::lineaDeOrdenes() {
         QDir(QFileInfo(ruta).absolutePath()).entryList({QStringLiteral("*_borrado.mdb")}).size() ==
         1);
     QVERIFY(volcado(cli::local(e)) != antes);
+    // Importar también copia antes; con --sin-respaldo, no.
+    const QString archivo = cli::archivoParcelas(e, QStringLiteral("p.txt"), 40, 500);
+    const QDir carpeta(QFileInfo(ruta).absolutePath());
+    const QStringList sinCopia{
+        "--carpeta", e.carpeta(), "--sin-respaldo", QString::fromLatin1(Entorno::kCuit),
+        "importar",  "2",         archivo};
+    QCOMPARE(cli::correr(sinCopia).estado, 0);
+    QCOMPARE(carpeta.entryList({QStringLiteral("*_importacion.mdb")}).size(), 0);
+    QCOMPARE(cli::correr(cli::argumentos(e, {"varesta", "agregar", "7"})).estado, 0);
+    QCOMPARE(cli::correr(cli::argumentos(e, {"importar", "7", archivo})).estado, 0);
+    QCOMPARE(carpeta.entryList({QStringLiteral("*_importacion.mdb")}).size(), 1);
+    const QStringList importada = volcado(cli::local(e));
 
     const cli::Corrida vuelta =
         cli::correr(cli::argumentos(e, {QStringLiteral("restaurar"), ruta}));
     QCOMPARE(vuelta.estado, 0);
     QCOMPARE(volcado(cli::local(e)), antes);
+    // Lo que había antes de restaurar quedó copiado.
+    const QStringList previas = carpeta.entryList({QStringLiteral("*_restauracion.mdb")});
+    QCOMPARE(previas.size(), 1);
+    QCOMPARE(volcado(carpeta.filePath(previas.first())), importada);
 
     // Un archivo que no es una base de Calix no se restaura y no cambia nada.
     const QString ajeno = e.anfitrion() + QStringLiteral("/ajeno.mdb");
