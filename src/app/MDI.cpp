@@ -21,6 +21,8 @@
 #include "app/frmCerrando.h"
 #include "app/frmDatosEmp.h"
 #include "app/frmInicioMensaje.h"
+#include "backup/Respaldos.h"
+#include "backup/frmRespaldos.h"
 #include "data/Arranque.h"
 #include "data/CMsgIni.h"
 #include "data/Sesion.h"
@@ -85,6 +87,8 @@ void MDI::armarMenus() {
     mnuBienvenida_ = archivo->addAction(QStringLiteral("Pantalla de &bienvenida"));
     mnuBienvenida_->setCheckable(true);
     connect(mnuBienvenida_, &QAction::triggered, this, &MDI::AlternarBienvenida);
+    mnuRespaldos_ = archivo->addAction(QStringLiteral("Copias de &respaldo..."));
+    connect(mnuRespaldos_, &QAction::triggered, this, &MDI::Respaldos);
     archivo->addSeparator();
     mnuSalir_ = archivo->addAction(QStringLiteral("&Salir"));
     mnuSalir_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -150,15 +154,44 @@ void MDI::graboIcono() {
 
 bool MDI::Cargar(const QString& lineaComando) {
     graboIcono();
-    frmAcercaDe inicio(sesion_, this);
-    inicio.comienzo = true;
-    inicio.temporizador()->setInterval(esperaInicio);
-    inicio.lineaComando = lineaComando;
-    connect(&inicio, &frmAcercaDe::contribuyenteCargado, this, [this](const QString& razonSocial) {
-        setWindowTitle(windowTitle() + QStringLiteral(" - ") + razonSocial);
-    });
-    inicio.exec();
-    return inicio.arranqueCorrecto();
+    const QString titulo = windowTitle();
+    for (bool primera : {true, false}) {
+        setWindowTitle(titulo);
+        frmAcercaDe inicio(sesion_, this);
+        inicio.comienzo = true;
+        inicio.temporizador()->setInterval(esperaInicio);
+        inicio.lineaComando = lineaComando;
+        connect(&inicio, &frmAcercaDe::contribuyenteCargado, this,
+                [this](const QString& razonSocial) {
+                    setWindowTitle(windowTitle() + QStringLiteral(" - ") + razonSocial);
+                });
+        inicio.exec();
+        if (inicio.arranqueCorrecto()) {
+            respaldo::Respaldos(sesion_).AlArrancar();
+            return true;
+        }
+        // Con la base dañada se ofrece restaurar una copia y, si se restauró, se arranca otra vez.
+        if (!primera || !sesion_.baseDanada) {
+            return false;
+        }
+        sesion_.baseDanada = false;
+        if (!sesion_.mensajes->Confirmar(
+                QStringLiteral("¿Desea restaurar una copia de respaldo de la base de datos?"),
+                QStringLiteral("Base de datos dañada"), true)) {
+            return false;
+        }
+        frmRespaldos restaurar(sesion_, true, this);
+        restaurar.exec();
+        if (!restaurar.Restaurada()) {
+            return false;
+        }
+    }
+    return false;
+}
+
+void MDI::Respaldos() {
+    frmRespaldos ventana(sesion_, false, this);
+    ventana.exec();
 }
 
 void MDI::CompletarCarga() {

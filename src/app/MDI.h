@@ -30,6 +30,7 @@ class MDI : public QMainWindow {
     QMdiArea* area() const { return area_; }
     QAction* mnuBienvenida() const { return mnuBienvenida_; }
     QAction* mnuSalir() const { return mnuSalir_; }
+    QAction* mnuRespaldos() const { return mnuRespaldos_; }
     QAction* mnuCalculadora() const { return mnuCalculadora_; }
     QAction* mnuContenido() const { return mnuContenido_; }
     QAction* mnuAcercaDe() const { return mnuAcercaDe_; }
@@ -66,6 +67,7 @@ class MDI : public QMainWindow {
     void armarEstado();
     void actualizarHora();
     void AlternarBienvenida(bool marcada);
+    void Respaldos();
     void Salir();
     void Calculadora();
     void Contenido();
@@ -75,6 +77,7 @@ class MDI : public QMainWindow {
     QMdiArea* area_;
     QAction* mnuBienvenida_ = nullptr;
     QAction* mnuSalir_ = nullptr;
+    QAction* mnuRespaldos_ = nullptr;
     QAction* mnuCalculadora_ = nullptr;
     QAction* mnuContenido_ = nullptr;
     QAction* mnuAcercaDe_ = nullptr;

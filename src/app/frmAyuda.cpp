@@ -78,6 +78,7 @@ QString frmAyuda::PaginaDe(const QWidget* control) {
         {QStringLiteral("frmImporta"), QStringLiteral("importacion.html")},
         {QStringLiteral("frmControl"), QStringLiteral("carga.html")},
         {QStringLiteral("frmHistorial"), QStringLiteral("historial.html")},
+        {QStringLiteral("frmRespaldos"), QStringLiteral("respaldos.html")},
         {QStringLiteral("frmAyuda"), QStringLiteral("index.html")},
         {QStringLiteral("frmAcercaDe"), QStringLiteral("index.html")},
     };

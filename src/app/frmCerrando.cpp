@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "backup/Respaldos.h"
 #include "data/Sesion.h"
 #include "services/Ventanas.h"
 
@@ -59,6 +60,10 @@ void frmCerrando::showEvent(QShowEvent* evento) {
 void frmCerrando::cerrarBases() {
     repaint();
     lblRespaldo_->repaint();
+    // Lo escrito desde la última copia no queda sin respaldo.
+    if (sesion_.conexionLocal.EstaAbierta()) {
+        respaldo::Respaldos(sesion_).AlCerrar();
+    }
     sesion_.conexionLocal.MarcarCierre(true);
     sesion_.conexionSistema.MarcarCierre(true);
     sesion_.conexionLocal.Cerrar();

@@ -19,6 +19,7 @@
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
+#include "backup/Respaldos.h"
 #include "data/Sesion.h"
 #include "data/general.h"
 #include "history/frmHistorial.h"
@@ -529,7 +530,8 @@ void frmListaDDJJ::Accion(QAbstractButton* boton) {
             if (sesion_.mensajes->Confirmar(
                     QStringLiteral("Está seguro de eliminar el Varesta actual?"),
                     QStringLiteral("ATENCION !!!"), false)) {
-                if (BorrarPorCuitNumero(sesion_, sesion_.cuitActual, lista_.NumeroActual())) {
+                if (respaldo::Respaldos(sesion_).AntesDeOperar(respaldo::Motivo::Borrado) &&
+                    BorrarPorCuitNumero(sesion_, sesion_.cuitActual, lista_.NumeroActual())) {
                     CargarLista(QString());
                     estado_ = EstadoSegunLista();
                 }

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <cstdio>
 
+#include "backup/Respaldos.h"
 #include "batches/ListaVaresta.h"
 #include "cli/Consola.h"
 #include "data/Arranque.h"
@@ -19,7 +20,7 @@ namespace {
 enum Salida { Bien = 0, Fallo = 1, Uso = 2 };
 
 const char* const kUso =
-    "Uso: calix-cli [--carpeta CARPETA] CUIT ORDEN\n"
+    "Uso: calix-cli [--carpeta CARPETA] [--sin-respaldo] CUIT ORDEN\n"
     "Órdenes:\n"
     "  varesta listar              un lote por línea: número, informado, última fecha y totales\n"
     "  varesta agregar N           agrega el lote N\n"
@@ -32,7 +33,11 @@ const char* const kUso =
     "                              más viejo (también de un lote borrado); TIPO: carga,\n"
     "                              noubicada, deshacer, importacion, generacion, borrado;\n"
     "                              en UTF-8, o en ISO-8859-1 con --latin1\n"
-    "CARPETA es la carpeta de la aplicación (por omisión, la del programa).\n";
+    "  respaldar                   hace una copia de respaldo de Calix.mdb y escribe su ruta\n"
+    "  restaurar ARCHIVO           reemplaza Calix.mdb por la copia ARCHIVO (antes copia la\n"
+    "                              base actual)\n"
+    "CARPETA es la carpeta de la aplicación (por omisión, la del programa).\n"
+    "--sin-respaldo: importar, generar y eliminar no hacen antes su copia de respaldo.\n";
 
 int uso(const QString& motivo = {}) {
     if (!motivo.isEmpty()) {
@@ -200,6 +205,30 @@ int mostrarHistorial(Sesion& sesion, qint32 numero, const PedidoHistorial& p) {
     return Bien;
 }
 
+int respaldar(Sesion& sesion) {
+    const respaldo::Resultado r = respaldo::Respaldos(sesion).Tomar(respaldo::Motivo::Pedido);
+    if (!r.hecho) {
+        EscribirError(r.error);
+        return Fallo;
+    }
+    if (!r.aviso.isEmpty()) {
+        EscribirError(r.aviso);
+    }
+    escribirSalida(QDir::toNativeSeparators(r.ruta));
+    return Bien;
+}
+
+int restaurar(Sesion& sesion, const QString& archivo) {
+    const respaldo::Resultado r = respaldo::Respaldos(sesion).Restaurar(archivo);
+    if (!r.hecho) {
+        EscribirError(r.error);
+        return Fallo;
+    }
+    EscribirError(QStringLiteral("Base restaurada. La anterior quedó en ") +
+                  QDir::toNativeSeparators(r.ruta));
+    return Bien;
+}
+
 int correr(int argc, char* argv[], bool& arrancada) {
     QCoreApplication aplicacion(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
@@ -210,6 +239,11 @@ int correr(int argc, char* argv[], bool& arrancada) {
         }
         carpeta = QFileInfo(args[1]).absoluteFilePath();
         args = args.mid(2);
+    }
+    bool respaldarAntes = true;
+    if (!args.isEmpty() && args.first() == QStringLiteral("--sin-respaldo")) {
+        respaldarAntes = false;
+        args = args.mid(1);
     }
     if (args.size() < 2) {
         return uso();
@@ -249,6 +283,15 @@ int correr(int argc, char* argv[], bool& arrancada) {
         if (!bienFormado(lote) || lote.toLongLong() < 0 || lote.toLongLong() > 32767) {
             return numeroMalo(resto[0]);
         }
+    } else if (orden == QStringLiteral("respaldar")) {
+        if (!resto.isEmpty()) {
+            return uso();
+        }
+    } else if (orden == QStringLiteral("restaurar")) {
+        if (resto.size() != 1) {
+            return uso();
+        }
+        ruta = QDir::cleanPath(QFileInfo(resto[0]).absoluteFilePath());
     } else {
         return uso(QStringLiteral("Orden desconocida: ") + orden);
     }
@@ -267,16 +310,32 @@ int correr(int argc, char* argv[], bool& arrancada) {
     MensajesConsola mensajes;
     CajaConsola cajas;
     Sesion sesion(carpeta);
+    sesion.respaldarAntes = respaldarAntes;
     sesion.mensajes = &mensajes;
     sesion.cajas = &cajas;
     OpcionesArranque opciones;
     // Los números y fechas de la importación no dependen de la configuración del proceso.
     opciones.verificarRegional = false;
     if (!EjecutarArranque(sesion, cuit, opciones)) {
+        // Con Calix.mdb dañada la restauración es justo lo que hace falta.
+        if (orden == QStringLiteral("restaurar") && sesion.baseDanada) {
+            arrancada = true;
+            const respaldo::Resultado r = respaldo::Respaldos(sesion).RestaurarDanada(ruta);
+            EscribirError(r.hecho ? QStringLiteral("Base restaurada. La dañada quedó en ") +
+                                        QDir::toNativeSeparators(r.ruta)
+                                  : r.error);
+            return r.hecho ? Bien : Fallo;
+        }
         return Uso;
     }
     arrancada = true;
 
+    if (orden == QStringLiteral("respaldar")) {
+        return respaldar(sesion);
+    }
+    if (orden == QStringLiteral("restaurar")) {
+        return restaurar(sesion, ruta);
+    }
     if (orden == QStringLiteral("importar")) {
         return importar(sesion, lote, ruta);
     }
@@ -297,6 +356,9 @@ int correr(int argc, char* argv[], bool& arrancada) {
     qint32 numero = 0;
     if (!existeLote(sesion, lote, numero)) {
         return loteInexistente(lote);
+    }
+    if (!respaldo::Respaldos(sesion).AntesDeOperar(respaldo::Motivo::Borrado)) {
+        return Fallo;
     }
     return BorrarPorCuitNumero(sesion, sesion.cuitActual, numero) ? Bien : Fallo;
 }

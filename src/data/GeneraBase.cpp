@@ -222,6 +222,7 @@ void CrearBaseLocal(const QString& ruta) {
         for (const auto& i : IndicesLocales()) {
             base.Ejecutar(SentenciaCrearIndice(i));
         }
+        base.Ejecutar(QStringLiteral("PRAGMA user_version=%1").arg(kVersionEsquema));
         transaccion.Confirmar();
     }
     base.Cerrar();

@@ -57,5 +57,9 @@ QString SentenciaCrearIndice(const IndiceDef& indice);
 // falla.
 void CrearBaseLocal(const QString& ruta);
 
+// Versión del esquema, en PRAGMA user_version: la creación la escribe y la migración la pone al
+// día. Un archivo de una versión mayor es de un Calix más nuevo (no se restaura).
+inline constexpr int kVersionEsquema = 1;
+
 // Columnas agregadas por versiones posteriores, en el orden en que se agregan.
 QStringList ColumnasTardias();

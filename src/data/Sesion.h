@@ -31,6 +31,11 @@ class Sesion {
     // Si los datos de la última importación se pudieron usar; vale para toda la ejecución,
     // aunque la ventana de importación se cierre y se vuelva a abrir.
     bool importacionValida = false;
+    // El arranque encontró Calix.mdb dañada: la aplicación ofrece restaurar una copia.
+    bool baseDanada = false;
+    // Copia automática antes de importar, generar y eliminar un lote; calix-cli --sin-respaldo
+    // la apaga para quien ya copió por su cuenta.
+    bool respaldarAntes = true;
 
     CBaseDatos conexionLocal;
     CBaseDatos conexionSistema;

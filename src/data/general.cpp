@@ -213,6 +213,7 @@ bool AbrirBases(Sesion& sesion, bool exclusiva, bool manejarErrores) {
                 "No se pudo iniciar el sistema porque otro usuario está utilizando la base de "
                 "datos. Posiblemente el sistema ya esté ejecutándose."));
         } else if (e.numero() == ErroresMotor::Danada) {
+            sesion.baseDanada = true;
             sesion.mensajes->MostrarError(e.descripcion() + QStringLiteral("\r\n") +
                                           QStringLiteral("La aplicación se cerrará."));
         } else {
@@ -387,6 +388,12 @@ void MigrarColumnas(Sesion& sesion) {
             base.Ejecutar(QStringLiteral("DROP INDEX IF EXISTS ") + indice.nombre);
             base.Ejecutar(SentenciaCrearIndice(indice));
         }
+        transaccion.Confirmar();
+    }
+    // La versión del esquema, al final: un archivo que la tiene ya pasó por todo lo de arriba.
+    if (base.Escalar(QStringLiteral("PRAGMA user_version")).toInt() < kVersionEsquema) {
+        Transaccion transaccion(base);
+        base.Ejecutar(QStringLiteral("PRAGMA user_version=%1").arg(kVersionEsquema));
         transaccion.Confirmar();
     }
 }

@@ -1,5 +1,7 @@
 #include "import/ControlImportacion.h"
 
+#include "backup/Respaldos.h"
+
 #include <QSaveFile>
 #include <QStringEncoder>
 
@@ -173,6 +175,14 @@ void ControlImportacion::correrPasadas(const QString& ruta) {
     try {
         if (verificarTipos(*this, ruta) == FinPasada::ConErrores) {
             punteroEspera(false);
+            mostrarResultado(false);
+            return;
+        }
+        // El archivo ya pasó las revisiones: la copia se hace justo antes de escribir.
+        if (!respaldo::Respaldos(sesion).AntesDeOperar(respaldo::Motivo::Importacion)) {
+            agregarResultado(
+                QStringLiteral("Importación cancelada: no se hizo la copia de respaldo."));
+            ImportarF(false);
             mostrarResultado(false);
             return;
         }

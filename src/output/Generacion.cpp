@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include "backup/Respaldos.h"
 #include "data/Sesion.h"
 #include "history/Historial.h"
 #include "output/Archivos.h"
@@ -164,6 +165,12 @@ Generado GenerarResultados(Sesion& sesion, const QString& ruta,
             RegistrarArchivos(base, c, nombres);
             registro.Confirmar();
             registrada = true;
+        }
+        // Los controles pasaron: la copia va justo antes de escribir. Sin ella (y sin que el
+        // usuario acepte seguir así) no se genera; ya se dijo por qué.
+        if (!respaldo::Respaldos(sesion).AntesDeOperar(respaldo::Motivo::Generacion)) {
+            deshacer();
+            return r;
         }
         // Una sola unidad de escritura desde la lectura de las parcelas hasta sus marcas: otro
         // programa sobre la misma base no cambia entre tanto lo que se envía.

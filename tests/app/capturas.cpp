@@ -21,6 +21,7 @@
 #include "app/frmCerrando.h"
 #include "app/frmDatosEmp.h"
 #include "app/frmInicioMensaje.h"
+#include "backup/frmRespaldos.h"
 #include "batches/frmListaDDJJ.h"
 #include "capture/CapturaParcela.h"
 #include "capture/frmControl.h"
@@ -302,6 +303,38 @@ int main(int argc, char* argv[]) {
                          QStringLiteral("14/03/2008 10:22:33"));
         guardar(&control, QStringLiteral("carga-informadas"));
         control.hide();
+    }
+    {
+        // Una semana de copias: las del arranque, las de operaciones y una pedida.
+        respaldo::Respaldos respaldos(s);
+        // Sólo las de la semana de muestra, no las que dejaron las ventanas de arriba.
+        QDir(respaldos.Carpeta()).removeRecursively();
+        const QDateTime lunes(QDate(2026, 12, 14), QTime(8, 31, 5));
+        const struct {
+            int dia, minutos;
+            respaldo::Motivo motivo;
+        } copias[] = {
+            {0, 0, respaldo::Motivo::Arranque},     {0, 42, respaldo::Motivo::Importacion},
+            {0, 515, respaldo::Motivo::Cierre},     {1, 3, respaldo::Motivo::Arranque},
+            {1, 190, respaldo::Motivo::Generacion}, {1, 260, respaldo::Motivo::Borrado},
+            {2, 1, respaldo::Motivo::Arranque},     {2, 95, respaldo::Motivo::Pedido}};
+        for (const auto& c : copias) {
+            e.reloj.momento = lunes.addDays(c.dia).addSecs(c.minutos * 60);
+            respaldos.Tomar(c.motivo);
+        }
+        frmRespaldos ventana(s, false);
+        ventana.resize(720, 380);
+        guardar(&ventana, QStringLiteral("respaldos"));
+        // La más nueva, dañada: con la base dañada la ventana propone la buena anterior.
+        QFile mala(respaldos.Listar().first().ruta);
+        if (mala.open(QIODevice::ReadWrite)) {
+            mala.seek(4096);
+            mala.write(QByteArray(4096, '\x5A'));
+            mala.close();
+        }
+        frmRespaldos danada(s, true);
+        danada.resize(720, 380);
+        guardar(&danada, QStringLiteral("respaldos-danada"));
     }
     {
         frmAyuda ayuda(s);

@@ -1,0 +1,727 @@
+#include "backup/Respaldos.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
+#include <QSettings>
+#include <QStorageInfo>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <unistd.h>
+#include <cerrno>
+
+#include "data/GeneraBase.h"
+#include "data/Sesion.h"
+#include "data/general.h"
+#include "services/ErroresMotor.h"
+
+namespace respaldo {
+
+namespace {
+
+struct DatosMotivo {
+    Motivo motivo;
+    const char* palabra;
+    const char* texto;
+    bool operacion;
+};
+
+// Arranque y cierre son las copias diarias; las demás cuentan entre las de operaciones.
+constexpr DatosMotivo kMotivos[] = {
+    {Motivo::Importacion, "importacion", "Antes de importar", true},
+    {Motivo::Generacion, "generacion", "Antes de generar", true},
+    {Motivo::Borrado, "borrado", "Antes de eliminar un lote", true},
+    {Motivo::Arranque, "arranque", "Primer arranque del día", false},
+    {Motivo::Cierre, "cierre", "Al cerrar", false},
+    {Motivo::Pedido, "pedido", "Pedida por el usuario", true},
+    {Motivo::Restauracion, "restauracion", "Antes de restaurar", true},
+};
+
+const DatosMotivo& datos(Motivo motivo) {
+    for (const DatosMotivo& d : kMotivos) {
+        if (d.motivo == motivo) {
+            return d;
+        }
+    }
+    return kMotivos[0];
+}
+
+// Calix_AAAA-MM-DD_HH-MM-SS[-N]_motivo.mdb: sólo nombres armados aquí.
+const QRegularExpression& formaNombre() {
+    static const QRegularExpression forma(QStringLiteral(
+        "^Calix_(\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}-\\d{2})(?:-(\\d+))?_([a-z]+)\\.mdb$"));
+    return forma;
+}
+
+constexpr char kFormatoMomento[] = "yyyy-MM-dd_HH-mm-ss";
+
+QString ficha(const QString& ruta) {
+    return ruta + QStringLiteral(".ini");
+}
+
+// Conexión nativa: la copia en línea del motor no pasa por Qt SQL.
+class Nativa {
+  public:
+    Nativa() = default;
+    ~Nativa() { cerrar(); }
+    Nativa(const Nativa&) = delete;
+    Nativa& operator=(const Nativa&) = delete;
+
+    int abrir(const QString& ruta, int banderas) {
+        cerrar();
+        const int rc = sqlite3_open_v2(QFile::encodeName(ruta).constData(), &db, banderas, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_extended_result_codes(db, 1);
+            sqlite3_busy_timeout(db, CBaseDatos::EsperaOcupadoPorOmision());
+        }
+        return rc;
+    }
+    void cerrar() {
+        if (db) {
+            sqlite3_close_v2(db);
+            db = nullptr;
+        }
+    }
+    // Primer valor de la sentencia; sin filas o con error, nulo y el código en rc.
+    QVariant valor(const char* sql, int* rc = nullptr) const {
+        sqlite3_stmt* st = nullptr;
+        int r = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        QVariant v;
+        if (r == SQLITE_OK) {
+            r = sqlite3_step(st);
+            if (r == SQLITE_ROW) {
+                v = sqlite3_column_type(st, 0) == SQLITE_INTEGER
+                        ? QVariant(static_cast<qint64>(sqlite3_column_int64(st, 0)))
+                        : QVariant(QString::fromUtf8(
+                              reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
+                r = SQLITE_OK;
+            } else if (r == SQLITE_DONE) {
+                r = SQLITE_OK;
+            }
+        }
+        sqlite3_finalize(st);
+        if (rc) {
+            *rc = r;
+        }
+        return v;
+    }
+    int ejecutar(const char* sql) const { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+    QString error() const { return QString::fromUtf8(sqlite3_errmsg(db)); }
+    int codigo() const { return sqlite3_extended_errcode(db); }
+
+    sqlite3* db = nullptr;
+};
+
+// Copia página por página con la API de respaldo del motor, de una vez: el origen queda
+// leído con su candado compartido, el destino escrito en su propia transacción.
+int volcar(sqlite3* origen, sqlite3* destino) {
+    sqlite3_backup* copia = sqlite3_backup_init(destino, "main", origen, "main");
+    if (!copia) {
+        return sqlite3_extended_errcode(destino);
+    }
+    const int paso = sqlite3_backup_step(copia, -1);
+    const int fin = sqlite3_backup_finish(copia);
+    return paso == SQLITE_DONE ? fin : paso;
+}
+
+QString describir(int codigo, const QString& texto, const QString& ruta) {
+    const int primario = codigo & 0xff;
+    const QFileInfo carpeta(QFileInfo(ruta).absolutePath());
+    if ((primario == SQLITE_CANTOPEN || primario == SQLITE_READONLY) && !carpeta.isWritable()) {
+        return QStringLiteral(
+                   "No se puede hacer la copia de respaldo: el disco o la carpeta %1 "
+                   "es de sólo lectura.")
+            .arg(QDir::toNativeSeparators(carpeta.absoluteFilePath()));
+    }
+    if (primario == SQLITE_FULL || codigo == SQLITE_IOERR_WRITE || codigo == SQLITE_IOERR_FSYNC ||
+        codigo == SQLITE_IOERR_TRUNCATE) {
+        return QStringLiteral("No hay espacio en el disco para la copia de respaldo en %1.")
+            .arg(QDir::toNativeSeparators(QFileInfo(ruta).absolutePath()));
+    }
+    return ErroresMotor::DeSqlite(codigo, texto, ruta).descripcion();
+}
+
+void sincronizarCarpeta(const QString& carpeta) {
+    const int fd = ::open(QFile::encodeName(carpeta).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+QString megas(qint64 bytes) {
+    return QString::number((bytes + (1 << 20) - 1) >> 20);
+}
+
+bool tieneTablasCalix(const Nativa& base) {
+    for (const TablaDef& tabla : EsquemaLocal()) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(base.db,
+                           "SELECT count(*) FROM sqlite_master WHERE type='table' AND name=? "
+                           "COLLATE NOCASE",
+                           -1, &st, nullptr);
+        const QByteArray nombre = tabla.nombre.toUtf8();
+        sqlite3_bind_text(st, 1, nombre.constData(), -1, SQLITE_TRANSIENT);
+        const bool hay = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) > 0;
+        sqlite3_finalize(st);
+        if (!hay) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Día juliano del lunes de la semana de la fecha.
+qint64 lunes(const QDate& fecha) {
+    return fecha.toJulianDay() - (fecha.dayOfWeek() - 1);
+}
+
+bool procesoVivo(qint64 pid) {
+    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH);
+}
+
+}  // namespace
+
+QString PalabraMotivo(Motivo motivo) {
+    return QString::fromLatin1(datos(motivo).palabra);
+}
+
+QString TextoMotivo(Motivo motivo) {
+    return QString::fromUtf8(datos(motivo).texto);
+}
+
+qint64 ContadorCambios(const QString& ruta) {
+    QFile archivo(ruta);
+    if (!archivo.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QByteArray cabecera = archivo.read(28);
+    if (cabecera.size() < 28 || !cabecera.startsWith("SQLite format 3")) {
+        return -1;
+    }
+    const auto* b = reinterpret_cast<const uchar*>(cabecera.constData()) + 24;
+    return (qint64(b[0]) << 24) | (qint64(b[1]) << 16) | (qint64(b[2]) << 8) | qint64(b[3]);
+}
+
+Respaldos::Respaldos(Sesion& sesion) : sesion_(sesion) {
+    espacioLibre = [](const QString& carpeta) {
+        const QStorageInfo disco(carpeta);
+        return disco.isValid() ? disco.bytesAvailable() : qint64(-1);
+    };
+}
+
+QString Respaldos::Carpeta() const {
+    return sesion_.Ruta(QStringLiteral("respaldos"));
+}
+
+QList<Respaldo> Respaldos::Listar() const {
+    QList<Respaldo> lista;
+    const QDir carpeta(Carpeta());
+    for (const QFileInfo& info :
+         carpeta.entryInfoList({QStringLiteral("Calix_*.mdb")}, QDir::Files, QDir::Name)) {
+        const auto m = formaNombre().match(info.fileName());
+        if (!m.hasMatch()) {
+            continue;
+        }
+        Respaldo r;
+        bool conocido = false;
+        for (const DatosMotivo& d : kMotivos) {
+            if (m.captured(3) == QLatin1String(d.palabra)) {
+                r.motivo = d.motivo;
+                conocido = true;
+            }
+        }
+        r.momento = QDateTime::fromString(m.captured(1), QLatin1String(kFormatoMomento));
+        r.secuencia = m.captured(2).isEmpty() ? 1 : m.captured(2).toInt();
+        if (!conocido || !r.momento.isValid()) {
+            continue;
+        }
+        r.ruta = info.absoluteFilePath();
+        r.nombre = info.fileName();
+        r.bytes = info.size();
+        if (QFileInfo::exists(ficha(r.ruta))) {
+            const QSettings datosFicha(ficha(r.ruta), QSettings::IniFormat);
+            r.lotes = datosFicha.value(QStringLiteral("respaldo/lotes"), -1).toLongLong();
+            r.parcelas = datosFicha.value(QStringLiteral("respaldo/parcelas"), -1).toLongLong();
+            r.contador = datosFicha.value(QStringLiteral("respaldo/contador"), -1).toLongLong();
+        }
+        lista << r;
+    }
+    // Por momento; dentro del mismo segundo, el sufijo -N mayor es la posterior.
+    std::stable_sort(lista.begin(), lista.end(), [](const Respaldo& a, const Respaldo& b) {
+        if (a.momento != b.momento) {
+            return a.momento > b.momento;
+        }
+        return a.secuencia > b.secuencia;
+    });
+    return lista;
+}
+
+void Respaldos::limpiarRestos() const {
+    // Copias cortadas (un corte de luz, kill -9): llevan el proceso que las hacía en el nombre y
+    // se borran sólo si ese proceso ya no existe.
+    static const QRegularExpression resto(QStringLiteral("^\\.[a-z]+-(\\d+)-.*\\.tmp(-journal)?$"));
+    const QDir carpeta(Carpeta());
+    for (const QString& nombre : carpeta.entryList(QDir::Files | QDir::Hidden)) {
+        const auto m = resto.match(nombre);
+        if (m.hasMatch() && !procesoVivo(m.captured(1).toLongLong())) {
+            QFile::remove(carpeta.filePath(nombre));
+        }
+    }
+    // Fichas sin copia: la copia no llegó a su nombre final.
+    for (const QString& nombre :
+         carpeta.entryList({QStringLiteral("Calix_*.mdb.ini")}, QDir::Files)) {
+        if (!QFileInfo::exists(carpeta.filePath(nombre.chopped(4)))) {
+            QFile::remove(carpeta.filePath(nombre));
+        }
+    }
+}
+
+Resultado Respaldos::Tomar(Motivo motivo) {
+    Resultado r = copiar(motivo);
+    if (r.hecho) {
+        Rotar();
+    }
+    return r;
+}
+
+Resultado Respaldos::copiar(Motivo motivo) {
+    Resultado r;
+    const QString carpeta = Carpeta();
+    if (!QDir().mkpath(carpeta)) {
+        r.error = QStringLiteral("No se pudo crear la carpeta de respaldos %1.")
+                      .arg(QDir::toNativeSeparators(carpeta));
+        return r;
+    }
+    limpiarRestos();
+
+    // El origen: la conexión de la sesión si está abierta; si no, una propia de sólo lectura.
+    Nativa propia;
+    sqlite3* origen = nullptr;
+    CBaseDatos& local = sesion_.conexionLocal;
+    if (local.EstaAbierta() && local.ProfundidadTransaccion() == 0) {
+        origen = local.Nativo();
+    } else {
+        if (propia.abrir(sesion_.RutaLocal(), SQLITE_OPEN_READONLY) != SQLITE_OK) {
+            r.error = describir(propia.codigo(), propia.error(), sesion_.RutaLocal());
+            return r;
+        }
+        origen = propia.db;
+    }
+    Nativa fuente;
+    fuente.db = origen;
+    bool leyendo = false;
+    auto soltar = [&] {
+        // Sólo se cierra la transacción propia: nunca una que haya abierto otro.
+        if (leyendo) {
+            sqlite3_exec(origen, "COMMIT", nullptr, nullptr, nullptr);
+        }
+        leyendo = false;
+        fuente.db = nullptr;
+    };
+    // Una transacción de lectura fija lo que se copia: el contador, los totales y las páginas
+    // son del mismo momento aunque otro programa escriba enseguida.
+    int rc = sqlite3_get_autocommit(origen) ? fuente.ejecutar("BEGIN") : SQLITE_MISUSE;
+    leyendo = rc == SQLITE_OK;
+    if (rc == SQLITE_OK) {
+        fuente.valor("SELECT count(*) FROM sqlite_master", &rc);
+    }
+    if (rc != SQLITE_OK) {
+        const int primario = fuente.codigo() & 0xff;
+        r.ocupada = primario == SQLITE_BUSY || primario == SQLITE_LOCKED;
+        r.error = describir(fuente.codigo(), fuente.error(), sesion_.RutaLocal());
+        soltar();
+        return r;
+    }
+    const qint64 tamano = fuente.valor("PRAGMA page_count").toLongLong() *
+                          fuente.valor("PRAGMA page_size").toLongLong();
+    const qint64 libre = espacioLibre ? espacioLibre(carpeta) : qint64(-1);
+    if (libre >= 0 && libre < tamano + 16384) {
+        r.error = QStringLiteral(
+                      "No hay espacio en el disco para la copia de respaldo: hacen "
+                      "falta %1 MB y quedan %2 MB libres en %3.")
+                      .arg(megas(tamano), megas(libre), QDir::toNativeSeparators(carpeta));
+        soltar();
+        return r;
+    }
+    if (libre >= 0 && libre < 2 * tamano) {
+        r.aviso = QStringLiteral(
+                      "Queda poco espacio en el disco de los respaldos (%1 MB libres en "
+                      "%2): no alcanza para dos copias más. Libere espacio.")
+                      .arg(megas(libre), QDir::toNativeSeparators(carpeta));
+    }
+    const qint64 contador = ContadorCambios(sesion_.RutaLocal());
+    const qint64 lotes = fuente.valor("SELECT count(*) FROM Varesta").toLongLong();
+    const qint64 parcelas = fuente.valor("SELECT count(*) FROM Parcelas").toLongLong();
+
+    const QDateTime momento = sesion_.Ahora();
+    const QString temporal =
+        QDir(carpeta).filePath(QStringLiteral(".copia-%1-%2.tmp")
+                                   .arg(::getpid())
+                                   .arg(momento.toString(QLatin1String(kFormatoMomento))));
+    auto borrarTemporal = [&] {
+        QFile::remove(temporal);
+        QFile::remove(temporal + QStringLiteral("-journal"));
+    };
+    borrarTemporal();
+    {
+        Nativa destino;
+        rc = destino.abrir(temporal, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        if (rc == SQLITE_OK) {
+            rc = volcar(origen, destino.db);
+        }
+        soltar();
+        if (rc != SQLITE_OK) {
+            r.error = describir(rc, destino.db ? destino.error() : QString(), temporal);
+            destino.cerrar();
+            borrarTemporal();
+            return r;
+        }
+        // La copia se revisa entera antes de darla por buena.
+        int rcRevision = SQLITE_OK;
+        const QString revision = destino.valor("PRAGMA quick_check", &rcRevision).toString();
+        if (rcRevision != SQLITE_OK || revision != QStringLiteral("ok")) {
+            destino.cerrar();
+            borrarTemporal();
+            r.error = QStringLiteral("La copia de respaldo no pasó la revisión y se borró: %1")
+                          .arg(rcRevision != SQLITE_OK ? describir(rcRevision, QString(), temporal)
+                                                       : revision);
+            return r;
+        }
+    }
+
+    // El nombre final es lo último: antes, la ficha con los totales.
+    const QString base =
+        QStringLiteral("Calix_") + momento.toString(QLatin1String(kFormatoMomento));
+    const QString palabra = PalabraMotivo(motivo);
+    QString final;
+    for (int n = 1; n < 1000; ++n) {
+        // El momento y su sufijo no se repiten, sea cual sea el motivo de la otra copia.
+        const QString momentoN = base + (n == 1 ? QString() : QStringLiteral("-%1").arg(n));
+        if (!QDir(carpeta)
+                 .entryList({momentoN + QStringLiteral("_*.mdb")}, QDir::Files)
+                 .isEmpty()) {
+            continue;
+        }
+        final =
+            QDir(carpeta).filePath(momentoN + QLatin1Char('_') + palabra + QStringLiteral(".mdb"));
+        QSaveFile datosFicha(ficha(final));
+        bool escrita = datosFicha.open(QIODevice::WriteOnly);
+        if (escrita) {
+            datosFicha.write(QStringLiteral("[respaldo]\nlotes=%1\nparcelas=%2\ncontador=%3\n")
+                                 .arg(lotes)
+                                 .arg(parcelas)
+                                 .arg(contador)
+                                 .toLatin1());
+            escrita = datosFicha.commit();
+        }
+        if (!escrita) {
+            borrarTemporal();
+            r.error = QStringLiteral("No hay espacio en el disco para la copia de respaldo en %1.")
+                          .arg(QDir::toNativeSeparators(carpeta));
+            return r;
+        }
+        if (QFile::rename(temporal, final)) {
+            sincronizarCarpeta(carpeta);
+            r.hecho = true;
+            r.ruta = final;
+            return r;
+        }
+        QFile::remove(ficha(final));
+    }
+    borrarTemporal();
+    r.error = QStringLiteral("No se pudo dar nombre a la copia de respaldo en %1.")
+                  .arg(QDir::toNativeSeparators(carpeta));
+    return r;
+}
+
+QStringList Respaldos::Rotar() {
+    const QList<Respaldo> lista = Listar();
+    QSet<QString> guardar;
+    if (!lista.isEmpty()) {
+        guardar << lista.first().nombre;
+    }
+    const QDate hoy = sesion_.Ahora().date();
+    int operaciones = 0;
+    QSet<qint64> dias;
+    QSet<qint64> semanas;
+    for (const Respaldo& r : lista) {
+        if (datos(r.motivo).operacion && operaciones < kOperaciones) {
+            guardar << r.nombre;
+            ++operaciones;
+        }
+        const qint64 atras = r.momento.date().daysTo(hoy);
+        if (atras < 0) {
+            // Una copia "del futuro" (el reloj se atrasó) no se juzga: se guarda.
+            guardar << r.nombre;
+            continue;
+        }
+        // Días y semanas del calendario (de lunes a domingo), no contados desde hoy: la copia
+        // que queda de una semana pasada sigue siendo la suya al otro día.
+        if (atras < kDias && !dias.contains(atras)) {
+            dias << atras;
+            guardar << r.nombre;
+        }
+        const qint64 semana = lunes(r.momento.date());
+        if ((lunes(hoy) - semana) / 7 < kSemanas && !semanas.contains(semana)) {
+            semanas << semana;
+            guardar << r.nombre;
+        }
+    }
+    QStringList borradas;
+    for (const Respaldo& r : lista) {
+        if (!guardar.contains(r.nombre)) {
+            QFile::remove(r.ruta);
+            QFile::remove(ficha(r.ruta));
+            borradas << r.nombre;
+        }
+    }
+    return borradas;
+}
+
+bool Respaldos::AntesDeOperar(Motivo motivo) {
+    if (!sesion_.respaldarAntes) {
+        return true;
+    }
+    const Resultado r = Tomar(motivo);
+    if (r.hecho) {
+        if (!r.aviso.isEmpty()) {
+            sesion_.mensajes->MostrarAdvertencia(r.aviso);
+        }
+        return true;
+    }
+    // Con la base tomada por otro escritor la operación tampoco podrá escribir: ella misma
+    // espera su plazo y dice que está en uso, sin cambiar nada.
+    if (r.ocupada) {
+        return true;
+    }
+    return sesion_.mensajes->Confirmar(
+        r.error + QStringLiteral("\r\n¿Desea seguir sin copia de respaldo?"),
+        QStringLiteral("Copia de respaldo"), false);
+}
+
+void Respaldos::AlArrancar() {
+    // Una base recién creada no tiene nada que guardar.
+    if (sesion_.baseNueva) {
+        return;
+    }
+    const QDate hoy = sesion_.Ahora().date();
+    for (const Respaldo& r : Listar()) {
+        if (r.motivo == Motivo::Arranque && r.momento.date() == hoy) {
+            return;
+        }
+    }
+    const Resultado r = Tomar(Motivo::Arranque);
+    if (!r.hecho || !r.aviso.isEmpty()) {
+        sesion_.mensajes->MostrarAdvertencia(r.hecho ? r.aviso : r.error);
+    }
+}
+
+bool Respaldos::HayCambiosSinCopia() const {
+    const QList<Respaldo> lista = Listar();
+    const qint64 contador = ContadorCambios(sesion_.RutaLocal());
+    return lista.isEmpty() || contador < 0 || lista.first().contador != contador;
+}
+
+void Respaldos::AlCerrar() {
+    if (!HayCambiosSinCopia()) {
+        return;
+    }
+    const Resultado r = Tomar(Motivo::Cierre);
+    if (!r.hecho) {
+        sesion_.mensajes->MostrarAdvertencia(r.error);
+    }
+}
+
+QString Respaldos::Revisar(const QString& archivo) const {
+    const QString visible = QDir::toNativeSeparators(archivo);
+    if (!QFileInfo(archivo).isFile()) {
+        return QStringLiteral("No se encontró el archivo %1.").arg(visible);
+    }
+    Nativa copia;
+    if (copia.abrir(archivo, SQLITE_OPEN_READONLY) != SQLITE_OK) {
+        return QStringLiteral("No se pudo abrir %1: %2").arg(visible, copia.error());
+    }
+    int rc = SQLITE_OK;
+    const QString revision = copia.valor("PRAGMA quick_check", &rc).toString();
+    if ((rc & 0xff) == SQLITE_NOTADB) {
+        return QStringLiteral("El archivo %1 no es una base de datos de Calix.").arg(visible);
+    }
+    if ((rc & 0xff) == SQLITE_BUSY) {
+        return ErroresMotor::Descripcion(ErroresMotor::ArchivoEnUso, visible);
+    }
+    if (rc != SQLITE_OK || revision != QStringLiteral("ok")) {
+        return QStringLiteral("La copia %1 está dañada.").arg(visible);
+    }
+    if (!tieneTablasCalix(copia)) {
+        return QStringLiteral("El archivo %1 no es una base de datos de Calix.").arg(visible);
+    }
+    const qint64 version = copia.valor("PRAGMA user_version").toLongLong();
+    if (version > kVersionEsquema) {
+        return QStringLiteral(
+                   "La copia %1 es de una versión más nueva de Calix (esquema %2; esta "
+                   "versión usa el %3): no se puede restaurar.")
+            .arg(visible)
+            .arg(version)
+            .arg(kVersionEsquema);
+    }
+    return {};
+}
+
+Resultado Respaldos::prepararCopia(const QString& archivo, QString& temporal) {
+    Resultado r;
+    r.error = Revisar(archivo);
+    if (!r.error.isEmpty()) {
+        return r;
+    }
+    if (!QDir().mkpath(Carpeta())) {
+        r.error = QStringLiteral("No se pudo crear la carpeta de respaldos %1.")
+                      .arg(QDir::toNativeSeparators(Carpeta()));
+        return r;
+    }
+    limpiarRestos();
+    temporal = QDir(Carpeta()).filePath(
+        QStringLiteral(".restaurar-%1-%2.tmp")
+            .arg(::getpid())
+            .arg(sesion_.Ahora().toString(QLatin1String(kFormatoMomento))));
+    QFile::remove(temporal);
+    {
+        Nativa origen;
+        Nativa destino;
+        int rc = origen.abrir(archivo, SQLITE_OPEN_READONLY);
+        if (rc == SQLITE_OK) {
+            rc = destino.abrir(temporal, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        }
+        if (rc == SQLITE_OK) {
+            rc = volcar(origen.db, destino.db);
+        }
+        if (rc != SQLITE_OK) {
+            r.error = describir(rc, destino.db ? destino.error() : origen.error(), temporal);
+        }
+    }
+    if (r.error.isEmpty()) {
+        // Una copia de una versión anterior se pone al día como al arrancar, aparte: la base en
+        // uso no se toca hasta tener la copia lista.
+        Sesion aparte;
+        aparte.mensajes = sesion_.mensajes;
+        aparte.reloj = sesion_.reloj;
+        try {
+            const int n = aparte.conexionLocal.Abrir(temporal, QString(), false, false);
+            if (n != 0) {
+                throw ErroresMotor::Error(n, temporal);
+            }
+            MigrarColumnas(aparte);
+            aparte.conexionLocal.Cerrar();
+        } catch (const ErrorBase& e) {
+            aparte.conexionLocal.Cerrar();
+            r.error = e.descripcion();
+        }
+    }
+    if (!r.error.isEmpty()) {
+        QFile::remove(temporal);
+        QFile::remove(temporal + QStringLiteral("-journal"));
+    }
+    return r;
+}
+
+Resultado Respaldos::Restaurar(const QString& archivo) {
+    QString temporal;
+    Resultado r = prepararCopia(archivo, temporal);
+    if (!r.error.isEmpty()) {
+        return r;
+    }
+    auto borrarTemporal = [&] {
+        QFile::remove(temporal);
+        QFile::remove(temporal + QStringLiteral("-journal"));
+    };
+    // Primero la base actual: restaurar nunca pierde lo que había.
+    const Resultado antes = copiar(Motivo::Restauracion);
+    if (!antes.hecho) {
+        borrarTemporal();
+        r.error =
+            QStringLiteral("No se restauró nada: no se pudo copiar antes la base actual.\r\n") +
+            antes.error;
+        return r;
+    }
+    const bool estabaAbierta = sesion_.conexionLocal.EstaAbierta();
+    sesion_.conexionLocal.Cerrar();
+    sesion_.conexionSistema.Cerrar();
+    {
+        // El vuelco toma la base entera (candado exclusivo) y es una sola transacción: otro
+        // programa que la tenga ocupada la hace esperar y, pasado el plazo, no se cambia nada.
+        Nativa origen;
+        Nativa destino;
+        int rc = origen.abrir(temporal, SQLITE_OPEN_READONLY);
+        if (rc == SQLITE_OK) {
+            rc = destino.abrir(sesion_.RutaLocal(), SQLITE_OPEN_READWRITE);
+        }
+        if (rc == SQLITE_OK) {
+            destino.ejecutar("PRAGMA journal_mode=DELETE");
+            destino.ejecutar("PRAGMA synchronous=FULL");
+            rc = volcar(origen.db, destino.db);
+        }
+        if (rc != SQLITE_OK) {
+            const int primario = rc & 0xff;
+            r.error =
+                primario == SQLITE_BUSY || primario == SQLITE_LOCKED
+                    ? ErroresMotor::Descripcion(ErroresMotor::ArchivoEnUso, sesion_.RutaLocal())
+                    : describir(rc, destino.error(), sesion_.RutaLocal());
+        }
+    }
+    borrarTemporal();
+    Rotar();
+    if (estabaAbierta) {
+        try {
+            AbrirBases(sesion_, false, false);
+        } catch (const ErrorBase& e) {
+            r.error += (r.error.isEmpty() ? QString() : QStringLiteral("\r\n")) + e.descripcion();
+        }
+    }
+    r.hecho = r.error.isEmpty();
+    r.ruta = antes.ruta;
+    return r;
+}
+
+Resultado Respaldos::RestaurarDanada(const QString& archivo) {
+    QString temporal;
+    Resultado r = prepararCopia(archivo, temporal);
+    if (!r.error.isEmpty()) {
+        return r;
+    }
+    sesion_.conexionLocal.Cerrar();
+    // La base dañada no se pierde: queda aparte, con un nombre que no se lista como copia.
+    const QString aparte = QDir(Carpeta()).filePath(
+        QStringLiteral("Calix_%1_danada.mdb.danada")
+            .arg(sesion_.Ahora().toString(QLatin1String(kFormatoMomento))));
+    const QString local = sesion_.RutaLocal();
+    const QString diario = local + QStringLiteral("-journal");
+    if (QFileInfo::exists(local) && !QFile::rename(local, aparte)) {
+        QFile::remove(temporal);
+        r.error = QStringLiteral("No se pudo apartar la base dañada %1.")
+                      .arg(QDir::toNativeSeparators(local));
+        return r;
+    }
+    // Un diario de la base dañada no debe aplicarse a la copia que la reemplaza.
+    if (QFileInfo::exists(diario)) {
+        QFile::rename(diario, aparte + QStringLiteral("-journal"));
+        QFile::remove(diario);
+    }
+    if (!QFile::rename(temporal, local)) {
+        QFile::rename(aparte, local);
+        QFile::remove(temporal);
+        r.error = QStringLiteral("No se pudo poner la copia en lugar de %1.")
+                      .arg(QDir::toNativeSeparators(local));
+        return r;
+    }
+    sincronizarCarpeta(sesion_.carpetaAplicacion);
+    r.hecho = true;
+    r.ruta = aparte;
+    return r;
+}
+
+}  // namespace respaldo

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <functional>
+
+class Sesion;
+
+// Copias de respaldo de Calix.mdb en respaldos/ de la carpeta de la aplicación. Cada copia se
+// hace con la copia en línea del motor (nunca copiando el archivo en uso), se revisa y recién
+// entonces toma su nombre final: lo que quede a medias no se lista.
+namespace respaldo {
+
+// Por qué se hizo la copia. El nombre del archivo lleva la palabra fija de cada motivo, nunca un
+// texto de afuera.
+enum class Motivo { Importacion, Generacion, Borrado, Arranque, Cierre, Pedido, Restauracion };
+
+QString PalabraMotivo(Motivo motivo);
+QString TextoMotivo(Motivo motivo);
+
+struct Respaldo {
+    QString ruta;
+    QString nombre;
+    QDateTime momento;
+    // Orden dentro del mismo segundo (el sufijo -N del nombre).
+    int secuencia = 1;
+    Motivo motivo = Motivo::Pedido;
+    // -1 si no se sabe (la copia no tiene su ficha).
+    qint64 lotes = -1;
+    qint64 parcelas = -1;
+    qint64 bytes = 0;
+    // Contador de cambios del archivo copiado: dice si se escribió algo después de la copia.
+    qint64 contador = -1;
+};
+
+struct Resultado {
+    bool hecho = false;
+    QString ruta;
+    QString error;
+    // Aviso que no impide la copia (poco espacio para la próxima).
+    QString aviso;
+    // La base estaba tomada por otro escritor y no se pudo leer.
+    bool ocupada = false;
+};
+
+class Respaldos {
+  public:
+    explicit Respaldos(Sesion& sesion);
+
+    // Las copias que se guardan: las 10 últimas de operaciones, la última de cada uno de los 7
+    // días y de cada una de las 4 semanas; la más nueva siempre.
+    static constexpr int kOperaciones = 10;
+    static constexpr int kDias = 7;
+    static constexpr int kSemanas = 4;
+
+    QString Carpeta() const;
+    // Copias terminadas, de la más nueva a la más vieja.
+    QList<Respaldo> Listar() const;
+    // Hace una copia ya, sin preguntar nada; después rota las viejas.
+    Resultado Tomar(Motivo motivo);
+    // Borra las copias que la rotación no guarda; devuelve los nombres borrados.
+    QStringList Rotar();
+    // Copia antes de una operación que escribe. Si no se puede, lo dice y pregunta si seguir sin
+    // copia; false: la operación no se hace.
+    bool AntesDeOperar(Motivo motivo);
+    // La primera vez de cada día que arranca la aplicación.
+    void AlArrancar();
+    // Al cerrar, si se escribió algo desde la última copia.
+    void AlCerrar();
+    // Si el archivo cambió desde la copia más nueva (o no hay ninguna).
+    bool HayCambiosSinCopia() const;
+
+    // Revisa la copia: abre, pasa quick_check, es una base de Calix y no es de una versión más
+    // nueva. Texto vacío si sirve; si no, el motivo.
+    QString Revisar(const QString& archivo) const;
+    // Reemplaza Calix.mdb por la copia: antes la revisa y copia la base actual; la migra como
+    // al arrancar y la vuelca con la base tomada entera. Vuelve a abrir la base si estaba
+    // abierta. El error queda en el resultado; la base queda como estaba si algo falla.
+    Resultado Restaurar(const QString& archivo);
+    // Con Calix.mdb dañada: la aparta en respaldos/ (sin listarla) y pone la copia en su lugar.
+    Resultado RestaurarDanada(const QString& archivo);
+
+    // Espacio libre de la carpeta de las copias; las pruebas lo reemplazan.
+    std::function<qint64(const QString&)> espacioLibre;
+
+  private:
+    Resultado copiar(Motivo motivo);
+    Resultado prepararCopia(const QString& archivo, QString& temporal);
+    void limpiarRestos() const;
+
+    Sesion& sesion_;
+};
+
+// Contador de cambios que el motor guarda en la cabecera del archivo; -1 si no se puede leer.
+qint64 ContadorCambios(const QString& ruta);
+
+}  // namespace respaldo

@@ -1,0 +1,494 @@
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QtTest>
+
+#include "backup/Respaldos.h"
+#include "data/GeneraBase.h"
+#include "data/Sesion.h"
+#include "fiabilidad/Cli.h"
+#include "support/Entorno.h"
+
+using respaldo::Motivo;
+using respaldo::Respaldos;
+
+namespace {
+
+// Todas las filas de todas las tablas de la base, en orden, como texto: dos bases son iguales
+// fila por fila si dan lo mismo.
+QStringList volcado(const QString& ruta) {
+    CBaseDatos base;
+    if (base.Abrir(ruta, QString(), false, true) != 0) {
+        return {QStringLiteral("no abre")};
+    }
+    QStringList filas;
+    for (const QString& tabla : {QStringLiteral("Varesta"), QStringLiteral("importacion"),
+                                 QStringLiteral("Parcelas"), QStringLiteral("GeneracionEnCurso")}) {
+        auto r = base.AbrirConsulta(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(tabla),
+                                    CBaseDatos::Instantanea);
+        for (r->MoverPrimero(); !r->Fin(); r->MoverSiguiente()) {
+            QStringList campos{tabla};
+            for (int i = 0; i < r->Campos().size(); ++i) {
+                campos << r->Valor(i).toString();
+            }
+            filas << campos.join(QLatin1Char('|'));
+        }
+    }
+    return filas;
+}
+
+void llenar(Entorno& e, int lotes, int parcelasPorLote, int primerLote = 1) {
+    e.sesion().conexionLocal.IniciarTransaccion();
+    for (int l = primerLote; l < primerLote + lotes; ++l) {
+        e.agregarLote(l);
+        for (int p = 1; p <= parcelasPorLote; ++p) {
+            e.agregarParcela(l, 100 + p / 10, p, p % 3 == 0, p % 7 == 0);
+        }
+    }
+    e.sesion().conexionLocal.ConfirmarTransaccion();
+}
+
+void fijarVersion(const QString& ruta, int version) {
+    CBaseDatos base;
+    QCOMPARE(base.Abrir(ruta, QString(), false, false), 0);
+    base.Ejecutar(QStringLiteral("PRAGMA user_version=%1").arg(version));
+}
+
+QStringList temporales(const QString& carpeta) {
+    return QDir(carpeta).entryList({QStringLiteral(".*.tmp*")}, QDir::Files | QDir::Hidden);
+}
+
+}  // namespace
+
+class tst_respaldos : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void copiaRevisadaConTotales();
+    void idaYVueltaFilaPorFila();
+    void versionDeLaCopia_data();
+    void versionDeLaCopia();
+    void rotacionDeUnMes();
+    void faltaEspacio_data();
+    void faltaEspacio();
+    void discoLlenoDuranteLaCopia();
+    void corteDuranteLaCopia();
+    void cambiosDesdeLaUltimaCopia();
+    void lineaDeOrdenes();
+    void baseDanadaSeRestaura();
+};
+
+void tst_respaldos::copiaRevisadaConTotales() {
+    Entorno e;
+    QVERIFY(e.arrancar());
+    llenar(e, 3, 25);
+    Respaldos respaldos(e.sesion());
+    const respaldo::Resultado r = respaldos.Tomar(Motivo::Importacion);
+    QVERIFY2(r.hecho, qPrintable(r.error));
+    const QList<respaldo::Respaldo> lista = respaldos.Listar();
+    QCOMPARE(lista.size(), 1);
+    QCOMPARE(lista[0].ruta, r.ruta);
+    QCOMPARE(lista[0].motivo, Motivo::Importacion);
+    QCOMPARE(lista[0].lotes, 3);
+    QCOMPARE(lista[0].parcelas, 75);
+    QCOMPARE(lista[0].momento, e.reloj.momento);
+    // El nombre es sólo el momento y la palabra del motivo.
+    QCOMPARE(
+        QFileInfo(r.ruta).fileName(),
+        e.reloj.momento.toString(QStringLiteral("'Calix_'yyyy-MM-dd_HH-mm-ss'_importacion.mdb'")));
+    QCOMPARE(cli::integridad(r.ruta), QStringLiteral("ok"));
+    QCOMPARE(volcado(r.ruta), volcado(e.sesion().RutaLocal()));
+    // Dos en el mismo segundo no se pisan.
+    QVERIFY(respaldos.Tomar(Motivo::Pedido).hecho);
+    QCOMPARE(respaldos.Listar().size(), 2);
+    QCOMPARE(respaldos.Listar()[0].motivo, Motivo::Pedido);
+    QVERIFY(temporales(respaldos.Carpeta()).isEmpty());
+}
+
+void tst_respaldos::idaYVueltaFilaPorFila() {
+    Entorno e;
+    QVERIFY(e.arrancar());
+    llenar(e, 2, 40);
+    Respaldos respaldos(e.sesion());
+    const QStringList antes = volcado(e.sesion().RutaLocal());
+    const respaldo::Resultado copia = respaldos.Tomar(Motivo::Generacion);
+    QVERIFY(copia.hecho);
+    // Después de la copia: otro lote, parcelas cambiadas y un lote borrado.
+    llenar(e, 4, 5, 10);
+    e.sesion().conexionLocal.Ejecutar(QStringLiteral("DELETE FROM Parcelas WHERE numero=1"));
+    const QStringList despues = volcado(e.sesion().RutaLocal());
+    QVERIFY(despues != antes);
+    e.reloj.avanzar(60);
+
+    const respaldo::Resultado r = respaldos.Restaurar(copia.ruta);
+    QVERIFY2(r.hecho, qPrintable(r.error));
+    QVERIFY(e.sesion().conexionLocal.EstaAbierta());
+    QCOMPARE(volcado(e.sesion().RutaLocal()), antes);
+    // La sesión sigue andando sobre la base restaurada.
+    QCOMPARE(
+        e.sesion().conexionLocal.Escalar(QStringLiteral("SELECT count(*) FROM Varesta")).toInt(),
+        2);
+    // Lo que había antes de restaurar quedó en su propia copia.
+    QCOMPARE(respaldos.Listar().first().motivo, Motivo::Restauracion);
+    QCOMPARE(volcado(r.ruta), despues);
+    QVERIFY(temporales(respaldos.Carpeta()).isEmpty());
+}
+
+void tst_respaldos::versionDeLaCopia_data() {
+    QTest::addColumn<int>("version");
+    QTest::addColumn<bool>("sinTablaGeneracion");
+    QTest::addColumn<bool>("aceptada");
+    QTest::newRow("más nueva") << kVersionEsquema + 1 << false << false;
+    QTest::newRow("misma") << kVersionEsquema << false << true;
+    QTest::newRow("anterior, sin la tabla de generaciones") << 0 << true << true;
+}
+
+void tst_respaldos::versionDeLaCopia() {
+    QFETCH(int, version);
+    QFETCH(bool, sinTablaGeneracion);
+    QFETCH(bool, aceptada);
+    Entorno e;
+    QVERIFY(e.arrancar());
+    llenar(e, 1, 10);
+    Respaldos respaldos(e.sesion());
+    const respaldo::Resultado copia = respaldos.Tomar(Motivo::Pedido);
+    QVERIFY(copia.hecho);
+    fijarVersion(copia.ruta, version);
+    if (sinTablaGeneracion) {
+        CBaseDatos base;
+        QCOMPARE(base.Abrir(copia.ruta, QString(), false, false), 0);
+        base.Ejecutar(QStringLiteral("DROP TABLE GeneracionEnCurso"));
+    }
+    e.agregarLote(9);
+    const QStringList actual = volcado(e.sesion().RutaLocal());
+    const int copiasAntes = respaldos.Listar().size();
+
+    const respaldo::Resultado r = respaldos.Restaurar(copia.ruta);
+    QCOMPARE(r.hecho, aceptada);
+    if (!aceptada) {
+        QVERIFY2(r.error.contains(QStringLiteral("versión más nueva")), qPrintable(r.error));
+        QCOMPARE(volcado(e.sesion().RutaLocal()), actual);
+        QCOMPARE(respaldos.Listar().size(), copiasAntes);
+        return;
+    }
+    // Restaurada y puesta al día como al arrancar.
+    CBaseDatos& base = e.sesion().conexionLocal;
+    QCOMPARE(base.Escalar(QStringLiteral("PRAGMA user_version")).toInt(), kVersionEsquema);
+    QCOMPARE(base.Escalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE "
+                                         "name='GeneracionEnCurso'"))
+                 .toInt(),
+             1);
+    QCOMPARE(base.Escalar(QStringLiteral("SELECT count(*) FROM Varesta WHERE numero=9")).toInt(),
+             0);
+}
+
+void tst_respaldos::rotacionDeUnMes() {
+    // Un mes de trabajo: cada día el arranque, tres operaciones y el cierre.
+    Entorno e;
+    QVERIFY(e.arrancar());
+    llenar(e, 1, 3);
+    Respaldos respaldos(e.sesion());
+    e.reloj.momento = QDateTime(QDate(2026, 3, 1), QTime(8, 0));
+    const QDateTime comienzo = e.reloj.momento;
+    for (int dia = 0; dia < 31; ++dia) {
+        e.reloj.momento = comienzo.addDays(dia);
+        for (Motivo m : {Motivo::Arranque, Motivo::Importacion, Motivo::Generacion, Motivo::Borrado,
+                         Motivo::Cierre}) {
+            QVERIFY(respaldos.Tomar(m).hecho);
+            e.reloj.avanzar(3600);
+        }
+    }
+    const QDate hoy = e.reloj.momento.date();
+    const QList<respaldo::Respaldo> lista = respaldos.Listar();
+    // La más nueva, las 10 últimas de operaciones, una por día de la semana y una por semana.
+    QCOMPARE(lista.first().motivo, Motivo::Cierre);
+    QCOMPARE(lista.first().momento.date(), hoy);
+    int operaciones = 0;
+    for (int i = 0; i < lista.size() && operaciones < 10; ++i) {
+        if (lista[i].motivo != Motivo::Arranque && lista[i].motivo != Motivo::Cierre) {
+            ++operaciones;
+        }
+    }
+    QCOMPARE(operaciones, 10);
+    // Las 10 de operaciones son las últimas 10 que se hicieron: de los últimos 4 días.
+    QList<QDate> dias;
+    QList<qint64> semanas;
+    for (const respaldo::Respaldo& r : lista) {
+        const QDate d = r.momento.date();
+        QVERIFY2(d.daysTo(hoy) < 35, qPrintable(r.nombre));
+        if (!dias.contains(d)) {
+            dias << d;
+        }
+        const qint64 lunes = d.toJulianDay() - d.dayOfWeek() + 1;
+        if (!semanas.contains(lunes)) {
+            semanas << lunes;
+        }
+    }
+    for (int d = 0; d < 7; ++d) {
+        QVERIFY2(dias.contains(hoy.addDays(-d)), qPrintable(hoy.addDays(-d).toString()));
+    }
+    // La semana de hoy y las tres de antes, de lunes a domingo.
+    QCOMPARE(semanas.size(), 4);
+    // 1 de hoy + 10 de operaciones (4 días) + los días 5 a 7 + las semanas 2 a 4.
+    QVERIFY2(lista.size() <= 1 + 10 + 7 + 4, qPrintable(QString::number(lista.size())));
+    QVERIFY(QDir(respaldos.Carpeta()).entryList({QStringLiteral("*.ini")}, QDir::Files).size() ==
+            lista.size());
+
+    // Con el reloj un año adelante quedan la más nueva y las 10 últimas de operaciones: la
+    // rotación nunca deja la carpeta vacía.
+    e.reloj.momento = e.reloj.momento.addYears(1);
+    respaldos.Rotar();
+    QCOMPARE(respaldos.Listar().size(), 11);
+    QCOMPARE(respaldos.Listar().first().nombre, lista.first().nombre);
+}
+
+void tst_respaldos::faltaEspacio_data() {
+    QTest::addColumn<int>("copiasLibres");  // espacio libre, en tamaños de la base
+    QTest::addColumn<bool>("respuesta");
+    QTest::addColumn<bool>("hecha");
+    QTest::addColumn<bool>("aviso");
+    QTest::addColumn<bool>("sigue");
+    QTest::newRow("sobra") << 10 << false << true << false << true;
+    QTest::newRow("menos de dos copias") << 1 << false << true << true << true;  // 1,5 copias
+    QTest::newRow("no cabe; sigue sin copia") << 0 << true << false << false << true;
+    QTest::newRow("no cabe; no sigue") << 0 << false << false << false << false;
+}
+
+void tst_respaldos::faltaEspacio() {
+    QFETCH(int, copiasLibres);
+    QFETCH(bool, respuesta);
+    QFETCH(bool, hecha);
+    QFETCH(bool, aviso);
+    QFETCH(bool, sigue);
+    Entorno e;
+    QVERIFY(e.arrancar());
+    llenar(e, 1, 50);
+    const qint64 tamano = QFileInfo(e.sesion().RutaLocal()).size();
+    Respaldos respaldos(e.sesion());
+    respaldos.espacioLibre = [&](const QString&) {
+        return copiasLibres == 1 ? tamano * 3 / 2 : tamano * copiasLibres;
+    };
+    e.mensajes.respuestas.enqueue(respuesta);
+    QCOMPARE(respaldos.AntesDeOperar(Motivo::Importacion), sigue);
+    QCOMPARE(respaldos.Listar().size(), hecha ? 1 : 0);
+    QCOMPARE(e.mensajes.textos(QStringLiteral("advertencia")).size(), aviso ? 1 : 0);
+    if (!hecha) {
+        // Se dijo por qué y se preguntó, con "No" propuesto.
+        QCOMPARE(e.mensajes.textos(QStringLiteral("confirmar")).size(), 1);
+        QVERIFY(e.mensajes.textos(QStringLiteral("confirmar"))
+                    .first()
+                    .startsWith(QStringLiteral("No hay espacio en el disco")));
+        QCOMPARE(e.mensajes.opcionesConfirmar.first(), false);
+    } else {
+        QVERIFY(e.mensajes.textos(QStringLiteral("confirmar")).isEmpty());
+    }
+}
+
+void tst_respaldos::discoLlenoDuranteLaCopia() {
+    // Un disco que se llena a mitad de la copia: un límite de tamaño de archivo más chico que
+    // la base hace fallar la escritura de la copia como un disco lleno.
+    Entorno e;
+    QVERIFY(e.arrancar());
+    llenar(e, 2, 3000);
+    const qint64 tamano = QFileInfo(e.sesion().RutaLocal()).size();
+    QVERIFY(tamano > 200 * 1024);
+    const QStringList antes = volcado(e.sesion().RutaLocal());
+    Respaldos respaldos(e.sesion());
+    QVERIFY(respaldos.Tomar(Motivo::Pedido).hecho);
+    e.reloj.avanzar(10);
+
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit previo{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &previo), 0);
+    rlimit chico = previo;
+    chico.rlim_cur = static_cast<rlim_t>(tamano / 2);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &chico), 0);
+    e.mensajes.respuestas.enqueue(false);
+    const bool sigue = respaldos.AntesDeOperar(Motivo::Borrado);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &previo), 0);
+
+    QVERIFY(!sigue);
+    const QStringList preguntas = e.mensajes.textos(QStringLiteral("confirmar"));
+    QCOMPARE(preguntas.size(), 1);
+    QVERIFY2(preguntas.first().contains(QStringLiteral("No hay espacio en el disco")),
+             qPrintable(preguntas.first()));
+    // Ni media copia listada ni restos; la base, intacta.
+    QCOMPARE(respaldos.Listar().size(), 1);
+    QVERIFY(temporales(respaldos.Carpeta()).isEmpty());
+    QCOMPARE(cli::integridad(e.sesion().RutaLocal()), QStringLiteral("ok"));
+    QCOMPARE(volcado(e.sesion().RutaLocal()), antes);
+}
+
+void tst_respaldos::corteDuranteLaCopia() {
+    // kill -9 a calix-cli respaldar mientras copia: la base sigue sana y no se lista nada a
+    // medias; la copia siguiente barre el resto.
+    Entorno e;
+    QVERIFY(e.arrancar());
+    llenar(e, 4, 25000);
+    e.sesion().conexionLocal.Cerrar();
+    const QByteArray huella = cli::huella(cli::local(e));
+    Respaldos respaldos(e.sesion());
+    const QString carpeta = respaldos.Carpeta();
+    QVERIFY(QDir().mkpath(carpeta));
+    bool cortada = false;
+    for (int intento = 0; intento < 20 && !cortada; ++intento) {
+        QProcess p;
+        cli::preparar(p, cli::argumentos(e, {QStringLiteral("respaldar")}));
+        p.start();
+        QVERIFY(p.waitForStarted());
+        // Apenas aparece el archivo de paso, el corte.
+        while (p.state() == QProcess::Running && temporales(carpeta).isEmpty()) {
+            QThread::usleep(200);
+        }
+        if (p.state() == QProcess::Running) {
+            ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+            cortada = true;
+        }
+        p.waitForFinished();
+        // Si terminó antes de verla, se borra la copia entera y se prueba otra vez.
+        for (const respaldo::Respaldo& r : respaldos.Listar()) {
+            QFile::remove(r.ruta);
+            QFile::remove(r.ruta + QStringLiteral(".ini"));
+        }
+    }
+    QVERIFY(cortada);
+    QVERIFY(respaldos.Listar().isEmpty());
+    QCOMPARE(cli::huella(cli::local(e)), huella);
+    QCOMPARE(cli::integridad(cli::local(e)), QStringLiteral("ok"));
+    // La próxima copia se hace bien y no deja el resto del proceso muerto.
+    const cli::Corrida c = cli::correr(cli::argumentos(e, {QStringLiteral("respaldar")}));
+    QCOMPARE(c.estado, 0);
+    QCOMPARE(respaldos.Listar().size(), 1);
+    QVERIFY2(temporales(carpeta).isEmpty(), qPrintable(temporales(carpeta).join(u' ')));
+}
+
+void tst_respaldos::cambiosDesdeLaUltimaCopia() {
+    Entorno e;
+    QVERIFY(e.arrancar());
+    Respaldos respaldos(e.sesion());
+    QVERIFY(respaldos.HayCambiosSinCopia());
+    respaldos.AlCerrar();
+    QCOMPARE(respaldos.Listar().size(), 1);
+    QCOMPARE(respaldos.Listar().first().motivo, Motivo::Cierre);
+    // Sin escribir nada, el cierre no copia otra vez.
+    QVERIFY(!respaldos.HayCambiosSinCopia());
+    e.reloj.avanzar(5);
+    respaldos.AlCerrar();
+    QCOMPARE(respaldos.Listar().size(), 1);
+    // Una escritura de otro programa también cuenta.
+    CBaseDatos otra;
+    QCOMPARE(otra.Abrir(e.sesion().RutaLocal(), QString(), false, false), 0);
+    otra.Ejecutar(QStringLiteral("INSERT INTO Varesta (cuit, numero) VALUES (1, 5)"));
+    otra.Cerrar();
+    QVERIFY(respaldos.HayCambiosSinCopia());
+    const QString primera = respaldos.Listar().first().nombre;
+    respaldos.AlCerrar();
+    QVERIFY(respaldos.Listar().first().nombre != primera);
+    QVERIFY(!respaldos.HayCambiosSinCopia());
+
+    // El arranque copia una vez por día.
+    e.sesion().baseNueva = false;
+    respaldos.AlArrancar();
+    const QString deHoy = respaldos.Listar().first().nombre;
+    QCOMPARE(respaldos.Listar().first().motivo, Motivo::Arranque);
+    e.reloj.avanzar(60);
+    respaldos.AlArrancar();
+    QCOMPARE(respaldos.Listar().first().nombre, deHoy);
+    e.reloj.avanzar(24 * 3600);
+    respaldos.AlArrancar();
+    QVERIFY(respaldos.Listar().first().nombre != deHoy);
+    QCOMPARE(respaldos.Listar().first().motivo, Motivo::Arranque);
+}
+
+void tst_respaldos::lineaDeOrdenes() {
+    Entorno e;
+    QVERIFY(e.arrancar());
+    llenar(e, 2, 30);
+    const QStringList antes = volcado(e.sesion().RutaLocal());
+    e.sesion().conexionLocal.Cerrar();
+    e.sesion().conexionSistema.Cerrar();
+
+    const cli::Corrida copia = cli::correr(cli::argumentos(e, {QStringLiteral("respaldar")}));
+    QCOMPARE(copia.estado, 0);
+    const QString ruta = copia.salida.trimmed();
+    QVERIFY2(QFileInfo::exists(ruta), qPrintable(copia.salida + copia.errores));
+    QVERIFY(ruta.endsWith(QStringLiteral("_pedido.mdb")));
+
+    // Borrar un lote copia antes.
+    const cli::Corrida borrado = cli::correr(cli::argumentos(
+        e, {QStringLiteral("varesta"), QStringLiteral("eliminar"), QStringLiteral("1")}));
+    QCOMPARE(borrado.estado, 0);
+    QVERIFY(
+        QDir(QFileInfo(ruta).absolutePath()).entryList({QStringLiteral("*_borrado.mdb")}).size() ==
+        1);
+    QVERIFY(volcado(cli::local(e)) != antes);
+    // Importar también copia antes; con --sin-respaldo, no.
+    const QString archivo = cli::archivoParcelas(e, QStringLiteral("p.txt"), 40, 500);
+    const QDir carpeta(QFileInfo(ruta).absolutePath());
+    const QStringList sinCopia{
+        "--carpeta", e.carpeta(), "--sin-respaldo", QString::fromLatin1(Entorno::kCuit),
+        "importar",  "2",         archivo};
+    QCOMPARE(cli::correr(sinCopia).estado, 0);
+    QCOMPARE(carpeta.entryList({QStringLiteral("*_importacion.mdb")}).size(), 0);
+    QCOMPARE(cli::correr(cli::argumentos(e, {"varesta", "agregar", "7"})).estado, 0);
+    QCOMPARE(cli::correr(cli::argumentos(e, {"importar", "7", archivo})).estado, 0);
+    QCOMPARE(carpeta.entryList({QStringLiteral("*_importacion.mdb")}).size(), 1);
+    const QStringList importada = volcado(cli::local(e));
+
+    const cli::Corrida vuelta =
+        cli::correr(cli::argumentos(e, {QStringLiteral("restaurar"), ruta}));
+    QCOMPARE(vuelta.estado, 0);
+    QCOMPARE(volcado(cli::local(e)), antes);
+    // Lo que había antes de restaurar quedó copiado.
+    const QStringList previas = carpeta.entryList({QStringLiteral("*_restauracion.mdb")});
+    QCOMPARE(previas.size(), 1);
+    QCOMPARE(volcado(carpeta.filePath(previas.first())), importada);
+
+    // Un archivo que no es una base de Calix no se restaura y no cambia nada.
+    const QString ajeno = e.anfitrion() + QStringLiteral("/ajeno.mdb");
+    QFile f(ajeno);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(8192, 'x'));
+    f.close();
+    const cli::Corrida mala = cli::correr(cli::argumentos(e, {QStringLiteral("restaurar"), ajeno}));
+    QCOMPARE(mala.estado, 1);
+    QVERIFY2(mala.errores.contains(QStringLiteral("no es una base de datos de Calix")),
+             qPrintable(mala.errores));
+    QCOMPARE(volcado(cli::local(e)), antes);
+}
+
+void tst_respaldos::baseDanadaSeRestaura() {
+    Entorno e;
+    QVERIFY(e.arrancar());
+    llenar(e, 1, 2000);
+    const QStringList antes = volcado(e.sesion().RutaLocal());
+    Respaldos respaldos(e.sesion());
+    const respaldo::Resultado copia = respaldos.Tomar(Motivo::Pedido);
+    QVERIFY(copia.hecho);
+    e.sesion().conexionLocal.Cerrar();
+    e.sesion().conexionSistema.Cerrar();
+    {
+        // Basura en medio del archivo.
+        QFile f(cli::local(e));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        f.seek(f.size() / 2);
+        f.write(QByteArray(16384, '\xA5'));
+    }
+    const cli::Corrida arranque =
+        cli::correr(cli::argumentos(e, {QStringLiteral("varesta"), QStringLiteral("listar")}));
+    QCOMPARE(arranque.estado, 2);
+    QVERIFY(arranque.errores.contains(QStringLiteral("dañada")));
+
+    const cli::Corrida vuelta =
+        cli::correr(cli::argumentos(e, {QStringLiteral("restaurar"), copia.ruta}));
+    QVERIFY2(vuelta.estado == 0, qPrintable(vuelta.errores));
+    QCOMPARE(volcado(cli::local(e)), antes);
+    // La dañada quedó aparte, sin figurar entre las copias.
+    QCOMPARE(QDir(respaldos.Carpeta()).entryList({QStringLiteral("*.danada")}).size(), 1);
+    QCOMPARE(respaldos.Listar().size(), 1);
+    QVERIFY(e.arrancar());
+}
+
+QTEST_GUILESS_MAIN(tst_respaldos)
+#include "tst_respaldos.moc"
