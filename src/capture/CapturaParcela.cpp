@@ -7,6 +7,7 @@
 #include "services/CBaseDatos.h"
 #include "services/CFormulario.h"
 #include "services/Transaccion.h"
+#include "supervision/Trabajo.h"
 
 namespace captura {
 
@@ -262,6 +263,7 @@ void GuardarParcela(Sesion& sesion, qint64 id, const QVariantMap& leida,
     if (filasCambiadas(base) != 1) {
         throw ErrorBase(ErroresMotor::CambioAjeno, kParcelaCambiada);
     }
+    supervision::AnotarGuardado(sesion, actual);
     transaccion.Confirmar();
 }
 
@@ -273,6 +275,7 @@ void MarcarNoUbicada(Sesion& sesion, qint64 id) {
     if (filasCambiadas(base) != 1) {
         throw ErrorBase(ErroresMotor::CambioAjeno, kParcelaCambiada);
     }
+    supervision::AnotarNoUbicada(sesion, id);
     transaccion.Confirmar();
 }
 

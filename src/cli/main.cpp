@@ -11,6 +11,8 @@
 #include "data/general.h"
 #include "output/Generacion.h"
 #include "services/ErrorBase.h"
+#include "supervision/ExportaCsv.h"
+#include "supervision/Trabajo.h"
 
 namespace {
 
@@ -25,6 +27,11 @@ const char* const kUso =
     "  importar N ARCHIVO          importa el archivo de parcelas en el lote N\n"
     "  generar N CARPETA           genera los resultados del lote N en CARPETA y escribe la\n"
     "                              ruta del paquete a transmitir\n"
+    "  exportar N ARCHIVO [--latin1]\n"
+    "                              escribe las parcelas del lote N en ARCHIVO como CSV (UTF-8\n"
+    "                              con marca; ISO-8859-1 con --latin1)\n"
+    "  estadisticas [N]            el trabajo de cada operador por día, del lote N o de todos,\n"
+    "                              como CSV\n"
     "CARPETA es la carpeta de la aplicación (por omisión, la del programa).\n";
 
 int uso(const QString& motivo = {}) {
@@ -125,6 +132,29 @@ int generar(Sesion& sesion, const QString& lote, const QString& carpeta) {
     return Bien;
 }
 
+int exportar(Sesion& sesion, const QString& lote, const QString& ruta, bool latin1) {
+    qint32 numero = 0;
+    if (!existeLote(sesion, lote, numero)) {
+        return loteInexistente(lote);
+    }
+    supervision::ExportarCsv(sesion, numero, ruta,
+                             latin1 ? supervision::CodificacionCsv::Latin1
+                                    : supervision::CodificacionCsv::Utf8ConBom);
+    return Bien;
+}
+
+int estadisticas(Sesion& sesion, const QString& lote) {
+    qint32 numero = 0;
+    if (!lote.isEmpty() && !existeLote(sesion, lote, numero)) {
+        return loteInexistente(lote);
+    }
+    const QByteArray csv =
+        supervision::EstadisticasCsv(supervision::LeerEstadisticas(sesion, numero));
+    std::fwrite(csv.constData(), 1, static_cast<size_t>(csv.size()), stdout);
+    std::fflush(stdout);
+    return Bien;
+}
+
 int correr(int argc, char* argv[], bool& arrancada) {
     QCoreApplication aplicacion(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
@@ -166,6 +196,24 @@ int correr(int argc, char* argv[], bool& arrancada) {
         // El arranque cambia la carpeta actual: la ruta se fija antes (una carpeta, sin
         // separador al final).
         ruta = QDir::cleanPath(QFileInfo(resto[1]).absoluteFilePath());
+    } else if (orden == QStringLiteral("exportar")) {
+        const bool conOpcion = resto.size() == 3 && resto[2] == QStringLiteral("--latin1");
+        if (resto.size() != 2 && !conOpcion) {
+            return uso();
+        }
+        lote = resto[0].trimmed();
+        if (!bienFormado(lote)) {
+            return numeroMalo(resto[0]);
+        }
+        ruta = QFileInfo(resto[1]).absoluteFilePath();
+    } else if (orden == QStringLiteral("estadisticas")) {
+        if (resto.size() > 1) {
+            return uso();
+        }
+        lote = resto.value(0).trimmed();
+        if (!lote.isEmpty() && !bienFormado(lote)) {
+            return numeroMalo(resto[0]);
+        }
     } else {
         return uso(QStringLiteral("Orden desconocida: ") + orden);
     }
@@ -192,6 +240,12 @@ int correr(int argc, char* argv[], bool& arrancada) {
     }
     if (orden == QStringLiteral("generar")) {
         return generar(sesion, lote, ruta);
+    }
+    if (orden == QStringLiteral("exportar")) {
+        return exportar(sesion, lote, ruta, resto.size() == 3);
+    }
+    if (orden == QStringLiteral("estadisticas")) {
+        return estadisticas(sesion, lote);
     }
     const QString sub = resto[0];
     if (sub == QStringLiteral("listar")) {

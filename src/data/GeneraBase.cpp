@@ -2,6 +2,7 @@
 
 #include "services/CBaseDatos.h"
 #include "services/Transaccion.h"
+#include "supervision/TablasSupervision.h"
 
 namespace {
 
@@ -208,6 +209,10 @@ void CrearBaseLocal(const QString& ruta) {
             base.Ejecutar(SentenciaCrearTabla(t));
         }
         base.Ejecutar(SentenciaCrearTabla(TablaGeneracionEnCurso()));
+        // Supervisión: trabajo de los operadores y verificación.
+        for (const TablaDef& t : supervision::TablasSupervision()) {
+            base.Ejecutar(SentenciaCrearTabla(t));
+        }
         for (const auto& i : IndicesLocales()) {
             base.Ejecutar(SentenciaCrearIndice(i));
         }
