@@ -137,9 +137,9 @@ int exportar(Sesion& sesion, const QString& lote, const QString& ruta, bool lati
     if (!existeLote(sesion, lote, numero)) {
         return loteInexistente(lote);
     }
-    supervision::ExportarCsv(sesion, numero, ruta,
-                             latin1 ? supervision::CodificacionCsv::Latin1
-                                    : supervision::CodificacionCsv::Utf8ConBom);
+    supervision::ExportarCsv(
+        sesion, numero, ruta,
+        latin1 ? supervision::CodificacionCsv::Latin1 : supervision::CodificacionCsv::Utf8ConBom);
     return Bien;
 }
 

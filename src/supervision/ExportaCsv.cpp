@@ -21,28 +21,17 @@ struct Columna {
 };
 
 const Columna kColumnas[] = {
-    {"Planilla", "par_Planilla", Forma::Numero},
-    {"Partido", "par_Pdo", Forma::Numero},
-    {"Partida", "par_Pda", Forma::Numero},
-    {"Parcela", "par_ParN", Forma::Numero},
-    {"Letra", "par_ParL", Forma::Texto},
-    {"Subparcela", "par_SubP", Forma::Texto},
-    {"Nomenclatura", "par_Nomen", Forma::Texto},
-    {"Calle", "par_Calle", Forma::Texto},
-    {"Número", "par_Nro", Forma::Numero},
-    {"y 1/2", "par_Medio", Forma::SiNo},
-    {"Cód.Postal", "par_CodPo", Forma::Numero},
-    {"Cód.Localidad", "par_CodLoc", Forma::Numero},
-    {"Localidad", "par_Localidad", Forma::Texto},
-    {"Baldío", "par_EstBa", Forma::SiNo},
-    {"Edificado", "par_EstEd", Forma::SiNo},
-    {"En Construcción", "par_EstEC", Forma::SiNo},
-    {"Actividad", "par_Actividad", Forma::SiNo},
-    {"No Ubicada", "par_NoUbicada", Forma::SiNo},
-    {"Cargada", "par_Cargado", Forma::SiNo},
-    {"Enviada", "par_Enviado", Forma::SiNo},
-    {"Fecha de Carga", "par_Fecha", Forma::Texto},
-    {"Fecha de Envío", "par_FecEnvio", Forma::Texto},
+    {"Planilla", "par_Planilla", Forma::Numero},   {"Partido", "par_Pdo", Forma::Numero},
+    {"Partida", "par_Pda", Forma::Numero},         {"Parcela", "par_ParN", Forma::Numero},
+    {"Letra", "par_ParL", Forma::Texto},           {"Subparcela", "par_SubP", Forma::Texto},
+    {"Nomenclatura", "par_Nomen", Forma::Texto},   {"Calle", "par_Calle", Forma::Texto},
+    {"Número", "par_Nro", Forma::Numero},          {"y 1/2", "par_Medio", Forma::SiNo},
+    {"Cód.Postal", "par_CodPo", Forma::Numero},    {"Cód.Localidad", "par_CodLoc", Forma::Numero},
+    {"Localidad", "par_Localidad", Forma::Texto},  {"Baldío", "par_EstBa", Forma::SiNo},
+    {"Edificado", "par_EstEd", Forma::SiNo},       {"En Construcción", "par_EstEC", Forma::SiNo},
+    {"Actividad", "par_Actividad", Forma::SiNo},   {"No Ubicada", "par_NoUbicada", Forma::SiNo},
+    {"Cargada", "par_Cargado", Forma::SiNo},       {"Enviada", "par_Enviado", Forma::SiNo},
+    {"Fecha de Carga", "par_Fecha", Forma::Texto}, {"Fecha de Envío", "par_FecEnvio", Forma::Texto},
 };
 
 // Se escribe en bloques: ni una escritura por campo ni el archivo entero en memoria.
@@ -117,9 +106,9 @@ qint64 ExportarCsv(Sesion& sesion, qint32 numero, const QString& ruta,
                    CodificacionCsv codificacion) {
     QSaveFile archivo(ruta);
     if (!archivo.open(QIODevice::WriteOnly)) {
-        throw ErrorBase(ErroresMotor::SinPermiso,
-                        QStringLiteral("No se pudo crear el archivo %1: %2")
-                            .arg(ruta, archivo.errorString()));
+        throw ErrorBase(
+            ErroresMotor::SinPermiso,
+            QStringLiteral("No se pudo crear el archivo %1: %2").arg(ruta, archivo.errorString()));
     }
     QByteArray bloque;
     bloque.reserve(kBloque + 4096);

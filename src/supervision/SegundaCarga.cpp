@@ -34,7 +34,7 @@ Veredicto CompararCampo(const QString& guardado, const QString& tecleado,
 }
 
 QString NombreCampo(int campo) {
-    static const char* const nombres[] = {"Calle",     "Número", "y 1/2",     "Cód.Postal",
+    static const char* const nombres[] = {"Calle",     "Número", "y 1/2",    "Cód.Postal",
                                           "Localidad", "Estado", "Actividad"};
     return QString::fromUtf8(nombres[campo]);
 }
@@ -46,8 +46,8 @@ QString Normalizar(int campo, const QString& valor) {
             bool ok = false;
             const qint64 n = valor.trimmed().toLongLong(&ok);
             // Vacío y cero son lo mismo: el motor guarda 0 en un número sin cargar.
-            return ok ? QString::number(n) : (valor.trimmed().isEmpty() ? QStringLiteral("0")
-                                                                        : valor.trimmed());
+            return ok ? QString::number(n)
+                      : (valor.trimmed().isEmpty() ? QStringLiteral("0") : valor.trimmed());
         }
         default:
             return valor.simplified().toUpper();
@@ -78,8 +78,7 @@ ValoresVerificados ValoresDeFila(const QVariantMap& fila) {
     v[Medio] = marca(columna(fila, QStringLiteral("par_Medio")));
     v[CodigoPostal] =
         Normalizar(CodigoPostal, columna(fila, QStringLiteral("par_CodPo")).toString());
-    v[Localidad] =
-        Normalizar(Localidad, columna(fila, QStringLiteral("par_Localidad")).toString());
+    v[Localidad] = Normalizar(Localidad, columna(fila, QStringLiteral("par_Localidad")).toString());
     if (columna(fila, QStringLiteral("par_EstBa")).toInt() != 0) {
         v[Estado] = QStringLiteral("B");
     } else if (columna(fila, QStringLiteral("par_EstEd")).toInt() != 0) {
@@ -100,7 +99,8 @@ QList<int> VerificacionParcela::Comparar(const ValoresVerificados& tecleados) {
         if (resuelto_[c]) {
             continue;
         }
-        switch (CompararCampo(guardados_[c], tecleados[c], anterior_[c])) {
+        const QString tecleado = Normalizar(c, tecleados[c]);
+        switch (CompararCampo(guardados_[c], tecleado, anterior_[c])) {
             case Veredicto::Coincide:
                 resuelto_[c] = true;
                 break;
@@ -109,7 +109,7 @@ QList<int> VerificacionParcela::Comparar(const ValoresVerificados& tecleados) {
                 break;
             case Veredicto::ErrorOperador:
                 resuelto_[c] = true;
-                reemplazos_[c] = tecleados[c];
+                reemplazos_[c] = tecleado;
                 ++erroresOperador_;
                 break;
             case Veredicto::ErrorVerificador:
@@ -136,7 +136,8 @@ QList<ParcelaCandidata> SortearMuestra(QList<ParcelaCandidata> candidatas, int p
     qsizetype desde = 0;
     while (desde < candidatas.size()) {
         qsizetype hasta = desde;
-        while (hasta < candidatas.size() && candidatas[hasta].operador == candidatas[desde].operador) {
+        while (hasta < candidatas.size() &&
+               candidatas[hasta].operador == candidatas[desde].operador) {
             ++hasta;
         }
         const qsizetype total = hasta - desde;
@@ -144,7 +145,8 @@ QList<ParcelaCandidata> SortearMuestra(QList<ParcelaCandidata> candidatas, int p
             static_cast<qsizetype>(std::ceil(static_cast<double>(total) * porcentaje / 100.0));
         // Fisher-Yates parcial: sólo las primeras que se eligen.
         for (qsizetype i = 0; i < cuantas; ++i) {
-            const auto j = i + static_cast<qsizetype>(azar.bounded(static_cast<quint64>(total - i)));
+            const auto j =
+                i + static_cast<qsizetype>(azar.bounded(static_cast<quint64>(total - i)));
             std::swap(candidatas[desde + i], candidatas[desde + j]);
             muestra << candidatas[desde + i];
         }
@@ -208,7 +210,7 @@ Muestra CrearMuestra(Sesion& sesion, qint32 numero, int porcentaje,
                                  "semilla, porcentaje, supervisor, fecha) VALUES "
                                  "(?,?,?,?,?,?,?)"),
                   {cuit, numero, m.numero, QString::number(m.semilla), porcentaje,
-                   sesion.operador.left(64), sesion.Ahora()});
+                   sesion.operador.left(64), TextoFechaMotor(sesion.Ahora())});
     Sentencia alta(base,
                    QStringLiteral("INSERT INTO ParcelaVerificada (cuit, numero, par_Planilla, "
                                   "par_Pdo, par_Pda, par_ParN, muestra, operador) VALUES "
@@ -310,9 +312,8 @@ void RegistrarVerificacion(Sesion& sesion, qint64 id, const QVariantMap& leida,
     const QString operador =
         base.Escalar(QStringLiteral("SELECT operador FROM ParcelaVerificada") + dondeClave, clave)
             .toString();
-    QVariantList p{sesion.operador.left(64), kCamposVerificados,
-                   verificacion.erroresOperador(), verificacion.erroresVerificador(),
-                   sesion.Ahora()};
+    QVariantList p{sesion.operador.left(64), kCamposVerificados, verificacion.erroresOperador(),
+                   verificacion.erroresVerificador(), TextoFechaMotor(sesion.Ahora())};
     p << clave;
     base.Ejecutar(QStringLiteral("UPDATE ParcelaVerificada SET verificada=1, verificador=?, "
                                  "campos=?, erroresOperador=?, erroresVerificador=?, fecha=?") +
@@ -365,16 +366,18 @@ QString AvisoAntesDeGenerar(Sesion& sesion, qint32 numero) {
     const ResumenVerificacion r = ResumirVerificacion(sesion, numero);
     QStringList avisos;
     if (hayMuestra && r.listas > 0 && r.porcentaje() < muestraMinima) {
-        avisos << QStringLiteral("Se verificó el %1 % de las parcelas a enviar (%2 de %3); se "
-                                 "pide al menos el %4 %.")
+        avisos << QStringLiteral(
+                      "Se verificó el %1 % de las parcelas a enviar (%2 de %3); se "
+                      "pide al menos el %4 %.")
                       .arg(sesion.regional.toString(r.porcentaje(), 'f', 1))
                       .arg(r.verificadas)
                       .arg(r.listas)
                       .arg(sesion.regional.toString(muestraMinima, 'g', 4));
     }
     if (hayErrores && r.campos > 0 && r.erroresPor10000() > erroresMaximos) {
-        avisos << QStringLiteral("Los errores de carga son %1 cada 10.000 campos verificados; "
-                                 "se admiten hasta %2.")
+        avisos << QStringLiteral(
+                      "Los errores de carga son %1 cada 10.000 campos verificados; "
+                      "se admiten hasta %2.")
                       .arg(sesion.regional.toString(r.erroresPor10000(), 'f', 1))
                       .arg(sesion.regional.toString(erroresMaximos, 'g', 6));
     }

@@ -44,7 +44,8 @@ QString Normalizar(int campo, const QString& valor);
 class VerificacionParcela {
   public:
     explicit VerificacionParcela(const ValoresVerificados& guardados);
-    // Compara los campos todavía sin resolver; devuelve los que hay que pedir otra vez.
+    // Compara los campos todavía sin resolver (lo tecleado pasa por Normalizar); devuelve los
+    // que hay que pedir otra vez.
     QList<int> Comparar(const ValoresVerificados& tecleados);
     bool Terminada() const;
     int erroresOperador() const { return erroresOperador_; }
@@ -103,14 +104,12 @@ void RegistrarVerificacion(Sesion& sesion, qint64 id, const QVariantMap& leida,
 
 // Resumen del lote para el aviso antes de generar.
 struct ResumenVerificacion {
-    qint64 listas = 0;      // parcelas que se enviarían
+    qint64 listas = 0;       // parcelas que se enviarían
     qint64 verificadas = 0;  // de ésas, verificadas
     qint64 campos = 0;
     qint64 erroresOperador = 0;
     double porcentaje() const { return listas > 0 ? verificadas * 100.0 / listas : 100.0; }
-    double erroresPor10000() const {
-        return campos > 0 ? erroresOperador * 10000.0 / campos : 0.0;
-    }
+    double erroresPor10000() const { return campos > 0 ? erroresOperador * 10000.0 / campos : 0.0; }
 };
 ResumenVerificacion ResumirVerificacion(Sesion& sesion, qint32 numero);
 

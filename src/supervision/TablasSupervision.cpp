@@ -20,7 +20,7 @@ QList<CampoDef> claveParcela() {
 }
 
 QStringList nombresClaveParcela() {
-    return {QStringLiteral("cuit"),    QStringLiteral("numero"), QStringLiteral("par_Planilla"),
+    return {QStringLiteral("cuit"),    QStringLiteral("numero"),  QStringLiteral("par_Planilla"),
             QStringLiteral("par_Pdo"), QStringLiteral("par_Pda"), QStringLiteral("par_ParN")};
 }
 
@@ -33,9 +33,9 @@ TablaDef trabajoOperador() {
                 {QStringLiteral("dia"), TipoCampo::Texto, 10, true}},
                {QStringLiteral("cuit"), QStringLiteral("numero"), QStringLiteral("operador"),
                 QStringLiteral("dia")}};
-    for (const char* c : {"cargadas", "noUbicadas", "correcciones", "teclas", "msTrabajo",
-                          "msPausa", "camposVerificados", "erroresOperador",
-                          "erroresVerificador"}) {
+    for (const char* c :
+         {"cargadas", "noUbicadas", "correcciones", "teclas", "msTrabajo", "msPausa",
+          "camposVerificados", "erroresOperador", "erroresVerificador"}) {
         t.campos << largo(c);
     }
     return t;

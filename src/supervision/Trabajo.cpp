@@ -106,7 +106,7 @@ namespace {
 // cambia de dueño a la parcela.
 void anotarCarga(Sesion& sesion, const QVariantList& clave) {
     QVariantList p{sesion.cuitActual.toDouble(), sesion.numeroActual};
-    p << clave << sesion.operador.left(64) << sesion.Ahora();
+    p << clave << sesion.operador.left(64) << TextoFechaMotor(sesion.Ahora());
     sesion.conexionLocal.Ejecutar(
         QStringLiteral("INSERT INTO CargaParcela (cuit, numero, par_Planilla, par_Pdo, par_Pda, "
                        "par_ParN, operador, fecha) VALUES (?,?,?,?,?,?,?,?) ON CONFLICT DO "
@@ -135,10 +135,10 @@ void AnotarGuardado(Sesion& sesion, const QVariantMap& leida) {
         s.cargadas = 1;
     }
     sumarGuardado(sesion, s);
-    anotarCarga(sesion, {leida.value(QStringLiteral("par_Planilla")),
-                         leida.value(QStringLiteral("par_Pdo")),
-                         leida.value(QStringLiteral("par_Pda")),
-                         leida.value(QStringLiteral("par_ParN"))});
+    anotarCarga(
+        sesion,
+        {leida.value(QStringLiteral("par_Planilla")), leida.value(QStringLiteral("par_Pdo")),
+         leida.value(QStringLiteral("par_Pda")), leida.value(QStringLiteral("par_ParN"))});
 }
 
 void AnotarNoUbicada(Sesion& sesion, qint64 id) {
@@ -184,9 +184,10 @@ QList<FilaEstadistica> LeerEstadisticas(Sesion& sesion, qint32 numero) {
         FilaEstadistica f;
         f.operador = consulta.columna(0).toString();
         f.dia = QDate::fromString(consulta.columna(1).toString(), Qt::ISODate);
-        qint64* destino[] = {&f.s.cargadas,         &f.s.noUbicadas,     &f.s.correcciones,
-                             &f.s.teclas,           &f.s.msTrabajo,      &f.s.msPausa,
-                             &f.s.camposVerificados, &f.s.erroresOperador, &f.s.erroresVerificador};
+        qint64* destino[] = {
+            &f.s.cargadas,          &f.s.noUbicadas, &f.s.correcciones,      &f.s.teclas,
+            &f.s.msTrabajo,         &f.s.msPausa,    &f.s.camposVerificados, &f.s.erroresOperador,
+            &f.s.erroresVerificador};
         for (int i = 0; i < 9; ++i) {
             *destino[i] = consulta.enteroGuardado(i + 2).value_or(0);
         }

@@ -55,8 +55,8 @@ void AnotarNoUbicada(Sesion& sesion, qint64 id);
 
 // Suma contadores a la fila de (lote, operador, hoy); dentro de la transacción de quien llama.
 struct Sumandos {
-    qint64 cargadas = 0, noUbicadas = 0, correcciones = 0, teclas = 0, msTrabajo = 0,
-           msPausa = 0, camposVerificados = 0, erroresOperador = 0, erroresVerificador = 0;
+    qint64 cargadas = 0, noUbicadas = 0, correcciones = 0, teclas = 0, msTrabajo = 0, msPausa = 0,
+           camposVerificados = 0, erroresOperador = 0, erroresVerificador = 0;
 };
 void SumarTrabajo(Sesion& sesion, qint32 numero, const QString& operador, const Sumandos& s);
 
