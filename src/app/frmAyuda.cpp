@@ -77,6 +77,8 @@ QString frmAyuda::PaginaDe(const QWidget* control) {
         {QStringLiteral("FrmRutaXml"), QStringLiteral("resultados.html")},
         {QStringLiteral("frmImporta"), QStringLiteral("importacion.html")},
         {QStringLiteral("frmControl"), QStringLiteral("carga.html")},
+        {QStringLiteral("frmVerificacion"), QStringLiteral("supervision.html")},
+        {QStringLiteral("frmEstadisticas"), QStringLiteral("supervision.html")},
         {QStringLiteral("frmAyuda"), QStringLiteral("index.html")},
         {QStringLiteral("frmAcercaDe"), QStringLiteral("index.html")},
     };

@@ -182,6 +182,21 @@ QList<ParcelaCandidata> CandidatasVerificacion(Sesion& sesion, qint32 numero) {
     return candidatas;
 }
 
+bool HayParaVerificar(Sesion& sesion, qint32 numero) {
+    const QVariantList p{sesion.cuitActual.toDouble(), numero};
+    CBaseDatos& base = sesion.conexionLocal;
+    return base
+        .Escalar(
+            QStringLiteral("SELECT EXISTS (SELECT 1 FROM Parcelas AS p WHERE p.cuit=? AND "
+                           "p.numero=? AND p.par_Cargado=1 AND p.par_NoUbicada=0 AND "
+                           "p.par_Enviado=0 AND NOT EXISTS (SELECT 1 FROM ParcelaVerificada AS v "
+                           "WHERE v.cuit=p.cuit AND v.numero=p.numero AND "
+                           "v.par_Planilla=p.par_Planilla AND v.par_Pdo=p.par_Pdo AND "
+                           "v.par_Pda=p.par_Pda AND v.par_ParN=p.par_ParN AND v.verificada=1))"),
+            p)
+        .toBool();
+}
+
 Muestra CrearMuestra(Sesion& sesion, qint32 numero, int porcentaje,
                      std::optional<quint64> semilla) {
     if (porcentaje < kPorcentajeMinimo || porcentaje > kPorcentajeMaximo) {

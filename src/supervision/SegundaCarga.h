@@ -83,6 +83,10 @@ QList<ParcelaCandidata> SortearMuestra(QList<ParcelaCandidata> candidatas, int p
 // tienen operador vacío.
 QList<ParcelaCandidata> CandidatasVerificacion(Sesion& sesion, qint32 numero);
 
+// Si el lote tiene algo que verificar: una muestra pendiente o una parcela candidata. Mira una
+// sola fila de cada clase.
+bool HayParaVerificar(Sesion& sesion, qint32 numero);
+
 struct Muestra {
     qint32 numero = 0;  // de la muestra en el lote
     quint64 semilla = 0;
