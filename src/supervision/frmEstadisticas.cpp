@@ -24,10 +24,21 @@ using namespace supervision;
 
 namespace {
 
-const char* const kColumnas[] = {"Operador",      "Día",           "Parcelas",      "No Ubicadas",
-                                 "Correcciones",  "Teclas",        "Horas",         "Pausa (h)",
-                                 "Parcelas/h",    "Teclas/h",      "Campos Verif.", "Errores Oper.",
-                                 "Err. c/10.000", "Errores Verif."};
+// Títulos en dos renglones: las columnas quedan del ancho de los números y entran todas.
+const char* const kColumnas[] = {"Operador",
+                                 "Día",
+                                 "Parcelas",
+                                 "No\nUbicadas",
+                                 "Correc-\nciones",
+                                 "Teclas",
+                                 "Horas",
+                                 "Pausa\n(h)",
+                                 "Parcelas\npor hora",
+                                 "Teclas\npor hora",
+                                 "Campos\nverif.",
+                                 "Errores\noperador",
+                                 "Errores c/\n10.000",
+                                 "Errores\nverificador"};
 
 QStandardItem* numero(double valor, int decimales = 0) {
     auto* item = new QStandardItem;
@@ -66,11 +77,11 @@ frmEstadisticas::frmEstadisticas(Sesion& sesion, qint32 numero, QWidget* padre)
     grdDatos_ = new QTableView(this);
     grdDatos_->setObjectName(QStringLiteral("grdDatos"));
     grdDatos_->setModel(modelo_);
+    grdDatos_->setLocale(sesion_.regional);  // fechas y decimales como los escribe el usuario
     grdDatos_->setSortingEnabled(true);
     grdDatos_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdDatos_->verticalHeader()->hide();
     grdDatos_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    grdDatos_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
 
     auto* grafico = new QChart;
     grafico->setTitle(QStringLiteral("Parcelas cargadas por día"));
@@ -103,7 +114,7 @@ frmEstadisticas::frmEstadisticas(Sesion& sesion, qint32 numero, QWidget* padre)
     setTabOrder(optTodos_, chkResumen_);
     setTabOrder(chkResumen_, grdDatos_);
     setTabOrder(grdDatos_, cerrar);
-    resize(900, 620);
+    resize(1100, 620);
 
     connect(optTodos_, &QRadioButton::toggled, this, &frmEstadisticas::Cargar);
     connect(chkResumen_, &QCheckBox::toggled, this, &frmEstadisticas::Cargar);
@@ -178,7 +189,13 @@ void frmEstadisticas::llenarTabla(const QList<FilaEstadistica>& filas, bool resu
     }
     grdDatos_->setColumnHidden(1, resumen);
     grdDatos_->setSortingEnabled(true);
-    grdDatos_->resizeColumnsToContents();
+    // Operador y día a su medida; los números se reparten el resto y entran todos a la vista.
+    QHeaderView* encabezado = grdDatos_->horizontalHeader();
+    encabezado->setMinimumSectionSize(40);
+    for (int c = 0; c < modelo_->columnCount(); ++c) {
+        encabezado->setSectionResizeMode(
+            c, c < 2 ? QHeaderView::ResizeToContents : QHeaderView::Stretch);
+    }
 }
 
 void frmEstadisticas::llenarGrafico(const QList<FilaEstadistica>& filas) {

@@ -28,11 +28,11 @@
 #include "import/frmImporta.h"
 #include "output/FrmRutaXml.h"
 #include "output/Generacion.h"
-#include "support/Entorno.h"
 #include "supervision/SegundaCarga.h"
 #include "supervision/Trabajo.h"
 #include "supervision/frmEstadisticas.h"
 #include "supervision/frmVerificacion.h"
+#include "support/Entorno.h"
 
 namespace {
 
