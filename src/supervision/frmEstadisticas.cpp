@@ -211,6 +211,9 @@ void frmEstadisticas::llenarGrafico(const QList<FilaEstadistica>& filas) {
     qint64 maximo = 1;
     for (const FilaEstadistica& f : filas) {
         const qint64 n = f.s.cargadas + f.s.noUbicadas;
+        if (n == 0) {
+            continue;  // un día sólo de verificación o correcciones no es un día sin carga
+        }
         puntos[f.operador] << QPointF(static_cast<qreal>(f.dia.startOfDay().toMSecsSinceEpoch()),
                                       static_cast<qreal>(n));
         desde = desde.isValid() ? std::min(desde, f.dia) : f.dia;

@@ -119,7 +119,7 @@ frmVerificacion::frmVerificacion(Sesion& sesion, qint32 numero, QWidget* padre)
     };
     g->addWidget(rotulo("C&alle", txtCalle_), 0, 0);
     g->addWidget(rotulo("N&úmero", txtNro_), 0, 1);
-    g->addWidget(rotulo("Cód.&Postal", txtCPostal_), 0, 3);
+    g->addWidget(rotulo("Có&d.Postal", txtCPostal_), 0, 3);
     g->addWidget(rotulo("&Localidad", cboLocalidad_), 0, 4);
     g->addWidget(txtCalle_, 1, 0);
     g->addWidget(txtNro_, 1, 1);
