@@ -52,6 +52,20 @@ int main(int argc, char** argv) {
             ventana.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
         }
         std::printf("ventana %.1f\n", mediana(ventana));
+        // Sus partes: la lectura de la tabla y la del fin previsto.
+        const auto medir = [](const auto& paso) {
+            std::vector<double> v;
+            for (int i = 0; i < 5; ++i) {
+                QElapsedTimer t;
+                t.start();
+                paso();
+                v.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+            }
+            return mediana(v);
+        };
+        std::printf("lectura %.1f\n",
+                    medir([&] { supervision::LeerEstadisticas(s, s.numeroActual); }));
+        std::printf("fin %.1f\n", medir([&] { supervision::ProyectarFin(s, s.numeroActual); }));
 
         // Guardados de la carga: el de siempre con la anotación adentro, contra la anotación
         // sola dentro de su transacción sin confirmar.

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <cmath>
 
+#include "data/GeneraBase.h"
 #include "data/Sesion.h"
 #include "services/CBaseDatos.h"
 #include "services/ErrorBase.h"
@@ -199,8 +200,11 @@ QList<FilaEstadistica> LeerEstadisticas(Sesion& sesion, qint32 numero) {
 Proyeccion ProyectarFin(Sesion& sesion, qint32 numero) {
     Proyeccion p;
     CBaseDatos& base = sesion.conexionLocal;
+    // Con la condición del índice parcial de las pendientes: se cuentan en el índice, sin leer
+    // el millón de filas del lote.
     p.pendientes = base.Escalar(QStringLiteral("SELECT count(*) FROM Parcelas WHERE cuit=? AND "
-                                               "numero=? AND par_Cargado=0"),
+                                               "numero=? AND %1 AND par_Cargado=0")
+                                    .arg(QLatin1String(kParcelasPendientes)),
                                 {sesion.cuitActual.toDouble(), numero})
                        .toLongLong();
     auto ritmo = base.AbrirConsulta(

@@ -1,5 +1,6 @@
 #include "supervision/frmEstadisticas.h"
 
+#include <QAbstractTableModel>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -11,8 +12,8 @@
 #include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSplitter>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QValueAxis>
 
@@ -40,18 +41,99 @@ const char* const kColumnas[] = {"Operador",
                                  "Errores c/\n10.000",
                                  "Errores\nverificador"};
 
-QStandardItem* numero(double valor, int decimales = 0) {
-    auto* item = new QStandardItem;
-    // El número y no su texto: así la columna se ordena como número.
-    item->setData(decimales == 0 ? QVariant(static_cast<qint64>(valor))
-                                 : QVariant(std::round(valor * 100) / 100),
-                  Qt::DisplayRole);
-    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    item->setEditable(false);
-    return item;
+double redondeo(double v) {
+    return std::round(v * 100) / 100;
 }
 
 }  // namespace
+
+// Las filas en un vector y no en celdas: un año de veinte operadores son miles de filas y la
+// ventana debe abrirse enseguida.
+class ModeloEstadisticas : public QAbstractTableModel {
+  public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void Fijar(QList<FilaEstadistica> filas) {
+        beginResetModel();
+        filas_ = std::move(filas);
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& padre = {}) const override {
+        return padre.isValid() ? 0 : static_cast<int>(filas_.size());
+    }
+    int columnCount(const QModelIndex& padre = {}) const override {
+        return padre.isValid() ? 0 : static_cast<int>(std::size(kColumnas));
+    }
+    QVariant headerData(int seccion, Qt::Orientation orientacion, int rol) const override {
+        if (orientacion == Qt::Horizontal && rol == Qt::DisplayRole && seccion >= 0 &&
+            seccion < columnCount()) {
+            return QString::fromUtf8(kColumnas[seccion]);
+        }
+        return {};
+    }
+    QVariant data(const QModelIndex& indice, int rol) const override {
+        if (!indice.isValid() || indice.row() >= filas_.size()) {
+            return {};
+        }
+        if (rol == Qt::TextAlignmentRole) {
+            return indice.column() < 2 ? QVariant() : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        }
+        return rol == Qt::DisplayRole ? Valor(filas_[indice.row()], indice.column()) : QVariant();
+    }
+    // El valor de la columna: número o fecha, así se ordena por su valor y no por su texto.
+    static QVariant Valor(const FilaEstadistica& f, int columna) {
+        switch (columna) {
+            case 0:
+                return f.operador.isEmpty() ? QStringLiteral("(sin dato)") : f.operador;
+            case 1:
+                return f.dia;
+            case 2:
+                return f.s.cargadas;
+            case 3:
+                return f.s.noUbicadas;
+            case 4:
+                return f.s.correcciones;
+            case 5:
+                return f.s.teclas;
+            case 6:
+                return redondeo(f.horasTrabajo());
+            case 7:
+                return redondeo(f.horasPausa());
+            case 8:
+                return redondeo(f.parcelasPorHora());
+            case 9:
+                return redondeo(f.teclasPorHora());
+            case 10:
+                return f.s.camposVerificados;
+            case 11:
+                return f.s.erroresOperador;
+            case 12:
+                return redondeo(f.erroresPor10000());
+            default:
+                return f.s.erroresVerificador;
+        }
+    }
+    void sort(int columna, Qt::SortOrder orden) override {
+        if (columna < 0 || columna >= columnCount()) {
+            return;  // sin columna elegida queda el orden de la lectura: día y operador
+        }
+        beginResetModel();
+        std::stable_sort(filas_.begin(), filas_.end(),
+                         [columna, orden](const FilaEstadistica& a, const FilaEstadistica& b) {
+                             const QVariant va = Valor(a, columna);
+                             const QVariant vb = Valor(b, columna);
+                             const auto c = QVariant::compare(va, vb);
+                             return orden == Qt::AscendingOrder ? c == QPartialOrdering::Less
+                                                                : c == QPartialOrdering::Greater;
+                         });
+        endResetModel();
+    }
+
+  private:
+    QList<FilaEstadistica> filas_;
+};
+
+namespace {}  // namespace
 
 frmEstadisticas::frmEstadisticas(Sesion& sesion, qint32 numero, QWidget* padre)
     : QDialog(padre), sesion_(sesion), numero_(numero) {
@@ -73,11 +155,12 @@ frmEstadisticas::frmEstadisticas(Sesion& sesion, qint32 numero, QWidget* padre)
     elegir->addWidget(chkResumen_);
     elegir->addStretch();
 
-    modelo_ = new QStandardItemModel(this);
+    modelo_ = new ModeloEstadisticas(this);
     grdDatos_ = new QTableView(this);
     grdDatos_->setObjectName(QStringLiteral("grdDatos"));
     grdDatos_->setModel(modelo_);
     grdDatos_->setLocale(sesion_.regional);  // fechas y decimales como los escribe el usuario
+    grdDatos_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     grdDatos_->setSortingEnabled(true);
     grdDatos_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdDatos_->verticalHeader()->hide();
@@ -152,50 +235,31 @@ void frmEstadisticas::llenarTabla(const QList<FilaEstadistica>& filas, bool resu
         }
         vista = porOperador.values();
     }
+    // Operador y día a la medida de sus textos, sin recorrer las filas.
+    int anchoOperador = grdDatos_->fontMetrics().horizontalAdvance(QStringLiteral("(sin dato)"));
+    QSet<QString> operadores;
+    for (const FilaEstadistica& f : std::as_const(vista)) {
+        operadores.insert(f.operador);
+    }
+    for (const QString& o : std::as_const(operadores)) {
+        anchoOperador = std::max(anchoOperador, grdDatos_->fontMetrics().horizontalAdvance(o));
+    }
     grdDatos_->setSortingEnabled(false);
-    modelo_->clear();
-    QStringList titulos;
-    for (const char* t : kColumnas) {
-        titulos << QString::fromUtf8(t);
-    }
-    modelo_->setHorizontalHeaderLabels(titulos);
-    modelo_->setRowCount(static_cast<int>(vista.size()));
-    int fila = 0;
-    for (const FilaEstadistica& f : vista) {
-        auto* operador =
-            new QStandardItem(f.operador.isEmpty() ? QStringLiteral("(sin dato)") : f.operador);
-        operador->setEditable(false);
-        auto* dia = new QStandardItem;
-        dia->setData(f.dia, Qt::DisplayRole);
-        dia->setEditable(false);
-        const QList<QStandardItem*> items{operador,
-                                          dia,
-                                          numero(static_cast<double>(f.s.cargadas)),
-                                          numero(static_cast<double>(f.s.noUbicadas)),
-                                          numero(static_cast<double>(f.s.correcciones)),
-                                          numero(static_cast<double>(f.s.teclas)),
-                                          numero(f.horasTrabajo(), 2),
-                                          numero(f.horasPausa(), 2),
-                                          numero(f.parcelasPorHora(), 2),
-                                          numero(f.teclasPorHora(), 2),
-                                          numero(static_cast<double>(f.s.camposVerificados)),
-                                          numero(static_cast<double>(f.s.erroresOperador)),
-                                          numero(f.erroresPor10000(), 2),
-                                          numero(static_cast<double>(f.s.erroresVerificador))};
-        for (int c = 0; c < items.size(); ++c) {
-            modelo_->setItem(fila, c, items[c]);
-        }
-        ++fila;
-    }
+    modelo_->Fijar(std::move(vista));
     grdDatos_->setColumnHidden(1, resumen);
     grdDatos_->setSortingEnabled(true);
     // Operador y día a su medida; los números se reparten el resto y entran todos a la vista.
     QHeaderView* encabezado = grdDatos_->horizontalHeader();
     encabezado->setMinimumSectionSize(40);
     for (int c = 0; c < modelo_->columnCount(); ++c) {
-        encabezado->setSectionResizeMode(
-            c, c < 2 ? QHeaderView::ResizeToContents : QHeaderView::Stretch);
+        encabezado->setSectionResizeMode(c,
+                                         c < 2 ? QHeaderView::Interactive : QHeaderView::Stretch);
     }
+    encabezado->resizeSection(0, anchoOperador + 16);
+    encabezado->resizeSection(
+        1, grdDatos_->fontMetrics().horizontalAdvance(
+               sesion_.regional.toString(QDate(2000, 12, 28), QLocale::ShortFormat)) +
+               16);
 }
 
 void frmEstadisticas::llenarGrafico(const QList<FilaEstadistica>& filas) {
@@ -261,4 +325,8 @@ void frmEstadisticas::mostrarFin() {
                              .arg(sesion_.regional.toString(p.porDia, 'f', 1))
                              .arg(sesion_.regional.toString(p.fin, QLocale::ShortFormat)));
     }
+}
+
+QAbstractItemModel* frmEstadisticas::modelo() const {
+    return modelo_;
 }

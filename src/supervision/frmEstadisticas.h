@@ -7,7 +7,8 @@
 class QCheckBox;
 class QLabel;
 class QRadioButton;
-class QStandardItemModel;
+class ModeloEstadisticas;
+class QAbstractItemModel;
 class QTableView;
 class Sesion;
 
@@ -24,7 +25,7 @@ class frmEstadisticas : public QDialog {
     void Cargar();
 
     QTableView* grdDatos() const { return grdDatos_; }
-    QStandardItemModel* modelo() const { return modelo_; }
+    QAbstractItemModel* modelo() const;
     QRadioButton* optTodos() const { return optTodos_; }
     QCheckBox* chkResumen() const { return chkResumen_; }
     QLabel* lblFin() const { return lblFin_; }
@@ -41,7 +42,7 @@ class frmEstadisticas : public QDialog {
     QRadioButton* optTodos_;
     QCheckBox* chkResumen_;
     QTableView* grdDatos_;
-    QStandardItemModel* modelo_;
+    ModeloEstadisticas* modelo_;
     QChartView* grafico_;
     QLabel* lblFin_;
 };

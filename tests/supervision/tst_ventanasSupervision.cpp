@@ -4,7 +4,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QStandardItemModel>
 #include <QtTest>
 
 #include "VentanaLista.h"
@@ -118,11 +117,11 @@ void PruebaVentanasSupervision::estadisticas() {
     QCOMPARE(v.modelo()->rowCount(), 2);
     v.optTodos()->setChecked(true);
     QCOMPARE(v.modelo()->rowCount(), 2);
-    QCOMPARE(v.modelo()->item(0, 2)->data(Qt::DisplayRole).toLongLong(), 10);  // ana, dos lotes
+    QCOMPARE(v.modelo()->index(0, 2).data().toLongLong(), 10);  // ana, dos lotes
     v.chkResumen()->setChecked(true);
     QCOMPARE(v.modelo()->rowCount(), 2);
     v.grdDatos()->sortByColumn(2, Qt::DescendingOrder);
-    QCOMPARE(v.modelo()->item(0, 0)->text(), QStringLiteral("ana"));
+    QCOMPARE(v.modelo()->index(0, 0).data().toString(), QStringLiteral("ana"));
     QVERIFY(v.lblFin()->text().contains(QStringLiteral("no tiene parcelas pendientes")));
 }
 
