@@ -79,6 +79,8 @@ QString frmAyuda::PaginaDe(const QWidget* control) {
         {QStringLiteral("frmControl"), QStringLiteral("carga.html")},
         {QStringLiteral("frmHistorial"), QStringLiteral("historial.html")},
         {QStringLiteral("frmRespaldos"), QStringLiteral("respaldos.html")},
+        {QStringLiteral("frmVerificacion"), QStringLiteral("supervision.html")},
+        {QStringLiteral("frmEstadisticas"), QStringLiteral("supervision.html")},
         {QStringLiteral("frmAyuda"), QStringLiteral("index.html")},
         {QStringLiteral("frmAcercaDe"), QStringLiteral("index.html")},
     };

@@ -27,6 +27,10 @@
 #include "output/frmGenerando.h"
 #include "services/Ventanas.h"
 #include "services/frmBotones.h"
+#include "supervision/ExportaCsv.h"
+#include "supervision/SegundaCarga.h"
+#include "supervision/frmEstadisticas.h"
+#include "supervision/frmVerificacion.h"
 
 namespace {
 
@@ -40,6 +44,10 @@ const DefBoton kBotones[] = {
     {5, "&Canc", "Cancelar", ";ACC=C;ENABLED=8;VISIBLE=8;"},
     {6, "&Salir", "Salir", ";ACC=S;ENABLED=!7;VISIBLE=!7;"},
     {7, "&Historial", "Historial de cambios del lote", ";ACC=H;ENABLED=6;VISIBLE=6;"},
+    // Supervisión.
+    {10, "&Verificar", "Verificar por segunda carga", ";ACC=V;ENABLED=6;VISIBLE=6;"},
+    {11, "Es&tadísticas", "Estadísticas del trabajo", ";ACC=T;ENABLED=6;VISIBLE=6;"},
+    {12, "Exp&ortar", "Exportar las parcelas a CSV", ";ACC=P;ENABLED=6;VISIBLE=6;"},
 };
 
 const char* const kRotulos[] = {
@@ -178,6 +186,11 @@ frmListaDDJJ::frmListaDDJJ(Sesion& sesion, QWidget* padre)
     abrirHistorial = [this] {
         frmHistorial historial(sesion_, std::nullopt, this);
         historial.ejecutar();
+    };
+    abrirVentana = [](QDialog& ventana) {
+        CentrarFormulario(&ventana, 2, 2);
+        ventana.exec();
+        QApplication::processEvents();
     };
     generar = [this](Sesion& sesion, const QString& ruta) {
         frmGenerando avance(this);
@@ -492,6 +505,29 @@ void frmListaDDJJ::GenerarResultados() {
     }
 }
 
+void frmListaDDJJ::Exportar() {
+    const QString ruta = sesion_.dialogos->GuardarArchivo(
+        QStringLiteral("Exportar las parcelas del Varesta %1").arg(sesion_.numeroActual),
+        QStringLiteral("Archivos CSV (*.csv)"));
+    if (ruta.isEmpty()) {
+        return;
+    }
+    const bool latin1 = sesion_.mensajes->Confirmar(
+        QStringLiteral("¿Escribe el archivo en ISO-8859-1, para programas antiguos?\r\n"
+                       "Con \"No\" se escribe en UTF-8, el que abren las planillas de cálculo."),
+        QStringLiteral("Exportar"), false);
+    qint64 filas = 0;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        filas = supervision::ExportarCsv(sesion_, sesion_.numeroActual, ruta,
+                                         latin1 ? supervision::CodificacionCsv::Latin1
+                                                : supervision::CodificacionCsv::Utf8ConBom);
+    }
+    sesion_.mensajes->MostrarInformacion(
+        QStringLiteral("Se exportaron %1 parcelas a %2").arg(filas).arg(ruta));
+}
+
 void frmListaDDJJ::OrdenarColumna(int columna) {
     try {
         // La fecha no ordena: no se marca su encabezado para no mostrar un orden que no hay.
@@ -548,11 +584,31 @@ void frmListaDDJJ::Accion(QAbstractButton* boton) {
                 abrirHistorial();
             }
             return;
+        } else if (acc == QLatin1String("V")) {
+            if (!supervision::HayParaVerificar(sesion_, sesion_.numeroActual)) {
+                sesion_.mensajes->MostrarInformacion(
+                    QStringLiteral("El Varesta no tiene parcelas cargadas sin enviar para "
+                                   "verificar."));
+                return;
+            }
+            frmVerificacion verificacion(sesion_, sesion_.numeroActual, this);
+            abrirVentana(verificacion);
+            CargarLista(QString());
+        } else if (acc == QLatin1String("T")) {
+            frmEstadisticas estadisticas(sesion_, sesion_.numeroActual, this);
+            abrirVentana(estadisticas);
+        } else if (acc == QLatin1String("P")) {
+            Exportar();
         } else if (acc == QLatin1String("X")) {
             const QString rechazo = RechazoResultados(sesion_);
             if (!rechazo.isEmpty()) {
                 sesion_.cajas->Mostrar(rechazo, QStringLiteral("Atención !!!"),
                                        CajaSistema::Icono::Error);
+                return;
+            }
+            const QString aviso = supervision::AvisoAntesDeGenerar(sesion_, sesion_.numeroActual);
+            if (!aviso.isEmpty() &&
+                !sesion_.mensajes->Confirmar(aviso, QStringLiteral("Atención !!!"), false)) {
                 return;
             }
             if (generarResultados) {

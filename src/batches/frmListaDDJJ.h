@@ -46,6 +46,8 @@ class frmListaDDJJ : public QDialog {
     std::function<bool(QString& ruta)> elegirDestino;
     // Generación en la carpeta elegida, sin ventanas.
     std::function<salida::Generado(Sesion&, const QString&)> generar;
+    // Ventanas de la supervisión (verificación y estadísticas), modales; las pruebas la cambian.
+    std::function<void(QDialog&)> abrirVentana;
 
     Estado estado() const { return estado_; }
     QAbstractButton* cmdMant(int indice) const;
@@ -80,6 +82,7 @@ class frmListaDDJJ : public QDialog {
     Estado EstadoSegunLista() const;
     void MostrarSeleccion();
     void GenerarResultados();
+    void Exportar();
     void ArmarArbol();
     void MarcarNodo(QTreeWidgetItem* nodo);
     void ponerImagen(QTreeWidgetItem* nodo, const QString& imagen);

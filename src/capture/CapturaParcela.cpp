@@ -8,6 +8,7 @@
 #include "services/CBaseDatos.h"
 #include "services/CFormulario.h"
 #include "services/Transaccion.h"
+#include "supervision/Trabajo.h"
 
 namespace captura {
 
@@ -265,6 +266,7 @@ void GuardarParcela(Sesion& sesion, qint64 id, const QVariantMap& leida,
     }
     // El historial en la misma transacción: el cambio y su registro quedan juntos o ninguno.
     historial::AnotarParcela(sesion, historial::Tipo::Captura, actual, LeerParcela(sesion, id));
+    supervision::AnotarGuardado(sesion, actual);
     transaccion.Confirmar();
 }
 
@@ -278,6 +280,7 @@ void MarcarNoUbicada(Sesion& sesion, qint64 id) {
         throw ErrorBase(ErroresMotor::CambioAjeno, kParcelaCambiada);
     }
     historial::AnotarParcela(sesion, historial::Tipo::NoUbicada, antes, LeerParcela(sesion, id));
+    supervision::AnotarNoUbicada(sesion, id);
     transaccion.Confirmar();
 }
 

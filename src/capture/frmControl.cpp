@@ -33,6 +33,7 @@
 #include "import/frmImporta.h"
 #include "services/ModeloVentana.h"
 #include "services/Ventanas.h"
+#include "supervision/FiltroTeclas.h"
 
 namespace {
 
@@ -72,6 +73,7 @@ frmControl::frmControl(Sesion& sesion, QWidget* padre) : QDialog(padre), sesion_
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowMaximizeButtonHint);
     setProperty("HelpContextID", 18);
+    new supervision::FiltroTeclas(this, sesion_);  // teclas y pausas para las estadísticas
     QFont letra = font();
     letra.setFamilies({QStringLiteral("Tahoma"), letra.family()});
     setFont(letra);

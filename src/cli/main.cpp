@@ -14,6 +14,8 @@
 #include "history/Historial.h"
 #include "output/Generacion.h"
 #include "services/ErrorBase.h"
+#include "supervision/ExportaCsv.h"
+#include "supervision/Trabajo.h"
 
 namespace {
 
@@ -36,6 +38,11 @@ const char* const kUso =
     "  respaldar                   hace una copia de respaldo de Calix.mdb y escribe su ruta\n"
     "  restaurar ARCHIVO           reemplaza Calix.mdb por la copia ARCHIVO (antes copia la\n"
     "                              base actual)\n"
+    "  exportar N ARCHIVO [--latin1]\n"
+    "                              escribe las parcelas del lote N en ARCHIVO como CSV (UTF-8\n"
+    "                              con marca; ISO-8859-1 con --latin1)\n"
+    "  estadisticas [N]            el trabajo de cada operador por día, del lote N o de todos,\n"
+    "                              como CSV\n"
     "CARPETA es la carpeta de la aplicación (por omisión, la del programa).\n"
     "--sin-respaldo: importar, generar y eliminar no hacen antes su copia de respaldo.\n";
 
@@ -205,6 +212,29 @@ int mostrarHistorial(Sesion& sesion, qint32 numero, const PedidoHistorial& p) {
     return Bien;
 }
 
+int exportar(Sesion& sesion, const QString& lote, const QString& ruta, bool latin1) {
+    qint32 numero = 0;
+    if (!existeLote(sesion, lote, numero)) {
+        return loteInexistente(lote);
+    }
+    supervision::ExportarCsv(
+        sesion, numero, ruta,
+        latin1 ? supervision::CodificacionCsv::Latin1 : supervision::CodificacionCsv::Utf8ConBom);
+    return Bien;
+}
+
+int estadisticas(Sesion& sesion, const QString& lote) {
+    qint32 numero = 0;
+    if (!lote.isEmpty() && !existeLote(sesion, lote, numero)) {
+        return loteInexistente(lote);
+    }
+    const QByteArray csv =
+        supervision::EstadisticasCsv(supervision::LeerEstadisticas(sesion, numero));
+    std::fwrite(csv.constData(), 1, static_cast<size_t>(csv.size()), stdout);
+    std::fflush(stdout);
+    return Bien;
+}
+
 int respaldar(Sesion& sesion) {
     const respaldo::Resultado r = respaldo::Respaldos(sesion).Tomar(respaldo::Motivo::Pedido);
     if (!r.hecho) {
@@ -292,6 +322,24 @@ int correr(int argc, char* argv[], bool& arrancada) {
             return uso();
         }
         ruta = QDir::cleanPath(QFileInfo(resto[0]).absoluteFilePath());
+    } else if (orden == QStringLiteral("exportar")) {
+        const bool conOpcion = resto.size() == 3 && resto[2] == QStringLiteral("--latin1");
+        if (resto.size() != 2 && !conOpcion) {
+            return uso();
+        }
+        lote = resto[0].trimmed();
+        if (!bienFormado(lote)) {
+            return numeroMalo(resto[0]);
+        }
+        ruta = QFileInfo(resto[1]).absoluteFilePath();
+    } else if (orden == QStringLiteral("estadisticas")) {
+        if (resto.size() > 1) {
+            return uso();
+        }
+        lote = resto.value(0).trimmed();
+        if (!lote.isEmpty() && !bienFormado(lote)) {
+            return numeroMalo(resto[0]);
+        }
     } else {
         return uso(QStringLiteral("Orden desconocida: ") + orden);
     }
@@ -344,6 +392,12 @@ int correr(int argc, char* argv[], bool& arrancada) {
     }
     if (orden == QStringLiteral("historial")) {
         return mostrarHistorial(sesion, lote.toInt(), pedidoHistorial);
+    }
+    if (orden == QStringLiteral("exportar")) {
+        return exportar(sesion, lote, ruta, resto.size() == 3);
+    }
+    if (orden == QStringLiteral("estadisticas")) {
+        return estadisticas(sesion, lote);
     }
     const QString sub = resto[0];
     if (sub == QStringLiteral("listar")) {

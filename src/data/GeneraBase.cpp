@@ -4,6 +4,7 @@
 #include "history/Historial.h"
 #include "services/CBaseDatos.h"
 #include "services/Transaccion.h"
+#include "supervision/TablasSupervision.h"
 
 namespace {
 
@@ -219,6 +220,10 @@ void CrearBaseLocal(const QString& ruta) {
         }
         base.Ejecutar(SentenciaCrearTabla(TablaGeneracionEnCurso()));
         historial::CrearTablas(base);
+        // Supervisión: trabajo de los operadores y verificación.
+        for (const TablaDef& t : supervision::TablasSupervision()) {
+            base.Ejecutar(SentenciaCrearTabla(t));
+        }
         for (const auto& i : IndicesLocales()) {
             base.Ejecutar(SentenciaCrearIndice(i));
         }

@@ -9,6 +9,7 @@
 #include "history/Historial.h"
 #include "services/CFormulario.h"
 #include "services/Transaccion.h"
+#include "supervision/TablasSupervision.h"
 
 QString ArmarCondicion(const Sesion& sesion) {
     return QStringLiteral("cuit=") + sesion.cuitActual + QStringLiteral(" and ") +
@@ -369,6 +370,17 @@ void MigrarColumnas(Sesion& sesion) {
         Transaccion transaccion(base);
         historial::CrearTablas(base);
         transaccion.Confirmar();
+    }
+    // Supervisión: trabajo de los operadores y verificación, que un archivo anterior no tiene.
+    for (const TablaDef& t : supervision::TablasSupervision()) {
+        if (base.Escalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' "
+                                        "AND name=? COLLATE NOCASE"),
+                         {t.nombre})
+                .toInt() == 0) {
+            Transaccion transaccion(base);
+            base.Ejecutar(SentenciaCrearTabla(t));
+            transaccion.Confirmar();
+        }
     }
     // Un archivo de una versión anterior no tiene los índices del listado, o los tiene de otra
     // forma; con un millón de parcelas armarlos lleva unos segundos, una sola vez. Si están como

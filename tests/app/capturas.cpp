@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTextBrowser>
 #include <QTimer>
@@ -30,6 +31,10 @@
 #include "import/frmImporta.h"
 #include "output/FrmRutaXml.h"
 #include "output/Generacion.h"
+#include "supervision/SegundaCarga.h"
+#include "supervision/Trabajo.h"
+#include "supervision/frmEstadisticas.h"
+#include "supervision/frmVerificacion.h"
 #include "support/Entorno.h"
 
 namespace {
@@ -82,6 +87,40 @@ void datosDeMuestra(Entorno& e) {
     base.Ejecutar(QStringLiteral(
         "INSERT INTO Parcelas (cuit, numero, par_Planilla, par_Pdo, par_Pda, par_ParN, "
         "par_Cargado) VALUES (20123456789, 1, 7, 55, 1, 0, 1), (20123456789, 1, 7, 55, 2, 0, 1)"));
+}
+
+// Supervisión del lote 2: un mes de trabajo de cuatro operadores y una verificación a medias.
+void supervisionDeMuestra(Entorno& e) {
+    Sesion& s = e.sesion();
+    s.numeroActual = 2;
+    s.condicionActual = ArmarCondicion(s);
+    const QDateTime inicio = e.reloj.momento;
+    const char* const operadores[] = {"mgarcia", "jperez", "lsosa", "rdiaz"};
+    for (int dia = 0; dia < 30; ++dia) {
+        e.reloj.momento = inicio.addDays(dia - 30);
+        if (e.reloj.momento.date().dayOfWeek() > 5) {
+            continue;
+        }
+        for (int o = 0; o < 4; ++o) {
+            supervision::Sumandos t;
+            t.cargadas = 110 + (o * 37 + dia * 13) % 70 - o * 12;
+            t.noUbicadas = (o + dia) % 6;
+            t.correcciones = (o * dia) % 4;
+            t.teclas = t.cargadas * (38 + o * 3);
+            t.msTrabajo = (5 * 3600 + ((o + dia) % 7) * 600) * 1000LL;
+            t.msPausa = (((o * dia) % 5) * 300 + 900) * 1000LL;
+            t.camposVerificados = 7 * (12 + o);
+            t.erroresOperador = (o * 3 + dia) % 5 == 0 ? 1 + o % 2 : 0;
+            t.erroresVerificador = (o + dia) % 9 == 0;
+            supervision::SumarTrabajo(s, 2, QString::fromLatin1(operadores[o]), t);
+        }
+    }
+    e.reloj.momento = inicio;
+    s.conexionLocal.Ejecutar(QStringLiteral(
+        "UPDATE Parcelas SET par_Calle='AV. COSTANERA', par_Nro=1450, par_CodPo=4620, "
+        "par_Localidad='PLAYA TORARIAN', par_EstEd=1 WHERE numero=2 AND par_Enviado=0"));
+    s.operador = QStringLiteral("supervisor");
+    supervision::CrearMuestra(s, 2, 10, 20080314);
 }
 
 }  // namespace
@@ -304,6 +343,7 @@ int main(int argc, char* argv[]) {
         guardar(&control, QStringLiteral("carga-informadas"));
         control.hide();
     }
+    supervisionDeMuestra(e);
     {
         // Una semana de copias: las del arranque, las de operaciones y una pedida.
         respaldo::Respaldos respaldos(s);
@@ -341,6 +381,23 @@ int main(int argc, char* argv[]) {
         ayuda.MostrarContenido();
         ayuda.resize(700, 520);
         guardar(&ayuda, QStringLiteral("ayuda"));
+    }
+    {
+        frmEstadisticas estadisticas(s, 2);
+        guardar(&estadisticas, QStringLiteral("estadisticas"));
+        estadisticas.chkResumen()->setChecked(true);
+        guardar(&estadisticas, QStringLiteral("estadisticas-resumen"));
+    }
+    {
+        frmVerificacion verificacion(s, 2);
+        verificacion.txtCalle()->setText(QStringLiteral("AV. COSTANERA"));
+        verificacion.txtNro()->setText(QStringLiteral("1540"));
+        verificacion.txtCPostal()->setText(QStringLiteral("4620"));
+        verificacion.cboLocalidad()->setEditText(QStringLiteral("PLAYA TORARIAN"));
+        verificacion.optEstado(1)->setChecked(true);
+        verificacion.optActividad(1)->setChecked(true);
+        verificacion.Aceptar();
+        guardar(&verificacion, QStringLiteral("verificacion"));
     }
     {
         // Al mostrarse cierra las bases: va al final.

@@ -556,8 +556,9 @@ void tst_frmListaDDJJ::tabRecorreArbolYBotones() {
     Ventana v(e);
     activar(v.lista);
     v.lista.grdDatos()->setFocus();
-    const QList<QWidget*> esperados{v.lista.tvwDatos(), v.lista.cmdMant(0), v.lista.cmdMant(1),
-                                    v.lista.cmdMant(2), v.lista.cmdMant(6), v.lista.cmdMant(7),
+    const QList<QWidget*> esperados{v.lista.tvwDatos(),  v.lista.cmdMant(0),  v.lista.cmdMant(1),
+                                    v.lista.cmdMant(2),  v.lista.cmdMant(6),  v.lista.cmdMant(7),
+                                    v.lista.cmdMant(10), v.lista.cmdMant(11), v.lista.cmdMant(12),
                                     v.lista.grdDatos()};
     for (Qt::KeyboardModifier sentido : {Qt::NoModifier, Qt::ShiftModifier}) {
         QList<QWidget*> recorrido;
@@ -589,6 +590,9 @@ void tst_frmListaDDJJ::letrasAlt_data() {
     QTest::newRow("Salir") << 6 << "&Salir" << int(Qt::Key_S) << "cerrada";
     QTest::newRow("Acep") << 4 << "Ace&p" << int(Qt::Key_P) << "lote 7";
     QTest::newRow("Canc") << 5 << "&Canc" << int(Qt::Key_C) << "estado 6";
+    QTest::newRow("Verificar")
+        << 10 << "&Verificar" << int(Qt::Key_V)
+        << "El Varesta no tiene parcelas cargadas sin enviar para verificar.";
 }
 
 void tst_frmListaDDJJ::letrasAlt() {

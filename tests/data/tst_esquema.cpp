@@ -4,6 +4,7 @@
 #include "data/GeneraBase.h"
 #include "data/general.h"
 #include "services/Transaccion.h"
+#include "supervision/TablasSupervision.h"
 #include "support/Entorno.h"
 
 namespace {
@@ -51,7 +52,7 @@ void tst_esquema::creacionPrimerArranque() {
     QVERIFY(e.mensajes.mostrados.isEmpty());
     CBaseDatos& b = e.sesion().conexionLocal;
     const auto tablas = b.Tablas();
-    QCOMPARE(tablas.size(), 7);
+    QCOMPARE(tablas.size(), 11);
     QCOMPARE(tablas[0].nombre, QStringLiteral("Varesta"));
     QCOMPARE(tablas[0].campos, (QStringList{"cuit", "numero", "genero", "par_fecha"}));
     QCOMPARE(tablas[1].nombre, QStringLiteral("importacion"));
@@ -66,6 +67,11 @@ void tst_esquema::creacionPrimerArranque() {
     QCOMPARE(tablas[4].nombre, QStringLiteral("HistorialOperadores"));
     QCOMPARE(tablas[5].nombre, QStringLiteral("HistorialEventos"));
     QCOMPARE(tablas[6].nombre, QStringLiteral("HistorialCambios"));
+    // Las de la supervisión: el trabajo de los operadores y la verificación.
+    QCOMPARE(tablas[7].nombre, QStringLiteral("TrabajoOperador"));
+    QCOMPARE(tablas[8].nombre, QStringLiteral("CargaParcela"));
+    QCOMPARE(tablas[9].nombre, QStringLiteral("MuestraVerificacion"));
+    QCOMPARE(tablas[10].nombre, QStringLiteral("ParcelaVerificada"));
     QCOMPARE(tablas[2].campos.mid(8, 5),
              (QStringList{"par_EstBa", "par_EstEd", "par_EstEC", "par_Actividad", "par_Nomen"}));
     QCOMPARE(tablas[2].campos.last(), QStringLiteral("par_FecEnvio"));
@@ -190,6 +196,15 @@ void tst_esquema::migracionDeVersionAnterior() {
             .Escalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name='GeneracionEnCurso'"))
             .toString(),
         SentenciaCrearTabla(TablaGeneracionEnCurso()));
+    // Y las de la supervisión.
+    for (const TablaDef& t : supervision::TablasSupervision()) {
+        QCOMPARE(
+            e.sesion()
+                .conexionLocal
+                .Escalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name=?"), {t.nombre})
+                .toString(),
+            SentenciaCrearTabla(t));
+    }
 
     // Un segundo arranque no cambia nada.
     e.sesion().conexionLocal.Cerrar();
