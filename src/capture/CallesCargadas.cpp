@@ -11,7 +11,8 @@ namespace captura {
 
 QString ConsultaCallesParecidas() {
     // Se arma una vez: se pide con cada tecla. Sin sumar las formas de una misma clave (una
-    // función de ventana triplicaba el tiempo con una sola letra escrita).
+    // función de ventana triplicaba el tiempo con una sola letra escrita). La calle escrita
+    // entera va primero: si no, Tab completaría "Mitre" como una "Mitre Bis" más usada.
     static const QString sql = [] {
         const QString clave = ExpresionClaveCalle(QStringLiteral("par_Calle"));
         return QStringLiteral(
@@ -19,8 +20,8 @@ QString ConsultaCallesParecidas() {
                    "par_Pdo=? AND ") +
                QLatin1String(kCallesCargadas) +
                QStringLiteral(
-                   " AND %1>=? AND %1<? GROUP BY %1, par_Calle ORDER BY veces DESC, %1, "
-                   "par_Calle LIMIT ?")
+                   " AND %1>=? AND %1<? GROUP BY %1, par_Calle ORDER BY %1=? DESC, veces DESC, "
+                   "%1, par_Calle LIMIT ?")
                    .arg(clave);
     }();
     return sql;
@@ -40,7 +41,7 @@ QStringList CallesParecidas(Sesion& sesion, qint32 partido, const QString& comie
     const qint64 cuit = sesion.cuitActual.toLongLong(&cuitValido);
     auto filas = sesion.conexionLocal.AbrirConsulta(
         ConsultaCallesParecidas(), CBaseDatos::Instantanea,
-        {cuitValido ? QVariant(cuit) : QVariant(), partido, desde, hasta, limite});
+        {cuitValido ? QVariant(cuit) : QVariant(), partido, desde, hasta, desde, limite});
     for (filas->MoverPrimero(); !filas->Fin(); filas->MoverSiguiente()) {
         calles << filas->Valor(0).toString();
     }

@@ -13,14 +13,15 @@ inline constexpr int kCallesOfrecidas = 10;
 inline constexpr int kLetrasParaOfrecer = 2;
 
 // Las calles ya cargadas en el partido por la entidad actual que empiezan con lo escrito, sin
-// mirar mayúsculas ni acentos (ClaveCalle), las más usadas primero y, a igual uso, por su
-// clave. Lo escrito entra como parámetro; menos de kLetrasParaOfrecer letras o un carácter fuera
-// de ISO-8859-1 no ofrecen nada. Usa el índice parcial de las calles cargadas: no lee parcelas.
+// mirar mayúsculas ni acentos (ClaveCalle): la que es igual a lo escrito primero, después las
+// más usadas y, a igual uso, por su clave. Lo escrito entra como parámetro; menos de
+// kLetrasParaOfrecer letras o un carácter fuera de ISO-8859-1 no ofrecen nada. Usa el índice
+// parcial de las calles cargadas: no lee parcelas.
 QStringList CallesParecidas(Sesion& sesion, qint32 partido, const QString& comienzo,
                             int limite = kCallesOfrecidas);
 
 // La consulta de CallesParecidas; parámetros: cuit, partido, clave desde, clave hasta (excluida)
-// y límite.
+// clave exacta y límite.
 QString ConsultaCallesParecidas();
 
 }  // namespace captura

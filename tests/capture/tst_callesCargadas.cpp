@@ -46,6 +46,8 @@ void tst_callesCargadas::initTestCase() {
     cargar(cuit, 55, QStringLiteral("Âncora"), 1);
     cargar(cuit, 55, QStringLiteral("50%"), 1);
     cargar(cuit, 55, QStringLiteral("5_0"), 1);
+    cargar(cuit, 55, QStringLiteral("Mitre Bis"), 3);
+    cargar(cuit, 55, QStringLiteral("Mitre"), 1);
     cargar(cuit, 55, QString(), 4);  // importadas sin calle: no cuentan
     cargar(cuit, 14, QStringLiteral("Santa Fe"), 9);
     cargar(cuit + 1, 55, QStringLiteral("Santiago"), 9);  // de otra entidad
@@ -91,6 +93,11 @@ void tst_callesCargadas::ofrecidas_data() {
     QTest::newRow("sin acento escrito")
         << 55 << "san marti"
         << QStringList{QStringLiteral("San Martín"), QStringLiteral("SAN MARTIN")};
+    // La escrita entera primero, aunque otra más larga se use más: Tab no la alarga.
+    QTest::newRow("la escrita entera primero")
+        << 55 << "MITRE" << QStringList{QStringLiteral("Mitre"), QStringLiteral("Mitre Bis")};
+    QTest::newRow("sin la entera, la más usada")
+        << 55 << "mit" << QStringList{QStringLiteral("Mitre Bis"), QStringLiteral("Mitre")};
     QTest::newRow("apóstrofo") << 55 << "o'h" << QStringList{QStringLiteral("O'Higgins")};
     QTest::newRow("eñe por ene") << 55 << "pen" << QStringList{QStringLiteral("Peña")};
     QTest::newRow("eñe al comienzo")
@@ -120,7 +127,7 @@ void tst_callesCargadas::usaElIndice() {
     const QString plan =
         PlanDeConsulta(e_.sesion().conexionLocal, ConsultaCallesParecidas(),
                        {e_.sesion().cuitActual.toLongLong(), 55, QStringLiteral("sa"),
-                        QStringLiteral("sb"), kCallesOfrecidas})
+                        QStringLiteral("sb"), QStringLiteral("sa"), kCallesOfrecidas})
             .join(QLatin1Char('\n'));
     QVERIFY2(plan.contains(QLatin1String("COVERING INDEX Parcelas_Calles")), qPrintable(plan));
     QVERIFY2(!plan.contains(QLatin1String("SCAN Parcelas")), qPrintable(plan));
