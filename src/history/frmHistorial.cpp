@@ -223,6 +223,14 @@ frmHistorial::frmHistorial(Sesion& sesion, std::optional<historial::ClaveParcela
     for (int i = 0; i < int(std::size(anchos)); ++i) {
         grilla_->setColumnWidth(i, anchos[i]);
     }
+    // El dato y sus valores se leen enteros: una localidad larga o la nomenclatura no se cortan.
+    const QFontMetrics medida = grilla_->fontMetrics();
+    grilla_->setColumnWidth(cColumna,
+                            medida.horizontalAdvance(QStringLiteral("Código de localidad")) + 16);
+    for (int c : {cAntes, cDespues}) {
+        grilla_->setColumnWidth(
+            c, medida.horizontalAdvance(QStringLiteral("COLONIA O'HALERAMARA")) + 16);
+    }
     if (parcela_) {
         for (int c : {cPlanilla, cPartido, cPartida, cParcela}) {
             grilla_->setColumnHidden(c, true);
@@ -260,7 +268,8 @@ frmHistorial::frmHistorial(Sesion& sesion, std::optional<historial::ClaveParcela
     setTabOrder(dtpDia_, cboTipo_);
     setTabOrder(cboTipo_, grilla_);
     setTabOrder(grilla_, cerrar);
-    resize(1020, 480);
+    // Ancho para leer el dato, sus dos valores y el detalle sin correr la grilla.
+    resize(1220, 480);
 
     connect(chkDia_, &QCheckBox::toggled, this, [this](bool activo) {
         dtpDia_->setEnabled(activo);

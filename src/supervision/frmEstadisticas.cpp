@@ -288,11 +288,23 @@ void frmEstadisticas::llenarGrafico(const QList<FilaEstadistica>& filas) {
     ejeX->setFormat(QStringLiteral("dd/MM/yy"));
     ejeX->setTitleText(QStringLiteral("Día"));
     if (desde.isValid()) {
-        ejeX->setRange(desde.startOfDay(), hasta.addDays(desde == hasta ? 1 : 0).startOfDay());
+        // Con pocos días, uno más a cada lado y una marca por día: sin fechas repetidas.
+        const bool pocos = desde.daysTo(hasta) < 7;
+        const QDate inicio = pocos ? desde.addDays(-1) : desde;
+        const QDate fin = pocos ? hasta.addDays(1) : hasta;
+        ejeX->setRange(inicio.startOfDay(), fin.startOfDay());
+        ejeX->setTickCount(static_cast<int>(std::min<qint64>(inicio.daysTo(fin) + 1, 8)));
     }
     auto* ejeY = new QValueAxis;
     ejeY->setLabelFormat(QStringLiteral("%d"));
     ejeY->setRange(0, static_cast<qreal>(maximo));
+    // Marcas en números enteros: con pocas parcelas, "%d" repetía el mismo número.
+    if (maximo <= 4) {
+        ejeY->setTickCount(static_cast<int>(maximo) + 1);
+    } else {
+        ejeY->setTickCount(5);
+        ejeY->applyNiceNumbers();
+    }
     ejeY->setTitleText(QStringLiteral("Parcelas"));
     grafico->addAxis(ejeX, Qt::AlignBottom);
     grafico->addAxis(ejeY, Qt::AlignLeft);
