@@ -12,10 +12,6 @@
 
 namespace captura {
 
-const QString kParcelaCambiada = QStringLiteral(
-    "Otro programa modificó o eliminó esta parcela mientras se la editaba. No se grabó ningún "
-    "dato: vuelva a buscar la parcela y cargue el domicilio otra vez.");
-
 namespace {
 
 // Largos de las columnas de Parcelas que se escriben con texto del operador.
@@ -126,12 +122,6 @@ bool mismaFila(const QVariantMap& leida, const QVariantMap& actual) {
     return true;
 }
 
-QVariantList claveFila(const Sesion& sesion, qint64 id) {
-    return {id, sesion.cuitActual.toLongLong(), sesion.numeroActual};
-}
-
-const QString kDondeFila = QStringLiteral(" WHERE rowid=? AND cuit=? AND numero=?");
-
 int siNo(bool v) {
     return v ? 1 : 0;
 }
@@ -205,22 +195,6 @@ QString ArmarNomenclatura(const QVariantMap& fila) {
     return partes.join(u'-');
 }
 
-QVariantMap LeerParcela(Sesion& sesion, qint64 id) {
-    auto registros =
-        sesion.conexionLocal.AbrirConsulta(QStringLiteral("SELECT * FROM Parcelas") + kDondeFila,
-                                           CBaseDatos::Instantanea, claveFila(sesion, id));
-    QVariantMap fila;
-    if (registros->CantidadRegistros() == 0) {
-        return fila;
-    }
-    registros->MoverPrimero();
-    const QStringList& campos = registros->Campos();
-    for (int i = 0; i < campos.size(); ++i) {
-        fila.insert(campos[i], registros->Valor(i));
-    }
-    return fila;
-}
-
 void GuardarParcela(Sesion& sesion, qint64 id, const QVariantMap& leida,
                     const Domicilio& domicilio) {
     const qint32 numero = numeroDePuerta(domicilio.numero);
@@ -254,7 +228,7 @@ void GuardarParcela(Sesion& sesion, qint64 id, const QVariantMap& leida,
                             domicilio.codigoPostal,
                             domicilio.codigoLocalidad,
                             TextoFechaMotor(hoy)};
-    parametros << claveFila(sesion, id);
+    parametros << ClaveFila(sesion, id);
     base.Ejecutar(QStringLiteral("UPDATE Parcelas SET par_Nomen=?, par_EstBa=?, par_EstEd=?, "
                                  "par_EstEC=?, par_Actividad=?, par_Calle=?, par_Nro=?, "
                                  "par_Medio=?, par_Localidad=?, par_CodPo=?, par_CodLoc=?, "
@@ -275,7 +249,7 @@ void MarcarNoUbicada(Sesion& sesion, qint64 id) {
     Transaccion transaccion(base);
     const QVariantMap antes = LeerParcela(sesion, id);
     base.Ejecutar(QStringLiteral("UPDATE Parcelas SET par_Cargado=1, par_NoUbicada=1") + kDondeFila,
-                  claveFila(sesion, id));
+                  ClaveFila(sesion, id));
     if (filasCambiadas(base) != 1) {
         throw ErrorBase(ErroresMotor::CambioAjeno, kParcelaCambiada);
     }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include "capture/FilaParcela.h"
+
 class Sesion;
 
 // Registro del domicilio de una parcela, la marca de no ubicada y las listas de códigos postales
@@ -38,12 +40,6 @@ QString CodigoPostalAjeno(const QString& codigo, const QString& partido);
 // par_Nomen rearmada con las partes de una fila de Parcelas (nombres de columna sin importar
 // mayúsculas); una letra nula o vacía vale un blanco y una subparcela nula o vacía "000000".
 QString ArmarNomenclatura(const QVariantMap& fila);
-
-// La fila entera de la parcela por su rowid, si sigue en el lote actual; vacía si no.
-QVariantMap LeerParcela(Sesion& sesion, qint64 id);
-
-// Mensaje cuando otro programa cambió o borró la parcela durante la edición.
-extern const QString kParcelaCambiada;
 
 // Graba el domicilio en una sola transacción: par_Nomen rearmada, los datos cargados (la calle
 // hasta 30 caracteres, la localidad hasta 50), par_Fecha (hoy, sin hora), par_Cargado

@@ -1,10 +1,9 @@
 #include "data/GeneraBase.h"
 
 #include "data/ClaveCalle.h"
-#include "history/Historial.h"
+#include "data/TablasHistorial.h"
 #include "services/CBaseDatos.h"
 #include "services/Transaccion.h"
-#include "supervision/TablasSupervision.h"
 
 namespace {
 

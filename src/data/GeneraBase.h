@@ -26,6 +26,12 @@ const TablaDef& TablaEsquema(const QString& nombre);
 // Los archivos de las generaciones en curso (o cortadas): tabla propia de esta aplicación, que
 // la creación y la migración agregan.
 const TablaDef& TablaGeneracionEnCurso();
+// Tablas de la supervisión (data/TablasSupervision.cpp): el trabajo de cada operador por día y
+// lote, quién cargó cada parcela, las muestras de verificación y las parcelas verificadas. Las
+// crean la creación de la base y la migración de un archivo anterior.
+namespace supervision {
+const QList<TablaDef>& TablasSupervision();
+}
 // Definición SQL de una columna; conDefecto=false para las columnas que agrega la migración
 // (un Sí/No vale Falso por defecto siempre).
 QString DefinicionColumna(const CampoDef& campo, bool conDefecto, bool enClave = false);

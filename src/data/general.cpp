@@ -6,10 +6,10 @@
 
 #include "data/GeneraBase.h"
 #include "data/Sesion.h"
+#include "data/TablasHistorial.h"
 #include "history/Historial.h"
 #include "services/CFormulario.h"
 #include "services/Transaccion.h"
-#include "supervision/TablasSupervision.h"
 
 QString ArmarCondicion(const Sesion& sesion) {
     return QStringLiteral("cuit=") + sesion.cuitActual + QStringLiteral(" and ") +

@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+#include "data/TablasHistorial.h"
+
 class CBaseDatos;
 class Sesion;
 
@@ -42,11 +44,6 @@ const QStringList& ColumnasSeguidas();
 
 // Cómo se llama la columna en la ventana y en el CSV (Calle, Número, ...).
 QString NombreColumna(const QString& columna);
-
-// Tablas e índices (creación de la base y migración de una anterior); dentro de la transacción
-// de quien llama.
-void CrearTablas(CBaseDatos& base);
-bool TablasPresentes(CBaseDatos& base);
 
 // La parcela por su clave dentro del lote.
 struct ClaveParcela {

@@ -4,7 +4,6 @@
 #include "data/GeneraBase.h"
 #include "data/general.h"
 #include "services/Transaccion.h"
-#include "supervision/TablasSupervision.h"
 #include "support/Entorno.h"
 
 namespace {

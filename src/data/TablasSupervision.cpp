@@ -1,5 +1,3 @@
-#include "supervision/TablasSupervision.h"
-
 #include "data/GeneraBase.h"
 
 namespace supervision {

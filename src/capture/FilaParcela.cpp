@@ -1,0 +1,35 @@
+#include "capture/FilaParcela.h"
+
+#include "data/Sesion.h"
+#include "services/CBaseDatos.h"
+#include "services/CRegistros.h"
+
+namespace captura {
+
+const QString kParcelaCambiada = QStringLiteral(
+    "Otro programa modificó o eliminó esta parcela mientras se la editaba. No se grabó ningún "
+    "dato: vuelva a buscar la parcela y cargue el domicilio otra vez.");
+
+const QString kDondeFila = QStringLiteral(" WHERE rowid=? AND cuit=? AND numero=?");
+
+QVariantList ClaveFila(const Sesion& sesion, qint64 id) {
+    return {id, sesion.cuitActual.toLongLong(), sesion.numeroActual};
+}
+
+QVariantMap LeerParcela(Sesion& sesion, qint64 id) {
+    auto registros =
+        sesion.conexionLocal.AbrirConsulta(QStringLiteral("SELECT * FROM Parcelas") + kDondeFila,
+                                           CBaseDatos::Instantanea, ClaveFila(sesion, id));
+    QVariantMap fila;
+    if (registros->CantidadRegistros() == 0) {
+        return fila;
+    }
+    registros->MoverPrimero();
+    const QStringList& campos = registros->Campos();
+    for (int i = 0; i < campos.size(); ++i) {
+        fila.insert(campos[i], registros->Valor(i));
+    }
+    return fila;
+}
+
+}  // namespace captura
