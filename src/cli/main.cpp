@@ -33,7 +33,8 @@ const char* const kUso =
     "  historial N [--operador NOMBRE] [--dia AAAA-MM-DD] [--tipo TIPO] [--latin1]\n"
     "                              el historial de cambios del lote N en CSV, del más nuevo al\n"
     "                              más viejo (también de un lote borrado); TIPO: carga,\n"
-    "                              noubicada, deshacer, importacion, generacion, borrado;\n"
+    "                              noubicada, deshacer, verificacion, importacion, generacion,\n"
+    "                              borrado;\n"
     "                              en UTF-8, o en ISO-8859-1 con --latin1\n"
     "  respaldar                   hace una copia de respaldo de Calix.mdb y escribe su ruta\n"
     "  restaurar ARCHIVO           reemplaza Calix.mdb por la copia ARCHIVO (antes copia la\n"
@@ -157,7 +158,8 @@ bool leerPedidoHistorial(const QStringList& opciones, PedidoHistorial& p, QStrin
         {QStringLiteral("deshacer"), historial::Tipo::Deshacer},
         {QStringLiteral("importacion"), historial::Tipo::Importacion},
         {QStringLiteral("generacion"), historial::Tipo::Generacion},
-        {QStringLiteral("borrado"), historial::Tipo::BorradoLote}};
+        {QStringLiteral("borrado"), historial::Tipo::BorradoLote},
+        {QStringLiteral("verificacion"), historial::Tipo::Verificacion}};
     for (int i = 0; i < opciones.size(); ++i) {
         const QString& o = opciones[i];
         if (o == QStringLiteral("--latin1")) {

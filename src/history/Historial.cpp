@@ -115,12 +115,14 @@ QString NombreTipo(Tipo tipo) {
             return QStringLiteral("Borrado del lote");
         case Tipo::Generacion:
             return QStringLiteral("Generación");
+        case Tipo::Verificacion:
+            return QStringLiteral("Verificación");
     }
     return QString::number(static_cast<int>(tipo));
 }
 
 QList<Tipo> Tipos() {
-    return {Tipo::Captura,     Tipo::NoUbicada,  Tipo::Deshacer,
+    return {Tipo::Captura,     Tipo::NoUbicada,  Tipo::Deshacer,   Tipo::Verificacion,
             Tipo::Importacion, Tipo::Generacion, Tipo::BorradoLote};
 }
 

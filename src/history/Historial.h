@@ -34,6 +34,8 @@ enum class Tipo {
     Importacion = 5,
     BorradoLote = 6,
     Generacion = 7,
+    // La corrección de la verificación por segunda carga (error del operador).
+    Verificacion = 8,
 };
 QString NombreTipo(Tipo tipo);
 // Los tipos en el orden de la lista de la ventana.

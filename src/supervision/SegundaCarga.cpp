@@ -7,6 +7,7 @@
 
 #include "capture/CapturaParcela.h"
 #include "data/Sesion.h"
+#include "history/Historial.h"
 #include "services/CBaseDatos.h"
 #include "services/ErrorBase.h"
 #include "services/Transaccion.h"
@@ -314,6 +315,9 @@ void RegistrarVerificacion(Sesion& sesion, qint64 id, const QVariantMap& leida,
         base.Ejecutar(QStringLiteral("UPDATE Parcelas SET %1 WHERE rowid=?")
                           .arg(asignaciones.join(QStringLiteral(", "))),
                       valores);
+        // La corrección queda en el historial como cualquier otro cambio de la parcela.
+        historial::AnotarParcela(sesion, historial::Tipo::Verificacion, actual,
+                                 captura::LeerParcela(sesion, id));
     }
     const QVariantList clave{sesion.cuitActual.toDouble(),
                              sesion.numeroActual,

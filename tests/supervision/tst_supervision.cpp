@@ -2,6 +2,7 @@
 
 #include "capture/CapturaParcela.h"
 #include "data/general.h"
+#include "history/Historial.h"
 #include "supervision/ExportaCsv.h"
 #include "supervision/SegundaCarga.h"
 #include "supervision/Trabajo.h"
@@ -309,6 +310,23 @@ void PruebaSupervision::verificarReemplazaYCuenta() {
     QCOMPARE(c.local().Escalar(QStringLiteral("SELECT par_Nomen FROM Parcelas")).toByteArray(),
              registroAntes);
     QVERIFY(ParcelasPorVerificar(c.s(), 1).isEmpty());
+    // La corrección queda en el historial, a nombre del verificador, con lo que había antes.
+    historial::Filtro filtro;
+    filtro.tipo = static_cast<int>(historial::Tipo::Verificacion);
+    const QList<historial::Fila> cambios =
+        historial::Consultar(c.local(), c.s().cuitActual.toLongLong(), 1, filtro);
+    QStringList columnas;
+    for (const historial::Fila& f : cambios) {
+        QCOMPARE(f.operador, QStringLiteral("vera"));
+        columnas << f.columna;
+        if (f.columna == QStringLiteral("par_Nro")) {
+            QCOMPARE(f.antes.toInt(), 120);
+            QCOMPARE(f.despues.toInt(), 12);
+        }
+    }
+    QVERIFY2(columnas.contains(QStringLiteral("par_Nro")), qPrintable(columnas.join(u',')));
+    QVERIFY(columnas.contains(QStringLiteral("par_EstBa")));
+    QVERIFY(!columnas.contains(QStringLiteral("par_Localidad")));
     auto fila = c.local().AbrirConsulta(
         QStringLiteral("SELECT verificada, operador, verificador, campos, erroresOperador, "
                        "erroresVerificador FROM ParcelaVerificada"),
