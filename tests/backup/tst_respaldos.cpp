@@ -67,6 +67,8 @@ class tst_respaldos : public QObject {
   private Q_SLOTS:
     void copiaRevisadaConTotales();
     void idaYVueltaFilaPorFila();
+    void revisionMientrasSeOpera_data();
+    void revisionMientrasSeOpera();
     void versionDeLaCopia_data();
     void versionDeLaCopia();
     void rotacionDeUnMes();
@@ -133,6 +135,63 @@ void tst_respaldos::idaYVueltaFilaPorFila() {
     QCOMPARE(respaldos.Listar().first().motivo, Motivo::Restauracion);
     QCOMPARE(volcado(r.ruta), despues);
     QVERIFY(temporales(respaldos.Carpeta()).isEmpty());
+}
+
+void tst_respaldos::revisionMientrasSeOpera_data() {
+    QTest::addColumn<bool>("danada");
+    QTest::newRow("copia sana") << false;
+    QTest::newRow("copia que no pasa la revisión") << true;
+}
+
+void tst_respaldos::revisionMientrasSeOpera() {
+    // La copia previa se revisa mientras la operación escribe: es la base de antes, no se lista
+    // hasta pasar la revisión, y si no la pasa se borra y se avisa.
+    QFETCH(bool, danada);
+    Entorno e;
+    QVERIFY(e.arrancar());
+    llenar(e, 2, 3000);
+    const QStringList antes = volcado(e.sesion().RutaLocal());
+    Respaldos respaldos(e.sesion());
+    if (danada) {
+        respaldos.antesDeRevisar = [](const QString& temporal) {
+            // Basura en medio de las páginas de las parcelas.
+            QFile copia(temporal);
+            QVERIFY(copia.open(QIODevice::ReadWrite));
+            QVERIFY(copia.seek(copia.size() / 2));
+            copia.write(QByteArray(8192, '\xA5'));
+        };
+    }
+    {
+        respaldo::Previa previa = respaldos.AntesDeOperar(Motivo::Importacion);
+        QVERIFY(previa);
+        QVERIFY(respaldos.Listar().isEmpty());
+        QCOMPARE(temporales(respaldos.Carpeta()).size(), 1);
+        // La operación escribe mientras tanto.
+        llenar(e, 1, 10, 5);
+        const respaldo::Resultado r = previa.Terminar();
+        QCOMPARE(r.hecho, !danada);
+    }
+    QVERIFY(temporales(respaldos.Carpeta()).isEmpty());
+    const QStringList avisos = e.mensajes.textos(QStringLiteral("advertencia"));
+    if (danada) {
+        QVERIFY(respaldos.Listar().isEmpty());
+        QCOMPARE(avisos.size(), 1);
+        QVERIFY2(avisos.first().startsWith(
+                     QStringLiteral("La copia de respaldo no pasó la revisión y se borró")),
+                 qPrintable(avisos.first()));
+    } else {
+        QVERIFY2(avisos.isEmpty(), qPrintable(avisos.join(u' ')));
+        const QList<respaldo::Respaldo> lista = respaldos.Listar();
+        QCOMPARE(lista.size(), 1);
+        QCOMPARE(lista[0].motivo, Motivo::Importacion);
+        QCOMPARE(lista[0].lotes, 2);
+        QCOMPARE(lista[0].parcelas, 6000);
+        QCOMPARE(volcado(lista[0].ruta), antes);
+    }
+    // La base tiene lo que escribió la operación.
+    QCOMPARE(
+        e.sesion().conexionLocal.Escalar(QStringLiteral("SELECT count(*) FROM Varesta")).toInt(),
+        3);
 }
 
 void tst_respaldos::versionDeLaCopia_data() {
@@ -270,7 +329,7 @@ void tst_respaldos::faltaEspacio() {
         return copiasLibres == 1 ? tamano * 3 / 2 : tamano * copiasLibres;
     };
     e.mensajes.respuestas.enqueue(respuesta);
-    QCOMPARE(respaldos.AntesDeOperar(Motivo::Importacion), sigue);
+    QCOMPARE(bool(respaldos.AntesDeOperar(Motivo::Importacion)), sigue);
     QCOMPARE(respaldos.Listar().size(), hecha ? 1 : 0);
     QCOMPARE(e.mensajes.textos(QStringLiteral("advertencia")).size(), aviso ? 1 : 0);
     if (!hecha) {
@@ -305,7 +364,7 @@ void tst_respaldos::discoLlenoDuranteLaCopia() {
     chico.rlim_cur = static_cast<rlim_t>(tamano / 2);
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &chico), 0);
     e.mensajes.respuestas.enqueue(false);
-    const bool sigue = respaldos.AntesDeOperar(Motivo::Borrado);
+    const bool sigue = bool(respaldos.AntesDeOperar(Motivo::Borrado));
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &previo), 0);
 
     QVERIFY(!sigue);
