@@ -76,6 +76,7 @@ class tst_respaldos : public QObject {
     void faltaEspacio();
     void discoLlenoDuranteLaCopia();
     void corteDuranteLaCopia();
+    void corteMientrasSeRevisa();
     void cambiosDesdeLaUltimaCopia();
     void lineaDeOrdenes();
     void baseDanadaSeRestaura();
@@ -419,6 +420,56 @@ void tst_respaldos::corteDuranteLaCopia() {
     const cli::Corrida c = cli::correr(cli::argumentos(e, {QStringLiteral("respaldar")}));
     QCOMPARE(c.estado, 0);
     QCOMPARE(respaldos.Listar().size(), 1);
+    QVERIFY2(temporales(carpeta).isEmpty(), qPrintable(temporales(carpeta).join(u' ')));
+}
+
+void tst_respaldos::corteMientrasSeRevisa() {
+    // kill -9 a calix-cli eliminando un lote mientras su copia previa se revisa: la base queda
+    // con el lote o sin él, entera, y lo que se lista es sólo una copia revisada.
+    Entorno e;
+    QVERIFY(e.arrancar());
+    llenar(e, 4, 25000);
+    e.sesion().conexionLocal.Cerrar();
+    Respaldos respaldos(e.sesion());
+    const QString carpeta = respaldos.Carpeta();
+    QVERIFY(QDir().mkpath(carpeta));
+    int cortes = 0;
+    for (int intento = 0; intento < 20 && cortes < 3; ++intento) {
+        QProcess p;
+        cli::preparar(p, cli::argumentos(e, {QStringLiteral("varesta"), QStringLiteral("eliminar"),
+                                             QString::number(1 + intento % 4)}));
+        p.start();
+        QVERIFY(p.waitForStarted());
+        while (p.state() == QProcess::Running && temporales(carpeta).isEmpty()) {
+            QThread::usleep(200);
+        }
+        // Un poco después de aparecer el archivo de paso: volcando, revisando o borrando.
+        QThread::usleep(static_cast<unsigned>(intento * 20000));
+        if (p.state() == QProcess::Running) {
+            ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+            ++cortes;
+        }
+        p.waitForFinished();
+        QCOMPARE(cli::integridad(cli::local(e)), QStringLiteral("ok"));
+        QCOMPARE(cli::huerfanas(cli::local(e)), 0);
+        for (const respaldo::Respaldo& r : respaldos.Listar()) {
+            QVERIFY2(respaldos.Revisar(r.ruta).isEmpty(), qPrintable(r.nombre));
+            QFile::remove(r.ruta);
+            QFile::remove(r.ruta + QStringLiteral(".ini"));
+        }
+        // Cada corrida con un lote que borrar.
+        for (int l = 1; l <= 4; ++l) {
+            if (cli::contar(
+                    cli::local(e),
+                    QStringLiteral("SELECT count(*) FROM Varesta WHERE numero=%1").arg(l)) == 0) {
+                cli::correr(cli::argumentos(
+                    e, {QStringLiteral("varesta"), QStringLiteral("agregar"), QString::number(l)}));
+            }
+        }
+    }
+    QVERIFY(cortes > 0);
+    // La copia siguiente barre los restos de los procesos muertos.
+    QCOMPARE(cli::correr(cli::argumentos(e, {QStringLiteral("respaldar")})).estado, 0);
     QVERIFY2(temporales(carpeta).isEmpty(), qPrintable(temporales(carpeta).join(u' ')));
 }
 
