@@ -13,7 +13,9 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <unistd.h>
+#include <atomic>
 #include <cerrno>
+#include <system_error>
 
 #include "data/GeneraBase.h"
 #include "data/Sesion.h"
@@ -185,6 +187,41 @@ bool procesoVivo(qint64 pid) {
     return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH);
 }
 
+void borrarPaso(const QString& temporal) {
+    QFile::remove(temporal);
+    QFile::remove(temporal + QStringLiteral("-journal"));
+}
+
+// Corre aparte de la operación: sólo toca la copia, con su propia conexión.
+Revision RevisarCopia(const QString& temporal) {
+    Revision v;
+    Nativa copia;
+    int rc = copia.abrir(temporal, SQLITE_OPEN_READONLY);
+    QString revision;
+    if (rc == SQLITE_OK) {
+        revision = copia.valor("PRAGMA quick_check", &rc).toString();
+    }
+    if (rc != SQLITE_OK || revision != QStringLiteral("ok")) {
+        v.error = QStringLiteral("La copia de respaldo no pasó la revisión y se borró: %1")
+                      .arg(rc != SQLITE_OK ? describir(rc, QString(), temporal) : revision);
+        return v;
+    }
+    // Los totales de la ficha salen de la copia misma: son los de lo copiado.
+    v.lotes = copia.valor("SELECT count(*) FROM Varesta").toLongLong();
+    v.parcelas = copia.valor("SELECT count(*) FROM Parcelas").toLongLong();
+    copia.cerrar();
+    // La copia queda en el disco antes de tener nombre.
+    const int fd = ::open(QFile::encodeName(temporal).constData(), O_RDONLY);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        v.error = QStringLiteral("No hay espacio en el disco para la copia de respaldo en %1.")
+                      .arg(QDir::toNativeSeparators(QFileInfo(temporal).absolutePath()));
+    }
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return v;
+}
+
 }  // namespace
 
 QString PalabraMotivo(Motivo motivo) {
@@ -291,6 +328,22 @@ Resultado Respaldos::Tomar(Motivo motivo) {
 }
 
 Resultado Respaldos::copiar(Motivo motivo) {
+    Pendiente p;
+    Resultado r = volcarCopia(motivo, p);
+    if (!r.error.isEmpty()) {
+        return r;
+    }
+    if (antesDeRevisar) {
+        antesDeRevisar(p.temporal);
+    }
+    const Resultado final = terminarCopia(p, RevisarCopia(p.temporal));
+    r.hecho = final.hecho;
+    r.ruta = final.ruta;
+    r.error = final.error;
+    return r;
+}
+
+Resultado Respaldos::volcarCopia(Motivo motivo, Pendiente& p) {
     Resultado r;
     const QString carpeta = Carpeta();
     if (!QDir().mkpath(carpeta)) {
@@ -324,8 +377,8 @@ Resultado Respaldos::copiar(Motivo motivo) {
         leyendo = false;
         fuente.db = nullptr;
     };
-    // Una transacción de lectura fija lo que se copia: el contador, los totales y las páginas
-    // son del mismo momento aunque otro programa escriba enseguida.
+    // Una transacción de lectura fija lo que se copia: el contador y las páginas son del mismo
+    // momento aunque otro programa escriba enseguida.
     int rc = sqlite3_get_autocommit(origen) ? fuente.ejecutar("BEGIN") : SQLITE_MISUSE;
     leyendo = rc == SQLITE_OK;
     if (rc == SQLITE_OK) {
@@ -355,51 +408,46 @@ Resultado Respaldos::copiar(Motivo motivo) {
                       "%2): no alcanza para dos copias más. Libere espacio.")
                       .arg(megas(libre), QDir::toNativeSeparators(carpeta));
     }
-    const qint64 contador = ContadorCambios(sesion_.RutaLocal());
-    const qint64 lotes = fuente.valor("SELECT count(*) FROM Varesta").toLongLong();
-    const qint64 parcelas = fuente.valor("SELECT count(*) FROM Parcelas").toLongLong();
-
-    const QDateTime momento = sesion_.Ahora();
-    const QString temporal =
-        QDir(carpeta).filePath(QStringLiteral(".copia-%1-%2.tmp")
-                                   .arg(::getpid())
-                                   .arg(momento.toString(QLatin1String(kFormatoMomento))));
-    auto borrarTemporal = [&] {
-        QFile::remove(temporal);
-        QFile::remove(temporal + QStringLiteral("-journal"));
-    };
-    borrarTemporal();
-    {
-        Nativa destino;
-        rc = destino.abrir(temporal, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-        if (rc == SQLITE_OK) {
-            rc = volcar(origen, destino.db);
-        }
-        soltar();
-        if (rc != SQLITE_OK) {
-            r.error = describir(rc, destino.db ? destino.error() : QString(), temporal);
-            destino.cerrar();
-            borrarTemporal();
-            return r;
-        }
-        // La copia se revisa entera antes de darla por buena.
-        int rcRevision = SQLITE_OK;
-        const QString revision = destino.valor("PRAGMA quick_check", &rcRevision).toString();
-        if (rcRevision != SQLITE_OK || revision != QStringLiteral("ok")) {
-            destino.cerrar();
-            borrarTemporal();
-            r.error = QStringLiteral("La copia de respaldo no pasó la revisión y se borró: %1")
-                          .arg(rcRevision != SQLITE_OK ? describir(rcRevision, QString(), temporal)
-                                                       : revision);
-            return r;
-        }
+    p.motivo = motivo;
+    p.contador = ContadorCambios(sesion_.RutaLocal());
+    p.momento = sesion_.Ahora();
+    // Dos copias del mismo proceso en el mismo segundo no comparten el archivo de paso.
+    static std::atomic<int> orden{0};
+    p.temporal = QDir(carpeta).filePath(QStringLiteral(".copia-%1-%2-%3.tmp")
+                                            .arg(::getpid())
+                                            .arg(p.momento.toString(QLatin1String(kFormatoMomento)))
+                                            .arg(++orden));
+    borrarPaso(p.temporal);
+    Nativa destino;
+    rc = destino.abrir(p.temporal, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (rc == SQLITE_OK) {
+        // Sin esperar al disco en cada paso: la copia recién se sincroniza entera antes de
+        // tomar su nombre; hasta entonces un corte la deja como resto sin listar.
+        destino.ejecutar("PRAGMA synchronous=OFF");
+        rc = volcar(origen, destino.db);
     }
+    soltar();
+    if (rc != SQLITE_OK) {
+        r.error = describir(rc, destino.db ? destino.error() : QString(), p.temporal);
+        destino.cerrar();
+        borrarPaso(p.temporal);
+        return r;
+    }
+    return r;
+}
 
+Resultado Respaldos::terminarCopia(const Pendiente& p, const Revision& revision) {
+    Resultado r;
+    const QString carpeta = Carpeta();
+    if (!revision.error.isEmpty()) {
+        borrarPaso(p.temporal);
+        r.error = revision.error;
+        return r;
+    }
     // El nombre final es lo último: antes, la ficha con los totales.
     const QString base =
-        QStringLiteral("Calix_") + momento.toString(QLatin1String(kFormatoMomento));
-    const QString palabra = PalabraMotivo(motivo);
-    QString final;
+        QStringLiteral("Calix_") + p.momento.toString(QLatin1String(kFormatoMomento));
+    const QString palabra = PalabraMotivo(p.motivo);
     for (int n = 1; n < 1000; ++n) {
         // El momento y su sufijo no se repiten, sea cual sea el motivo de la otra copia.
         const QString momentoN = base + (n == 1 ? QString() : QStringLiteral("-%1").arg(n));
@@ -408,25 +456,25 @@ Resultado Respaldos::copiar(Motivo motivo) {
                  .isEmpty()) {
             continue;
         }
-        final =
+        const QString final =
             QDir(carpeta).filePath(momentoN + QLatin1Char('_') + palabra + QStringLiteral(".mdb"));
         QSaveFile datosFicha(ficha(final));
         bool escrita = datosFicha.open(QIODevice::WriteOnly);
         if (escrita) {
             datosFicha.write(QStringLiteral("[respaldo]\nlotes=%1\nparcelas=%2\ncontador=%3\n")
-                                 .arg(lotes)
-                                 .arg(parcelas)
-                                 .arg(contador)
+                                 .arg(revision.lotes)
+                                 .arg(revision.parcelas)
+                                 .arg(p.contador)
                                  .toLatin1());
             escrita = datosFicha.commit();
         }
         if (!escrita) {
-            borrarTemporal();
+            borrarPaso(p.temporal);
             r.error = QStringLiteral("No hay espacio en el disco para la copia de respaldo en %1.")
                           .arg(QDir::toNativeSeparators(carpeta));
             return r;
         }
-        if (QFile::rename(temporal, final)) {
+        if (QFile::rename(p.temporal, final)) {
             sincronizarCarpeta(carpeta);
             r.hecho = true;
             r.ruta = final;
@@ -434,7 +482,7 @@ Resultado Respaldos::copiar(Motivo motivo) {
         }
         QFile::remove(ficha(final));
     }
-    borrarTemporal();
+    borrarPaso(p.temporal);
     r.error = QStringLiteral("No se pudo dar nombre a la copia de respaldo en %1.")
                   .arg(QDir::toNativeSeparators(carpeta));
     return r;
@@ -484,25 +532,70 @@ QStringList Respaldos::Rotar() {
     return borradas;
 }
 
-bool Respaldos::AntesDeOperar(Motivo motivo) {
+Previa Respaldos::AntesDeOperar(Motivo motivo) {
+    Previa previa;
     if (!sesion_.respaldarAntes) {
-        return true;
+        return previa;
     }
-    const Resultado r = Tomar(motivo);
-    if (r.hecho) {
+    Pendiente p;
+    const Resultado r = volcarCopia(motivo, p);
+    if (r.error.isEmpty()) {
         if (!r.aviso.isEmpty()) {
             sesion_.mensajes->MostrarAdvertencia(r.aviso);
         }
-        return true;
+        if (antesDeRevisar) {
+            antesDeRevisar(p.temporal);
+        }
+        // La copia ya es del estado anterior: la revisión no hace esperar a la operación.
+        previa.sesion_ = &sesion_;
+        previa.pendiente_ = p;
+        try {
+            previa.revision_ = std::async(std::launch::async, RevisarCopia, p.temporal);
+        } catch (const std::system_error&) {
+            previa.revision_ = std::async(std::launch::deferred, RevisarCopia, p.temporal);
+        }
+        return previa;
     }
     // Con la base tomada por otro escritor la operación tampoco podrá escribir: ella misma
     // espera su plazo y dice que está en uso, sin cambiar nada.
     if (r.ocupada) {
-        return true;
+        return previa;
     }
-    return sesion_.mensajes->Confirmar(
+    previa.seguir_ = sesion_.mensajes->Confirmar(
         r.error + QStringLiteral("\r\n¿Desea seguir sin copia de respaldo?"),
         QStringLiteral("Copia de respaldo"), false);
+    return previa;
+}
+
+Previa::Previa(Previa&& otra) noexcept
+    : sesion_(std::exchange(otra.sesion_, nullptr)),
+      seguir_(otra.seguir_),
+      pendiente_(std::move(otra.pendiente_)),
+      revision_(std::move(otra.revision_)) {}
+
+Previa::~Previa() {
+    try {
+        Terminar();
+    } catch (...) {
+        // Un destructor no lanza; lo que quedó a medias lo barre la copia siguiente.
+    }
+}
+
+Resultado Previa::Terminar() {
+    Resultado r;
+    if (!sesion_ || !revision_.valid()) {
+        return r;
+    }
+    Sesion& sesion = *std::exchange(sesion_, nullptr);
+    Respaldos respaldos(sesion);
+    r = respaldos.terminarCopia(pendiente_, revision_.get());
+    if (r.hecho) {
+        respaldos.Rotar();
+    } else if (sesion.mensajes) {
+        sesion.mensajes->MostrarAdvertencia(
+            r.error + QStringLiteral("\r\nLa operación se hizo sin copia de respaldo previa."));
+    }
+    return r;
 }
 
 void Respaldos::AlArrancar() {
@@ -623,8 +716,7 @@ Resultado Respaldos::prepararCopia(const QString& archivo, QString& temporal) {
         }
     }
     if (!r.error.isEmpty()) {
-        QFile::remove(temporal);
-        QFile::remove(temporal + QStringLiteral("-journal"));
+        borrarPaso(temporal);
     }
     return r;
 }
@@ -635,14 +727,10 @@ Resultado Respaldos::Restaurar(const QString& archivo) {
     if (!r.error.isEmpty()) {
         return r;
     }
-    auto borrarTemporal = [&] {
-        QFile::remove(temporal);
-        QFile::remove(temporal + QStringLiteral("-journal"));
-    };
     // Primero la base actual: restaurar nunca pierde lo que había.
     const Resultado antes = copiar(Motivo::Restauracion);
     if (!antes.hecho) {
-        borrarTemporal();
+        borrarPaso(temporal);
         r.error =
             QStringLiteral("No se restauró nada: no se pudo copiar antes la base actual.\r\n") +
             antes.error;
@@ -673,7 +761,7 @@ Resultado Respaldos::Restaurar(const QString& archivo) {
                     : describir(rc, destino.error(), sesion_.RutaLocal());
         }
     }
-    borrarTemporal();
+    borrarPaso(temporal);
     Rotar();
     if (estabaAbierta) {
         try {

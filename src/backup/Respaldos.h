@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <future>
 
 class Sesion;
 
@@ -44,6 +45,44 @@ struct Resultado {
     bool ocupada = false;
 };
 
+// Una copia volcada que espera su revisión para tomar nombre.
+struct Pendiente {
+    Motivo motivo = Motivo::Pedido;
+    QDateTime momento;
+    QString temporal;
+    qint64 contador = -1;
+};
+
+// Lo que dice la revisión de una copia: vacío el error si sirve, y los totales de la copia.
+struct Revision {
+    QString error;
+    qint64 lotes = -1;
+    qint64 parcelas = -1;
+};
+
+// La copia previa a una operación: se vuelca antes de empezar y se revisa aparte mientras la
+// operación corre; al terminar (a más tardar al destruirse) toma su nombre y rota las viejas,
+// o se borra y se avisa si no pasó la revisión. Mientras tanto no se lista.
+class Previa {
+  public:
+    Previa() = default;
+    Previa(Previa&& otra) noexcept;
+    Previa& operator=(Previa&&) = delete;
+    ~Previa();
+
+    // false: no hubo copia y el usuario no quiso seguir sin ella; la operación no se hace.
+    explicit operator bool() const { return seguir_; }
+    // Espera la revisión y deja la copia listada o borrada; devuelve cómo terminó.
+    Resultado Terminar();
+
+  private:
+    friend class Respaldos;
+    Sesion* sesion_ = nullptr;
+    bool seguir_ = true;
+    Pendiente pendiente_;
+    std::future<Revision> revision_;
+};
+
 class Respaldos {
   public:
     explicit Respaldos(Sesion& sesion);
@@ -61,9 +100,9 @@ class Respaldos {
     Resultado Tomar(Motivo motivo);
     // Borra las copias que la rotación no guarda; devuelve los nombres borrados.
     QStringList Rotar();
-    // Copia antes de una operación que escribe. Si no se puede, lo dice y pregunta si seguir sin
-    // copia; false: la operación no se hace.
-    bool AntesDeOperar(Motivo motivo);
+    // Copia antes de una operación que escribe; hay que guardar lo que devuelve mientras la
+    // operación corre. Si no se puede, lo dice y pregunta si seguir sin copia.
+    [[nodiscard]] Previa AntesDeOperar(Motivo motivo);
     // La primera vez de cada día que arranca la aplicación.
     void AlArrancar();
     // Al cerrar, si se escribió algo desde la última copia.
@@ -83,9 +122,14 @@ class Respaldos {
 
     // Espacio libre de la carpeta de las copias; las pruebas lo reemplazan.
     std::function<qint64(const QString&)> espacioLibre;
+    // Se llama con el archivo de paso recién volcado, antes de revisarlo; para las pruebas.
+    std::function<void(const QString&)> antesDeRevisar;
 
   private:
+    friend class Previa;
     Resultado copiar(Motivo motivo);
+    Resultado volcarCopia(Motivo motivo, Pendiente& p);
+    Resultado terminarCopia(const Pendiente& p, const Revision& revision);
     Resultado prepararCopia(const QString& archivo, QString& temporal);
     void limpiarRestos() const;
 

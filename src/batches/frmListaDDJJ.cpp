@@ -566,7 +566,9 @@ void frmListaDDJJ::Accion(QAbstractButton* boton) {
             if (sesion_.mensajes->Confirmar(
                     QStringLiteral("Está seguro de eliminar el Varesta actual?"),
                     QStringLiteral("ATENCION !!!"), false)) {
-                if (respaldo::Respaldos(sesion_).AntesDeOperar(respaldo::Motivo::Borrado) &&
+                const respaldo::Previa copia =
+                    respaldo::Respaldos(sesion_).AntesDeOperar(respaldo::Motivo::Borrado);
+                if (copia &&
                     BorrarPorCuitNumero(sesion_, sesion_.cuitActual, lista_.NumeroActual())) {
                     CargarLista(QString());
                     estado_ = EstadoSegunLista();

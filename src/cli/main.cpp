@@ -413,7 +413,9 @@ int correr(int argc, char* argv[], bool& arrancada) {
     if (!existeLote(sesion, lote, numero)) {
         return loteInexistente(lote);
     }
-    if (!respaldo::Respaldos(sesion).AntesDeOperar(respaldo::Motivo::Borrado)) {
+    const respaldo::Previa copia =
+        respaldo::Respaldos(sesion).AntesDeOperar(respaldo::Motivo::Borrado);
+    if (!copia) {
         return Fallo;
     }
     return BorrarPorCuitNumero(sesion, sesion.cuitActual, numero) ? Bien : Fallo;

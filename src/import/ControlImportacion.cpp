@@ -178,8 +178,11 @@ void ControlImportacion::correrPasadas(const QString& ruta) {
             mostrarResultado(false);
             return;
         }
-        // El archivo ya pasó las revisiones: la copia se hace justo antes de escribir.
-        if (!respaldo::Respaldos(sesion).AntesDeOperar(respaldo::Motivo::Importacion)) {
+        // El archivo ya pasó las revisiones: la copia se hace justo antes de escribir, se revisa
+        // mientras se importa y queda listada al salir de aquí.
+        const respaldo::Previa copia =
+            respaldo::Respaldos(sesion).AntesDeOperar(respaldo::Motivo::Importacion);
+        if (!copia) {
             agregarResultado(
                 QStringLiteral("Importación cancelada: no se hizo la copia de respaldo."));
             ImportarF(false);

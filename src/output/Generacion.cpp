@@ -167,8 +167,11 @@ Generado GenerarResultados(Sesion& sesion, const QString& ruta,
             registrada = true;
         }
         // Los controles pasaron: la copia va justo antes de escribir. Sin ella (y sin que el
-        // usuario acepte seguir así) no se genera; ya se dijo por qué.
-        if (!respaldo::Respaldos(sesion).AntesDeOperar(respaldo::Motivo::Generacion)) {
+        // usuario acepte seguir así) no se genera; ya se dijo por qué. La copia se revisa
+        // mientras se genera y queda listada al salir de aquí.
+        const respaldo::Previa copia =
+            respaldo::Respaldos(sesion).AntesDeOperar(respaldo::Motivo::Generacion);
+        if (!copia) {
             deshacer();
             return r;
         }

@@ -67,6 +67,8 @@ class tst_respaldos : public QObject {
   private Q_SLOTS:
     void copiaRevisadaConTotales();
     void idaYVueltaFilaPorFila();
+    void revisionMientrasSeOpera_data();
+    void revisionMientrasSeOpera();
     void versionDeLaCopia_data();
     void versionDeLaCopia();
     void rotacionDeUnMes();
@@ -74,6 +76,7 @@ class tst_respaldos : public QObject {
     void faltaEspacio();
     void discoLlenoDuranteLaCopia();
     void corteDuranteLaCopia();
+    void corteMientrasSeRevisa();
     void cambiosDesdeLaUltimaCopia();
     void lineaDeOrdenes();
     void baseDanadaSeRestaura();
@@ -133,6 +136,63 @@ void tst_respaldos::idaYVueltaFilaPorFila() {
     QCOMPARE(respaldos.Listar().first().motivo, Motivo::Restauracion);
     QCOMPARE(volcado(r.ruta), despues);
     QVERIFY(temporales(respaldos.Carpeta()).isEmpty());
+}
+
+void tst_respaldos::revisionMientrasSeOpera_data() {
+    QTest::addColumn<bool>("danada");
+    QTest::newRow("copia sana") << false;
+    QTest::newRow("copia que no pasa la revisión") << true;
+}
+
+void tst_respaldos::revisionMientrasSeOpera() {
+    // La copia previa se revisa mientras la operación escribe: es la base de antes, no se lista
+    // hasta pasar la revisión, y si no la pasa se borra y se avisa.
+    QFETCH(bool, danada);
+    Entorno e;
+    QVERIFY(e.arrancar());
+    llenar(e, 2, 3000);
+    const QStringList antes = volcado(e.sesion().RutaLocal());
+    Respaldos respaldos(e.sesion());
+    if (danada) {
+        respaldos.antesDeRevisar = [](const QString& temporal) {
+            // Basura en medio de las páginas de las parcelas.
+            QFile copia(temporal);
+            QVERIFY(copia.open(QIODevice::ReadWrite));
+            QVERIFY(copia.seek(copia.size() / 2));
+            copia.write(QByteArray(8192, '\xA5'));
+        };
+    }
+    {
+        respaldo::Previa previa = respaldos.AntesDeOperar(Motivo::Importacion);
+        QVERIFY(previa);
+        QVERIFY(respaldos.Listar().isEmpty());
+        QCOMPARE(temporales(respaldos.Carpeta()).size(), 1);
+        // La operación escribe mientras tanto.
+        llenar(e, 1, 10, 5);
+        const respaldo::Resultado r = previa.Terminar();
+        QCOMPARE(r.hecho, !danada);
+    }
+    QVERIFY(temporales(respaldos.Carpeta()).isEmpty());
+    const QStringList avisos = e.mensajes.textos(QStringLiteral("advertencia"));
+    if (danada) {
+        QVERIFY(respaldos.Listar().isEmpty());
+        QCOMPARE(avisos.size(), 1);
+        QVERIFY2(avisos.first().startsWith(
+                     QStringLiteral("La copia de respaldo no pasó la revisión y se borró")),
+                 qPrintable(avisos.first()));
+    } else {
+        QVERIFY2(avisos.isEmpty(), qPrintable(avisos.join(u' ')));
+        const QList<respaldo::Respaldo> lista = respaldos.Listar();
+        QCOMPARE(lista.size(), 1);
+        QCOMPARE(lista[0].motivo, Motivo::Importacion);
+        QCOMPARE(lista[0].lotes, 2);
+        QCOMPARE(lista[0].parcelas, 6000);
+        QCOMPARE(volcado(lista[0].ruta), antes);
+    }
+    // La base tiene lo que escribió la operación.
+    QCOMPARE(
+        e.sesion().conexionLocal.Escalar(QStringLiteral("SELECT count(*) FROM Varesta")).toInt(),
+        3);
 }
 
 void tst_respaldos::versionDeLaCopia_data() {
@@ -270,7 +330,7 @@ void tst_respaldos::faltaEspacio() {
         return copiasLibres == 1 ? tamano * 3 / 2 : tamano * copiasLibres;
     };
     e.mensajes.respuestas.enqueue(respuesta);
-    QCOMPARE(respaldos.AntesDeOperar(Motivo::Importacion), sigue);
+    QCOMPARE(bool(respaldos.AntesDeOperar(Motivo::Importacion)), sigue);
     QCOMPARE(respaldos.Listar().size(), hecha ? 1 : 0);
     QCOMPARE(e.mensajes.textos(QStringLiteral("advertencia")).size(), aviso ? 1 : 0);
     if (!hecha) {
@@ -305,7 +365,7 @@ void tst_respaldos::discoLlenoDuranteLaCopia() {
     chico.rlim_cur = static_cast<rlim_t>(tamano / 2);
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &chico), 0);
     e.mensajes.respuestas.enqueue(false);
-    const bool sigue = respaldos.AntesDeOperar(Motivo::Borrado);
+    const bool sigue = bool(respaldos.AntesDeOperar(Motivo::Borrado));
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &previo), 0);
 
     QVERIFY(!sigue);
@@ -360,6 +420,56 @@ void tst_respaldos::corteDuranteLaCopia() {
     const cli::Corrida c = cli::correr(cli::argumentos(e, {QStringLiteral("respaldar")}));
     QCOMPARE(c.estado, 0);
     QCOMPARE(respaldos.Listar().size(), 1);
+    QVERIFY2(temporales(carpeta).isEmpty(), qPrintable(temporales(carpeta).join(u' ')));
+}
+
+void tst_respaldos::corteMientrasSeRevisa() {
+    // kill -9 a calix-cli eliminando un lote mientras su copia previa se revisa: la base queda
+    // con el lote o sin él, entera, y lo que se lista es sólo una copia revisada.
+    Entorno e;
+    QVERIFY(e.arrancar());
+    llenar(e, 4, 25000);
+    e.sesion().conexionLocal.Cerrar();
+    Respaldos respaldos(e.sesion());
+    const QString carpeta = respaldos.Carpeta();
+    QVERIFY(QDir().mkpath(carpeta));
+    int cortes = 0;
+    for (int intento = 0; intento < 20 && cortes < 3; ++intento) {
+        QProcess p;
+        cli::preparar(p, cli::argumentos(e, {QStringLiteral("varesta"), QStringLiteral("eliminar"),
+                                             QString::number(1 + intento % 4)}));
+        p.start();
+        QVERIFY(p.waitForStarted());
+        while (p.state() == QProcess::Running && temporales(carpeta).isEmpty()) {
+            QThread::usleep(200);
+        }
+        // Un poco después de aparecer el archivo de paso: volcando, revisando o borrando.
+        QThread::usleep(static_cast<unsigned>(intento * 20000));
+        if (p.state() == QProcess::Running) {
+            ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+            ++cortes;
+        }
+        p.waitForFinished();
+        QCOMPARE(cli::integridad(cli::local(e)), QStringLiteral("ok"));
+        QCOMPARE(cli::huerfanas(cli::local(e)), 0);
+        for (const respaldo::Respaldo& r : respaldos.Listar()) {
+            QVERIFY2(respaldos.Revisar(r.ruta).isEmpty(), qPrintable(r.nombre));
+            QFile::remove(r.ruta);
+            QFile::remove(r.ruta + QStringLiteral(".ini"));
+        }
+        // Cada corrida con un lote que borrar.
+        for (int l = 1; l <= 4; ++l) {
+            if (cli::contar(
+                    cli::local(e),
+                    QStringLiteral("SELECT count(*) FROM Varesta WHERE numero=%1").arg(l)) == 0) {
+                cli::correr(cli::argumentos(
+                    e, {QStringLiteral("varesta"), QStringLiteral("agregar"), QString::number(l)}));
+            }
+        }
+    }
+    QVERIFY(cortes > 0);
+    // La copia siguiente barre los restos de los procesos muertos.
+    QCOMPARE(cli::correr(cli::argumentos(e, {QStringLiteral("respaldar")})).estado, 0);
     QVERIFY2(temporales(carpeta).isEmpty(), qPrintable(temporales(carpeta).join(u' ')));
 }
 
