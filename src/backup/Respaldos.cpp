@@ -1,5 +1,7 @@
 #include "backup/Respaldos.h"
 
+#include "backup/CopiaNativa.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -60,122 +62,12 @@ const QRegularExpression& formaNombre() {
     return forma;
 }
 
-constexpr char kFormatoMomento[] = "yyyy-MM-dd_HH-mm-ss";
-
 QString ficha(const QString& ruta) {
     return ruta + QStringLiteral(".ini");
 }
 
-// Conexión nativa: la copia en línea del motor no pasa por Qt SQL.
-class Nativa {
-  public:
-    Nativa() = default;
-    ~Nativa() { cerrar(); }
-    Nativa(const Nativa&) = delete;
-    Nativa& operator=(const Nativa&) = delete;
-
-    int abrir(const QString& ruta, int banderas) {
-        cerrar();
-        const int rc = sqlite3_open_v2(QFile::encodeName(ruta).constData(), &db, banderas, nullptr);
-        if (rc == SQLITE_OK) {
-            sqlite3_extended_result_codes(db, 1);
-            sqlite3_busy_timeout(db, CBaseDatos::EsperaOcupadoPorOmision());
-        }
-        return rc;
-    }
-    void cerrar() {
-        if (db) {
-            sqlite3_close_v2(db);
-            db = nullptr;
-        }
-    }
-    // Primer valor de la sentencia; sin filas o con error, nulo y el código en rc.
-    QVariant valor(const char* sql, int* rc = nullptr) const {
-        sqlite3_stmt* st = nullptr;
-        int r = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-        QVariant v;
-        if (r == SQLITE_OK) {
-            r = sqlite3_step(st);
-            if (r == SQLITE_ROW) {
-                v = sqlite3_column_type(st, 0) == SQLITE_INTEGER
-                        ? QVariant(static_cast<qint64>(sqlite3_column_int64(st, 0)))
-                        : QVariant(QString::fromUtf8(
-                              reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
-                r = SQLITE_OK;
-            } else if (r == SQLITE_DONE) {
-                r = SQLITE_OK;
-            }
-        }
-        sqlite3_finalize(st);
-        if (rc) {
-            *rc = r;
-        }
-        return v;
-    }
-    int ejecutar(const char* sql) const { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
-    QString error() const { return QString::fromUtf8(sqlite3_errmsg(db)); }
-    int codigo() const { return sqlite3_extended_errcode(db); }
-
-    sqlite3* db = nullptr;
-};
-
-// Copia página por página con la API de respaldo del motor, de una vez: el origen queda
-// leído con su candado compartido, el destino escrito en su propia transacción.
-int volcar(sqlite3* origen, sqlite3* destino) {
-    sqlite3_backup* copia = sqlite3_backup_init(destino, "main", origen, "main");
-    if (!copia) {
-        return sqlite3_extended_errcode(destino);
-    }
-    const int paso = sqlite3_backup_step(copia, -1);
-    const int fin = sqlite3_backup_finish(copia);
-    return paso == SQLITE_DONE ? fin : paso;
-}
-
-QString describir(int codigo, const QString& texto, const QString& ruta) {
-    const int primario = codigo & 0xff;
-    const QFileInfo carpeta(QFileInfo(ruta).absolutePath());
-    if ((primario == SQLITE_CANTOPEN || primario == SQLITE_READONLY) && !carpeta.isWritable()) {
-        return QStringLiteral(
-                   "No se puede hacer la copia de respaldo: el disco o la carpeta %1 "
-                   "es de sólo lectura.")
-            .arg(QDir::toNativeSeparators(carpeta.absoluteFilePath()));
-    }
-    if (primario == SQLITE_FULL || codigo == SQLITE_IOERR_WRITE || codigo == SQLITE_IOERR_FSYNC ||
-        codigo == SQLITE_IOERR_TRUNCATE) {
-        return QStringLiteral("No hay espacio en el disco para la copia de respaldo en %1.")
-            .arg(QDir::toNativeSeparators(QFileInfo(ruta).absolutePath()));
-    }
-    return ErroresMotor::DeSqlite(codigo, texto, ruta).descripcion();
-}
-
-void sincronizarCarpeta(const QString& carpeta) {
-    const int fd = ::open(QFile::encodeName(carpeta).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 QString megas(qint64 bytes) {
     return QString::number((bytes + (1 << 20) - 1) >> 20);
-}
-
-bool tieneTablasCalix(const Nativa& base) {
-    for (const TablaDef& tabla : EsquemaLocal()) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(base.db,
-                           "SELECT count(*) FROM sqlite_master WHERE type='table' AND name=? "
-                           "COLLATE NOCASE",
-                           -1, &st, nullptr);
-        const QByteArray nombre = tabla.nombre.toUtf8();
-        sqlite3_bind_text(st, 1, nombre.constData(), -1, SQLITE_TRANSIENT);
-        const bool hay = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) > 0;
-        sqlite3_finalize(st);
-        if (!hay) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // Día juliano del lunes de la semana de la fecha.
@@ -185,11 +77,6 @@ qint64 lunes(const QDate& fecha) {
 
 bool procesoVivo(qint64 pid) {
     return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH);
-}
-
-void borrarPaso(const QString& temporal) {
-    QFile::remove(temporal);
-    QFile::remove(temporal + QStringLiteral("-journal"));
 }
 
 // Corre aparte de la operación: sólo toca la copia, con su propia conexión.
@@ -629,187 +516,6 @@ void Respaldos::AlCerrar() {
     if (!r.hecho) {
         sesion_.mensajes->MostrarAdvertencia(r.error);
     }
-}
-
-QString Respaldos::Revisar(const QString& archivo) const {
-    const QString visible = QDir::toNativeSeparators(archivo);
-    if (!QFileInfo(archivo).isFile()) {
-        return QStringLiteral("No se encontró el archivo %1.").arg(visible);
-    }
-    Nativa copia;
-    if (copia.abrir(archivo, SQLITE_OPEN_READONLY) != SQLITE_OK) {
-        return QStringLiteral("No se pudo abrir %1: %2").arg(visible, copia.error());
-    }
-    int rc = SQLITE_OK;
-    const QString revision = copia.valor("PRAGMA quick_check", &rc).toString();
-    if ((rc & 0xff) == SQLITE_NOTADB) {
-        return QStringLiteral("El archivo %1 no es una base de datos de Calix.").arg(visible);
-    }
-    if ((rc & 0xff) == SQLITE_BUSY) {
-        return ErroresMotor::Descripcion(ErroresMotor::ArchivoEnUso, visible);
-    }
-    if (rc != SQLITE_OK || revision != QStringLiteral("ok")) {
-        return QStringLiteral("La copia %1 está dañada.").arg(visible);
-    }
-    if (!tieneTablasCalix(copia)) {
-        return QStringLiteral("El archivo %1 no es una base de datos de Calix.").arg(visible);
-    }
-    const qint64 version = copia.valor("PRAGMA user_version").toLongLong();
-    if (version > kVersionEsquema) {
-        return QStringLiteral(
-                   "La copia %1 es de una versión más nueva de Calix (esquema %2; esta "
-                   "versión usa el %3): no se puede restaurar.")
-            .arg(visible)
-            .arg(version)
-            .arg(kVersionEsquema);
-    }
-    return {};
-}
-
-Resultado Respaldos::prepararCopia(const QString& archivo, QString& temporal) {
-    Resultado r;
-    r.error = Revisar(archivo);
-    if (!r.error.isEmpty()) {
-        return r;
-    }
-    if (!QDir().mkpath(Carpeta())) {
-        r.error = QStringLiteral("No se pudo crear la carpeta de respaldos %1.")
-                      .arg(QDir::toNativeSeparators(Carpeta()));
-        return r;
-    }
-    limpiarRestos();
-    temporal = QDir(Carpeta()).filePath(
-        QStringLiteral(".restaurar-%1-%2.tmp")
-            .arg(::getpid())
-            .arg(sesion_.Ahora().toString(QLatin1String(kFormatoMomento))));
-    QFile::remove(temporal);
-    {
-        Nativa origen;
-        Nativa destino;
-        int rc = origen.abrir(archivo, SQLITE_OPEN_READONLY);
-        if (rc == SQLITE_OK) {
-            rc = destino.abrir(temporal, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-        }
-        if (rc == SQLITE_OK) {
-            rc = volcar(origen.db, destino.db);
-        }
-        if (rc != SQLITE_OK) {
-            r.error = describir(rc, destino.db ? destino.error() : origen.error(), temporal);
-        }
-    }
-    if (r.error.isEmpty()) {
-        // Una copia de una versión anterior se pone al día como al arrancar, aparte: la base en
-        // uso no se toca hasta tener la copia lista.
-        Sesion aparte;
-        aparte.mensajes = sesion_.mensajes;
-        aparte.reloj = sesion_.reloj;
-        try {
-            const int n = aparte.conexionLocal.Abrir(temporal, QString(), false, false);
-            if (n != 0) {
-                throw ErroresMotor::Error(n, temporal);
-            }
-            MigrarColumnas(aparte);
-            aparte.conexionLocal.Cerrar();
-        } catch (const ErrorBase& e) {
-            aparte.conexionLocal.Cerrar();
-            r.error = e.descripcion();
-        }
-    }
-    if (!r.error.isEmpty()) {
-        borrarPaso(temporal);
-    }
-    return r;
-}
-
-Resultado Respaldos::Restaurar(const QString& archivo) {
-    QString temporal;
-    Resultado r = prepararCopia(archivo, temporal);
-    if (!r.error.isEmpty()) {
-        return r;
-    }
-    // Primero la base actual: restaurar nunca pierde lo que había.
-    const Resultado antes = copiar(Motivo::Restauracion);
-    if (!antes.hecho) {
-        borrarPaso(temporal);
-        r.error =
-            QStringLiteral("No se restauró nada: no se pudo copiar antes la base actual.\r\n") +
-            antes.error;
-        return r;
-    }
-    const bool estabaAbierta = sesion_.conexionLocal.EstaAbierta();
-    sesion_.conexionLocal.Cerrar();
-    sesion_.conexionSistema.Cerrar();
-    {
-        // El vuelco toma la base entera (candado exclusivo) y es una sola transacción: otro
-        // programa que la tenga ocupada la hace esperar y, pasado el plazo, no se cambia nada.
-        Nativa origen;
-        Nativa destino;
-        int rc = origen.abrir(temporal, SQLITE_OPEN_READONLY);
-        if (rc == SQLITE_OK) {
-            rc = destino.abrir(sesion_.RutaLocal(), SQLITE_OPEN_READWRITE);
-        }
-        if (rc == SQLITE_OK) {
-            destino.ejecutar("PRAGMA journal_mode=DELETE");
-            destino.ejecutar("PRAGMA synchronous=FULL");
-            rc = volcar(origen.db, destino.db);
-        }
-        if (rc != SQLITE_OK) {
-            const int primario = rc & 0xff;
-            r.error =
-                primario == SQLITE_BUSY || primario == SQLITE_LOCKED
-                    ? ErroresMotor::Descripcion(ErroresMotor::ArchivoEnUso, sesion_.RutaLocal())
-                    : describir(rc, destino.error(), sesion_.RutaLocal());
-        }
-    }
-    borrarPaso(temporal);
-    Rotar();
-    if (estabaAbierta) {
-        try {
-            AbrirBases(sesion_, false, false);
-        } catch (const ErrorBase& e) {
-            r.error += (r.error.isEmpty() ? QString() : QStringLiteral("\r\n")) + e.descripcion();
-        }
-    }
-    r.hecho = r.error.isEmpty();
-    r.ruta = antes.ruta;
-    return r;
-}
-
-Resultado Respaldos::RestaurarDanada(const QString& archivo) {
-    QString temporal;
-    Resultado r = prepararCopia(archivo, temporal);
-    if (!r.error.isEmpty()) {
-        return r;
-    }
-    sesion_.conexionLocal.Cerrar();
-    // La base dañada no se pierde: queda aparte, con un nombre que no se lista como copia.
-    const QString aparte = QDir(Carpeta()).filePath(
-        QStringLiteral("Calix_%1_danada.mdb.danada")
-            .arg(sesion_.Ahora().toString(QLatin1String(kFormatoMomento))));
-    const QString local = sesion_.RutaLocal();
-    const QString diario = local + QStringLiteral("-journal");
-    if (QFileInfo::exists(local) && !QFile::rename(local, aparte)) {
-        QFile::remove(temporal);
-        r.error = QStringLiteral("No se pudo apartar la base dañada %1.")
-                      .arg(QDir::toNativeSeparators(local));
-        return r;
-    }
-    // Un diario de la base dañada no debe aplicarse a la copia que la reemplaza.
-    if (QFileInfo::exists(diario)) {
-        QFile::rename(diario, aparte + QStringLiteral("-journal"));
-        QFile::remove(diario);
-    }
-    if (!QFile::rename(temporal, local)) {
-        QFile::rename(aparte, local);
-        QFile::remove(temporal);
-        r.error = QStringLiteral("No se pudo poner la copia en lugar de %1.")
-                      .arg(QDir::toNativeSeparators(local));
-        return r;
-    }
-    sincronizarCarpeta(sesion_.carpetaAplicacion);
-    r.hecho = true;
-    r.ruta = aparte;
-    return r;
 }
 
 }  // namespace respaldo

@@ -1,0 +1,74 @@
+#include "backup/CopiaNativa.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "data/GeneraBase.h"
+#include "services/ErroresMotor.h"
+
+namespace respaldo {
+
+// Copia página por página con la API de respaldo del motor, de una vez: el origen queda
+// leído con su candado compartido, el destino escrito en su propia transacción.
+int volcar(sqlite3* origen, sqlite3* destino) {
+    sqlite3_backup* copia = sqlite3_backup_init(destino, "main", origen, "main");
+    if (!copia) {
+        return sqlite3_extended_errcode(destino);
+    }
+    const int paso = sqlite3_backup_step(copia, -1);
+    const int fin = sqlite3_backup_finish(copia);
+    return paso == SQLITE_DONE ? fin : paso;
+}
+
+QString describir(int codigo, const QString& texto, const QString& ruta) {
+    const int primario = codigo & 0xff;
+    const QFileInfo carpeta(QFileInfo(ruta).absolutePath());
+    if ((primario == SQLITE_CANTOPEN || primario == SQLITE_READONLY) && !carpeta.isWritable()) {
+        return QStringLiteral(
+                   "No se puede hacer la copia de respaldo: el disco o la carpeta %1 "
+                   "es de sólo lectura.")
+            .arg(QDir::toNativeSeparators(carpeta.absoluteFilePath()));
+    }
+    if (primario == SQLITE_FULL || codigo == SQLITE_IOERR_WRITE || codigo == SQLITE_IOERR_FSYNC ||
+        codigo == SQLITE_IOERR_TRUNCATE) {
+        return QStringLiteral("No hay espacio en el disco para la copia de respaldo en %1.")
+            .arg(QDir::toNativeSeparators(QFileInfo(ruta).absolutePath()));
+    }
+    return ErroresMotor::DeSqlite(codigo, texto, ruta).descripcion();
+}
+
+void sincronizarCarpeta(const QString& carpeta) {
+    const int fd = ::open(QFile::encodeName(carpeta).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool tieneTablasCalix(const Nativa& base) {
+    for (const TablaDef& tabla : EsquemaLocal()) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(base.db,
+                           "SELECT count(*) FROM sqlite_master WHERE type='table' AND name=? "
+                           "COLLATE NOCASE",
+                           -1, &st, nullptr);
+        const QByteArray nombre = tabla.nombre.toUtf8();
+        sqlite3_bind_text(st, 1, nombre.constData(), -1, SQLITE_TRANSIENT);
+        const bool hay = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) > 0;
+        sqlite3_finalize(st);
+        if (!hay) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void borrarPaso(const QString& temporal) {
+    QFile::remove(temporal);
+    QFile::remove(temporal + QStringLiteral("-journal"));
+}
+
+}  // namespace respaldo
