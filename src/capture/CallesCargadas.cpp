@@ -11,8 +11,7 @@ namespace captura {
 
 QString ConsultaCallesParecidas() {
     // Se arma una vez: se pide con cada tecla. Sin sumar las formas de una misma clave (una
-    // función de ventana triplicaba el tiempo con una sola letra escrita). La calle escrita
-    // entera va primero: si no, Tab completaría "Mitre" como una "Mitre Bis" más usada.
+    // función de ventana triplicaba el tiempo con una sola letra escrita).
     static const QString sql = [] {
         const QString clave = ExpresionClaveCalle(QStringLiteral("par_Calle"));
         return QStringLiteral(
@@ -20,8 +19,8 @@ QString ConsultaCallesParecidas() {
                    "par_Pdo=? AND ") +
                QLatin1String(kCallesCargadas) +
                QStringLiteral(
-                   " AND %1>=? AND %1<? GROUP BY %1, par_Calle ORDER BY %1=? DESC, veces DESC, "
-                   "%1, par_Calle LIMIT ?")
+                   " AND %1>=? AND %1<? GROUP BY %1, par_Calle ORDER BY veces DESC, %1, "
+                   "par_Calle LIMIT ?")
                    .arg(clave);
     }();
     return sql;
@@ -39,11 +38,29 @@ QStringList CallesParecidas(Sesion& sesion, qint32 partido, const QString& comie
     hasta.back() = QChar(hasta.back().unicode() + 1);
     bool cuitValido = false;
     const qint64 cuit = sesion.cuitActual.toLongLong(&cuitValido);
-    auto filas = sesion.conexionLocal.AbrirConsulta(
-        ConsultaCallesParecidas(), CBaseDatos::Instantanea,
-        {cuitValido ? QVariant(cuit) : QVariant(), partido, desde, hasta, desde, limite});
-    for (filas->MoverPrimero(); !filas->Fin(); filas->MoverSiguiente()) {
-        calles << filas->Valor(0).toString();
+    const auto leer = [&](const QString& hastaClave) {
+        QStringList leidas;
+        auto filas = sesion.conexionLocal.AbrirConsulta(
+            ConsultaCallesParecidas(), CBaseDatos::Instantanea,
+            {cuitValido ? QVariant(cuit) : QVariant(), partido, desde, hastaClave, limite});
+        for (filas->MoverPrimero(); !filas->Fin(); filas->MoverSiguiente()) {
+            leidas << filas->Valor(0).toString();
+        }
+        return leidas;
+    };
+    calles = leer(hasta);
+    // La calle escrita entera va primero: si no, Tab completaría "Mitre" como una "Mitre Bis"
+    // más usada. Se busca aparte (sólo su clave, un tramo mínimo del índice) y nada más cuando
+    // no encabeza ya la lista: ordenar todo el comienzo por ella costaba en cada tecla.
+    if (!calles.isEmpty() && ClaveCalle(calles.first()) != desde) {
+        const QStringList exactas = leer(desde + QChar(1));
+        for (qsizetype i = exactas.size() - 1; i >= 0; --i) {
+            calles.removeAll(exactas[i]);
+            calles.prepend(exactas[i]);
+        }
+        while (calles.size() > limite) {
+            calles.removeLast();
+        }
     }
     return calles;
 }

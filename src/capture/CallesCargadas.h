@@ -21,7 +21,7 @@ QStringList CallesParecidas(Sesion& sesion, qint32 partido, const QString& comie
                             int limite = kCallesOfrecidas);
 
 // La consulta de CallesParecidas; parámetros: cuit, partido, clave desde, clave hasta (excluida)
-// clave exacta y límite.
+// y límite.
 QString ConsultaCallesParecidas();
 
 }  // namespace captura

@@ -127,7 +127,7 @@ void tst_callesCargadas::usaElIndice() {
     const QString plan =
         PlanDeConsulta(e_.sesion().conexionLocal, ConsultaCallesParecidas(),
                        {e_.sesion().cuitActual.toLongLong(), 55, QStringLiteral("sa"),
-                        QStringLiteral("sb"), QStringLiteral("sa"), kCallesOfrecidas})
+                        QStringLiteral("sb"), kCallesOfrecidas})
             .join(QLatin1Char('\n'));
     QVERIFY2(plan.contains(QLatin1String("COVERING INDEX Parcelas_Calles")), qPrintable(plan));
     QVERIFY2(!plan.contains(QLatin1String("SCAN Parcelas")), qPrintable(plan));
