@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "SesionMedicion.h"
 #include "capture/CapturaParcela.h"
 #include "capture/ListadoParcelas.h"
 #include "data/Sesion.h"
@@ -137,9 +138,7 @@ class Medidor {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    MedirSinPantalla();
     QApplication app(argc, argv);
     const QStringList a = app.arguments();
     if (a.size() != 4) {
@@ -148,10 +147,7 @@ int main(int argc, char** argv) {
     }
     Sesion s(a[1]);
     try {
-        AbrirBases(s, false, false);
-        s.cuitActual = a[2];
-        s.numeroActual = a[3].toInt();
-        s.condicionActual = ArmarCondicion(s);
+        AbrirLoteMedicion(s, a[2], a[3]);
         Medidor medidor({&s.conexionLocal, &s.conexionSistema});
         const captura::ConsultaListado listado = captura::Listado(s, {});
         ModeloVentana m(s.conexionLocal);

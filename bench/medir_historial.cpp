@@ -19,6 +19,7 @@
 #include <functional>
 #include <vector>
 
+#include "SesionMedicion.h"
 #include "capture/CapturaParcela.h"
 #include "data/Sesion.h"
 #include "data/general.h"
@@ -140,8 +141,7 @@ int ventana(Sesion& s) {
              v.cboOperador()->setCurrentIndex(v.cboOperador()->findText(operador));
          }},
         {"lote_tipo_noubicada", false, [](frmHistorial& v) { v.cboTipo()->setCurrentIndex(2); }},
-        {"lote_tipo_importacion", false,
-         [](frmHistorial& v) { v.cboTipo()->setCurrentIndex(4); }},
+        {"lote_tipo_importacion", false, [](frmHistorial& v) { v.cboTipo()->setCurrentIndex(4); }},
         {"lote_dia_primero", false,
          [&](frmHistorial& v) {
              v.dtpDia()->setDate(s.Ahora().date().addDays(-90));
@@ -182,9 +182,7 @@ int ventana(Sesion& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    MedirSinPantalla();
     QApplication app(argc, argv);
     const QStringList a = app.arguments();
     if (a.size() < 5) {
@@ -193,10 +191,7 @@ int main(int argc, char** argv) {
     }
     Sesion s(a[2]);
     try {
-        AbrirBases(s, false, false);
-        s.cuitActual = a[3];
-        s.numeroActual = a[4].toInt();
-        s.condicionActual = ArmarCondicion(s);
+        AbrirLoteMedicion(s, a[3], a[4]);
         s.operador = QStringLiteral("medicion");
         if (a[1] == QLatin1String("guardar")) {
             return guardar(s, a.value(5, QStringLiteral("300")).toInt());

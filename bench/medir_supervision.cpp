@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "SesionMedicion.h"
 #include "capture/CapturaParcela.h"
 #include "data/Sesion.h"
 #include "data/general.h"
@@ -25,9 +26,7 @@ double mediana(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    MedirSinPantalla();
     QApplication app(argc, argv);
     const QStringList a = app.arguments();
     if (a.size() != 4) {
@@ -36,10 +35,7 @@ int main(int argc, char** argv) {
     }
     Sesion s(a[1]);
     try {
-        AbrirBases(s, false, false);
-        s.cuitActual = a[2];
-        s.numeroActual = a[3].toInt();
-        s.condicionActual = ArmarCondicion(s);
+        AbrirLoteMedicion(s, a[2], a[3]);
 
         // La ventana: desde que se pide hasta que está pintada.
         std::vector<double> ventana;
