@@ -206,7 +206,18 @@ void Respaldos::limpiarRestos() const {
     }
 }
 
+QString TextoCopiaEnServidor() {
+    return QStringLiteral(
+        "La base de datos está en un servidor PostgreSQL: sus copias de respaldo las hace quien "
+        "administra el servidor (pg_dump), no Calix.");
+}
+
 Resultado Respaldos::Tomar(Motivo motivo) {
+    if (sesion_.EnServidor()) {
+        Resultado r;
+        r.error = TextoCopiaEnServidor();
+        return r;
+    }
     Resultado r = copiar(motivo);
     if (r.hecho) {
         Rotar();
@@ -421,7 +432,7 @@ QStringList Respaldos::Rotar() {
 
 Previa Respaldos::AntesDeOperar(Motivo motivo) {
     Previa previa;
-    if (!sesion_.respaldarAntes) {
+    if (!sesion_.respaldarAntes || sesion_.EnServidor()) {
         return previa;
     }
     Pendiente p;
@@ -486,8 +497,8 @@ Resultado Previa::Terminar() {
 }
 
 void Respaldos::AlArrancar() {
-    // Una base recién creada no tiene nada que guardar.
-    if (sesion_.baseNueva) {
+    // Una base recién creada no tiene nada que guardar; la del servidor la copia el servidor.
+    if (sesion_.baseNueva || sesion_.EnServidor()) {
         return;
     }
     const QDate hoy = sesion_.Ahora().date();
@@ -509,7 +520,7 @@ bool Respaldos::HayCambiosSinCopia() const {
 }
 
 void Respaldos::AlCerrar() {
-    if (!HayCambiosSinCopia()) {
+    if (sesion_.EnServidor() || !HayCambiosSinCopia()) {
         return;
     }
     const Resultado r = Tomar(Motivo::Cierre);

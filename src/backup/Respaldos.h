@@ -136,6 +136,9 @@ class Respaldos {
     Sesion& sesion_;
 };
 
+// Por qué no hay copias cuando la base está en un servidor.
+QString TextoCopiaEnServidor();
+
 // Contador de cambios que el motor guarda en la cabecera del archivo; -1 si no se puede leer.
 qint64 ContadorCambios(const QString& ruta);
 

@@ -106,6 +106,11 @@ Resultado Respaldos::prepararCopia(const QString& archivo, QString& temporal) {
 }
 
 Resultado Respaldos::Restaurar(const QString& archivo) {
+    if (sesion_.EnServidor()) {
+        Resultado r;
+        r.error = TextoCopiaEnServidor();
+        return r;
+    }
     QString temporal;
     Resultado r = prepararCopia(archivo, temporal);
     if (!r.error.isEmpty()) {

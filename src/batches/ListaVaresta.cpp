@@ -129,13 +129,15 @@ TotalesVaresta CalcularTotales(Sesion& sesion) {
     // millón de parcelas baja de 1,4 s a 0,55 s, y cada elección de lote la recalcula.
     // Los totales son los mismos: una comparación con NULL no suma, como no cuenta en un WHERE.
     auto registros = sesion.conexionLocal.AbrirConsulta(
+        // CASE y no la suma de la comparación: el servidor no suma valores lógicos.
         QStringLiteral("SELECT count(*), "
-                       "sum(par_Cargado=True And par_NoUbicada=False), "
-                       "sum(par_Cargado=False), "
-                       "sum(par_Enviado=True), "
-                       "count(DISTINCT par_Pdo) + ifnull(max(par_Pdo IS NULL), 0), "
-                       "sum(par_NoUbicada=True), "
-                       "sum(par_Enviado=False And par_Cargado=True) "
+                       "sum(CASE WHEN par_Cargado=True And par_NoUbicada=False THEN 1 ELSE 0 END), "
+                       "sum(CASE WHEN par_Cargado=False THEN 1 ELSE 0 END), "
+                       "sum(CASE WHEN par_Enviado=True THEN 1 ELSE 0 END), "
+                       "count(DISTINCT par_Pdo) + "
+                       "ifnull(max(CASE WHEN par_Pdo IS NULL THEN 1 ELSE 0 END), 0), "
+                       "sum(CASE WHEN par_NoUbicada=True THEN 1 ELSE 0 END), "
+                       "sum(CASE WHEN par_Enviado=False And par_Cargado=True THEN 1 ELSE 0 END) "
                        "FROM Parcelas WHERE ") +
             sesion.condicionActual,
         CBaseDatos::Instantanea);
@@ -169,8 +171,10 @@ QString ImagenDetalle(Sesion& sesion) {
 QList<GeneracionInformada> GeneracionesInformadas(Sesion& sesion) {
     QList<GeneracionInformada> lista;
     auto registros = sesion.conexionLocal.AbrirConsulta(
-        QStringLiteral("SELECT DISTINCT par_FecEnvio, strftime('%Y%m%d %H:%M:%S', par_FecEnvio) "
-                       "AS Clave FROM Parcelas WHERE cuit=? AND numero=? AND par_Enviado=TRUE "
+        // La clave AAAAMMDD HH:MM:SS sale del texto de la fecha, igual en los dos motores.
+        QStringLiteral("SELECT DISTINCT par_FecEnvio, replace(substr(par_FecEnvio, 1, 10), '-', "
+                       "'') || substr(par_FecEnvio, 11) AS Clave FROM Parcelas WHERE cuit=? AND "
+                       "numero=? AND par_Enviado=TRUE "
                        "ORDER BY par_FecEnvio"),
         CBaseDatos::Instantanea, {sesion.cuitActual.toLongLong(), sesion.numeroActual});
     for (registros->MoverPrimero(); !registros->Fin(); registros->MoverSiguiente()) {

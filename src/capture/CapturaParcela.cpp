@@ -2,6 +2,9 @@
 
 #include <limits>
 
+#include "capture/FilaParcela.h"
+#include "capture/ReservaParcela.h"
+#include "data/CandadoLote.h"
 #include "data/Sesion.h"
 #include "data/general.h"
 #include "history/Historial.h"
@@ -126,11 +129,6 @@ int siNo(bool v) {
     return v ? 1 : 0;
 }
 
-// Lo que dejó cambiado la última sentencia de la conexión.
-qint64 filasCambiadas(CBaseDatos& base) {
-    return base.Escalar(QStringLiteral("SELECT changes()")).toLongLong();
-}
-
 // Consulta de las localidades del partido; el criterio de más va antes del orden.
 QString consultaLocalidades(qint32 partido, const QString& criterio) {
     return QStringLiteral(
@@ -211,6 +209,9 @@ void GuardarParcela(Sesion& sesion, qint64 id, const QVariantMap& leida,
     // El candado de escritura se toma antes de mirar la fila: entre la comparación y la
     // escritura nadie más puede cambiarla.
     Transaccion transaccion(base);
+    // En el servidor: el lote no se está generando ni importando, y la fila queda tomada.
+    TomarLote(base, sesion.cuitActual.toLongLong(), sesion.numeroActual, UsoLote::Compartido);
+    BloquearFila(sesion, id);
     const QVariantMap actual = LeerParcela(sesion, id);
     if (!mismaFila(leida, actual)) {
         throw ErrorBase(ErroresMotor::CambioAjeno, kParcelaCambiada);
@@ -229,15 +230,17 @@ void GuardarParcela(Sesion& sesion, qint64 id, const QVariantMap& leida,
                             domicilio.codigoLocalidad,
                             TextoFechaMotor(hoy)};
     parametros << ClaveFila(sesion, id);
-    base.Ejecutar(QStringLiteral("UPDATE Parcelas SET par_Nomen=?, par_EstBa=?, par_EstEd=?, "
-                                 "par_EstEC=?, par_Actividad=?, par_Calle=?, par_Nro=?, "
-                                 "par_Medio=?, par_Localidad=?, par_CodPo=?, par_CodLoc=?, "
-                                 "par_Fecha=?, par_Cargado=1, par_NoUbicada=0") +
-                      kDondeFila,
-                  parametros);
-    if (filasCambiadas(base) != 1) {
+    if (base.EjecutarContando(
+            QStringLiteral("UPDATE Parcelas SET par_Nomen=?, par_EstBa=?, par_EstEd=?, "
+                           "par_EstEC=?, par_Actividad=?, par_Calle=?, par_Nro=?, "
+                           "par_Medio=?, par_Localidad=?, par_CodPo=?, par_CodLoc=?, "
+                           "par_Fecha=?, par_Cargado=1, par_NoUbicada=0") +
+                kDondeFila,
+            parametros) != 1) {
         throw ErrorBase(ErroresMotor::CambioAjeno, kParcelaCambiada);
     }
+    // La reserva de "Mod" termina con el guardado, en la misma transacción.
+    CerrarReserva(sesion, id);
     // El historial en la misma transacción: el cambio y su registro quedan juntos o ninguno.
     historial::AnotarParcela(sesion, historial::Tipo::Captura, actual, LeerParcela(sesion, id));
     supervision::AnotarGuardado(sesion, actual);
@@ -248,9 +251,11 @@ void MarcarNoUbicada(Sesion& sesion, qint64 id) {
     CBaseDatos& base = sesion.conexionLocal;
     Transaccion transaccion(base);
     const QVariantMap antes = LeerParcela(sesion, id);
-    base.Ejecutar(QStringLiteral("UPDATE Parcelas SET par_Cargado=1, par_NoUbicada=1") + kDondeFila,
-                  ClaveFila(sesion, id));
-    if (filasCambiadas(base) != 1) {
+    TomarLote(base, sesion.cuitActual.toLongLong(), sesion.numeroActual, UsoLote::Compartido);
+    CerrarReserva(sesion, id);
+    if (base.EjecutarContando(
+            QStringLiteral("UPDATE Parcelas SET par_Cargado=1, par_NoUbicada=1") + kDondeFila,
+            ClaveFila(sesion, id)) != 1) {
         throw ErrorBase(ErroresMotor::CambioAjeno, kParcelaCambiada);
     }
     historial::AnotarParcela(sesion, historial::Tipo::NoUbicada, antes, LeerParcela(sesion, id));

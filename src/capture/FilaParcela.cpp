@@ -16,6 +16,14 @@ QVariantList ClaveFila(const Sesion& sesion, qint64 id) {
     return {id, sesion.cuitActual.toLongLong(), sesion.numeroActual};
 }
 
+void BloquearFila(Sesion& sesion, qint64 id) {
+    if (sesion.conexionLocal.EsServidor()) {
+        sesion.conexionLocal.Escalar(QStringLiteral("SELECT rowid FROM Parcelas") + kDondeFila +
+                                         QStringLiteral(" FOR UPDATE"),
+                                     ClaveFila(sesion, id));
+    }
+}
+
 QVariantMap LeerParcela(Sesion& sesion, qint64 id) {
     auto registros =
         sesion.conexionLocal.AbrirConsulta(QStringLiteral("SELECT * FROM Parcelas") + kDondeFila,

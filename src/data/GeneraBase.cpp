@@ -93,6 +93,27 @@ const TablaDef& TablaGeneracionEnCurso() {
     return tabla;
 }
 
+const TablaDef& TablaReservaParcela() {
+    static const TablaDef tabla{
+        QStringLiteral("ReservaParcela"),
+        {{QStringLiteral("cuit"), TipoCampo::Doble, 0, true},
+         {QStringLiteral("numero"), TipoCampo::EnteroLargo, 0, true},
+         {QStringLiteral("par_Planilla"), TipoCampo::EnteroLargo},
+         {QStringLiteral("par_Pdo"), TipoCampo::EnteroLargo},
+         {QStringLiteral("par_Pda"), TipoCampo::EnteroLargo},
+         {QStringLiteral("par_ParN"), TipoCampo::EnteroLargo},
+         {QStringLiteral("operador"), TipoCampo::Texto, 64},
+         {QStringLiteral("equipo"), TipoCampo::Texto, 255},
+         // La sesión del programa que la tiene (un operador puede tener
+         // dos ventanas o dos puestos).
+         {QStringLiteral("sesion"), TipoCampo::Texto, 64},
+         // Hasta cuándo vale, en milisegundos UTC.
+         {QStringLiteral("vence"), TipoCampo::Doble}},
+        {QStringLiteral("cuit"), QStringLiteral("numero"), QStringLiteral("par_Planilla"),
+         QStringLiteral("par_Pdo"), QStringLiteral("par_Pda"), QStringLiteral("par_ParN")}};
+    return tabla;
+}
+
 const QList<TablaDef>& EsquemaLocal() {
     static const QList<TablaDef> esquema{crearVaresta(), crearImportacion(), crearParcelas()};
     return esquema;
@@ -147,13 +168,70 @@ const QList<IndiceDef>& IndicesLocales() {
     return indices;
 }
 
-QString SentenciaCrearIndice(const IndiceDef& indice) {
+QString SentenciaCrearIndice(const IndiceDef& indice, Motor motor) {
+    QStringList campos = indice.campos;
+    if (motor == Motor::PostgreSQL) {
+        // El servidor pide paréntesis alrededor de una expresión (la clave de la calle).
+        for (QString& c : campos) {
+            if (c.contains(QLatin1Char('('))) {
+                c = QLatin1Char('(') + c + QLatin1Char(')');
+            }
+        }
+    }
     return QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-               .arg(indice.nombre, indice.tabla, indice.campos.join(QStringLiteral(", "))) +
+               .arg(indice.nombre, indice.tabla, campos.join(QStringLiteral(", "))) +
            (indice.condicion.isEmpty() ? QString() : QStringLiteral(" WHERE ") + indice.condicion);
 }
 
-QString DefinicionColumna(const CampoDef& campo, bool conDefecto, bool enClave) {
+namespace {
+
+QString definicionServidor(const CampoDef& campo, bool conDefecto, bool enClave) {
+    const QString& n = campo.nombre;
+    QString sql = n + QLatin1Char(' ');
+    switch (campo.tipo) {
+        case TipoCampo::Doble:
+            sql += QStringLiteral("double precision");
+            break;
+        case TipoCampo::Entero:
+            sql += QStringLiteral("bigint CONSTRAINT rango_%1 CHECK (%1 BETWEEN -32768 AND 32767)")
+                       .arg(n);
+            break;
+        case TipoCampo::EnteroLargo:
+            sql += QStringLiteral(
+                       "bigint CONSTRAINT rango_%1 CHECK (%1 BETWEEN -2147483648 AND 2147483647)")
+                       .arg(n);
+            break;
+        case TipoCampo::SiNo:
+            return sql + QStringLiteral(
+                             "smallint NOT NULL DEFAULT 0 CONSTRAINT sino_%1 CHECK (%1 "
+                             "IN (0, 1))")
+                             .arg(n);
+        case TipoCampo::FechaHora:
+            sql += QStringLiteral("text CONSTRAINT fecha_%1 CHECK (calix_fecha(%1))").arg(n);
+            break;
+        case TipoCampo::Texto:
+            sql += QStringLiteral("text CONSTRAINT largo_%1 CHECK (length(%1) <= %2)")
+                       .arg(n)
+                       .arg(campo.largo);
+            break;
+    }
+    const bool numerico = campo.tipo == TipoCampo::Doble || campo.tipo == TipoCampo::Entero ||
+                          campo.tipo == TipoCampo::EnteroLargo;
+    if (conDefecto && numerico) {
+        sql += QStringLiteral(" DEFAULT 0");
+    }
+    if (campo.requerido || enClave) {
+        sql += QStringLiteral(" NOT NULL");
+    }
+    return sql;
+}
+
+}  // namespace
+
+QString DefinicionColumna(const CampoDef& campo, bool conDefecto, bool enClave, Motor motor) {
+    if (motor == Motor::PostgreSQL) {
+        return definicionServidor(campo, conDefecto, enClave);
+    }
     const QString& n = campo.nombre;
     QString sql = n + QLatin1Char(' ');
     // Los nombres de restricción (rango_, largo_, sino_, fecha_) dicen qué error del motor dar.
@@ -196,17 +274,28 @@ QString DefinicionColumna(const CampoDef& campo, bool conDefecto, bool enClave) 
     return sql;
 }
 
-QString SentenciaCrearTabla(const TablaDef& tabla) {
+QString SentenciaCrearTabla(const TablaDef& tabla, Motor motor) {
+    const bool servidor = motor == Motor::PostgreSQL;
     QStringList partes;
     for (const auto& c : tabla.campos) {
-        partes << DefinicionColumna(c, true, tabla.clave.contains(c.nombre));
+        partes << DefinicionColumna(c, true, tabla.clave.contains(c.nombre), motor);
+    }
+    if (servidor) {
+        partes << QStringLiteral(
+                      "rowid bigint GENERATED BY DEFAULT AS IDENTITY CONSTRAINT "
+                      "%1_rowid UNIQUE")
+                      .arg(tabla.nombre);
     }
     if (!tabla.clave.isEmpty()) {
-        partes << QStringLiteral("CONSTRAINT PrimaryKey PRIMARY KEY (%1)")
-                      .arg(tabla.clave.join(QStringLiteral(", ")));
+        // En el servidor el nombre de la clave es el de su índice, único en toda la base.
+        partes << QStringLiteral("CONSTRAINT %1PrimaryKey PRIMARY KEY (%2)")
+                      .arg(servidor ? tabla.nombre + QLatin1Char('_') : QString(),
+                           tabla.clave.join(QStringLiteral(", ")));
     }
-    return QStringLiteral("CREATE TABLE %1 (\n  %2\n) STRICT")
-        .arg(tabla.nombre, partes.join(QStringLiteral(",\n  ")));
+    return QStringLiteral("CREATE TABLE %1%2 (\n  %3\n)%4")
+        .arg(servidor ? QStringLiteral("IF NOT EXISTS ") : QString(), tabla.nombre,
+             partes.join(QStringLiteral(",\n  ")),
+             servidor ? QString() : QStringLiteral(" STRICT"));
 }
 
 void CrearBaseLocal(const QString& ruta) {
@@ -223,6 +312,8 @@ void CrearBaseLocal(const QString& ruta) {
         for (const TablaDef& t : supervision::TablasSupervision()) {
             base.Ejecutar(SentenciaCrearTabla(t));
         }
+        // Las reservas de "Mod" de la carga.
+        base.Ejecutar(SentenciaCrearTabla(TablaReservaParcela()));
         for (const auto& i : IndicesLocales()) {
             base.Ejecutar(SentenciaCrearIndice(i));
         }

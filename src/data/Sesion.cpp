@@ -1,7 +1,10 @@
 #include "data/Sesion.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QRandomGenerator>
 #include <QSettings>
+#include <QSysInfo>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -26,10 +29,28 @@ QString nombreUsuarioSistema() {
 
 Sesion::Sesion(QString carpeta) : carpetaAplicacion(std::move(carpeta)), reloj(&relojSistema_) {
     operador = nombreUsuarioSistema();
+    equipo = QSysInfo::machineHostName();
+    idSesion = QStringLiteral("%1-%2-%3")
+                   .arg(equipo.left(30))
+                   .arg(QCoreApplication::applicationPid())
+                   .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     if (!carpetaAplicacion.isEmpty()) {
         // El texto de acceso es una configuración de la aplicación, no un valor del código.
         QSettings config(Ruta(QStringLiteral("Calix.ini")), QSettings::IniFormat);
         textoAcceso = config.value(QStringLiteral("BaseDatos/acceso")).toString();
+        const QString motor =
+            config.value(QStringLiteral("BaseDatos/motor")).toString().trimmed().toLower();
+        if (motor == QLatin1String("postgresql")) {
+            motorLocal = Motor::PostgreSQL;
+        } else if (!motor.isEmpty() && motor != QLatin1String("sqlite")) {
+            motorDesconocido = motor;
+        }
+        servidor.servidor = config.value(QStringLiteral("BaseDatos/servidor")).toString();
+        servidor.puerto = config.value(QStringLiteral("BaseDatos/puerto"), 5432).toInt();
+        servidor.base = config.value(QStringLiteral("BaseDatos/base")).toString();
+        servidor.usuario = config.value(QStringLiteral("BaseDatos/usuario")).toString();
+        servidor.servicio = config.value(QStringLiteral("BaseDatos/servicio")).toString();
+        servidor.modoSsl = config.value(QStringLiteral("BaseDatos/sslmode")).toString();
     }
 }
 

@@ -16,9 +16,20 @@ class Sesion {
     // Carpeta de la aplicación: allí están Calix.mdb, Sistema.mdb, ayuda/ e InconImport.txt.
     QString carpetaAplicacion;
     QString textoAcceso;
+    // Motor de la base local (Calix.ini [BaseDatos] motor=): el archivo Calix.mdb o un servidor
+    // PostgreSQL de la oficina con los datos de servidor.
+    Motor motorLocal = Motor::SQLite;
+    ConexionServidor servidor;
+    bool EnServidor() const { return motorLocal == Motor::PostgreSQL; }
+    // Un valor de motor= que no se reconoce: el arranque lo dice y no sigue.
+    QString motorDesconocido;
     // Quien trabaja: el usuario del sistema que corre Calix o calix-cli (no hay contraseñas,
     // el ingreso a la máquina es la identidad). Las pruebas lo cambian para simular a otro.
     QString operador;
+    // El puesto (nombre del equipo) y una marca propia de esta ejecución: las reservas de "Mod"
+    // distinguen dos ventanas del mismo operador.
+    QString equipo;
+    QString idSesion;
 
     QString lineaComando;
     QString cuitActual;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "data/CandadoLote.h"
 #include "data/GeneraBase.h"
 #include "data/Sesion.h"
 #include "data/TablasHistorial.h"
@@ -26,6 +27,7 @@ bool BorrarPorCuitNumero(Sesion& sesion, const QString& cuit, qint32 numero) {
         }
         // Todo el lote se borra en una transacción: un fallo a mitad de camino no deja restos.
         Transaccion transaccion(base);
+        TomarLote(base, digitos.toLongLong(), numero, UsoLote::Exclusivo);
         const qint64 parcelas =
             base.Escalar(QStringLiteral("SELECT count(*) FROM Parcelas WHERE cuit=? AND numero=?"),
                          {digitos.toLongLong(), numero})
@@ -170,7 +172,32 @@ void comprobarSistema(CBaseDatos& sistema) {
     }
 }
 
+// En el servidor: la conexión, y que la base tenga el esquema (lo crea el primer arranque).
+void abrirServidor(Sesion& sesion) {
+    RegistrarNombresEsquema();
+    QString texto;
+    int numero = 0;
+    if (sesion.conexionLocal.AbrirServidor(sesion.servidor, &numero, &texto) != 0) {
+        throw ErrorBase(numero, texto);
+    }
+    for (const TablaDef& tabla : EsquemaLocal()) {
+        if (sesion.conexionLocal
+                .Escalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = "
+                                        "current_schema() AND tablename = lower(?)"),
+                         {tabla.nombre})
+                .toInt() == 0) {
+            throw ErrorBase(ErroresMotor::Danada,
+                            QStringLiteral("La base '%1' del servidor no tiene la tabla %2.")
+                                .arg(sesion.conexionLocal.Ruta(), tabla.nombre));
+        }
+    }
+}
+
 void abrirLocal(Sesion& sesion, bool exclusiva) {
+    if (sesion.EnServidor()) {
+        abrirServidor(sesion);
+        return;
+    }
     const QString ruta = sesion.RutaLocal();
     const int n = sesion.conexionLocal.Abrir(ruta, sesion.textoAcceso, exclusiva, false);
     if (n == ErroresMotor::Danada) {
@@ -208,8 +235,11 @@ bool AbrirBases(Sesion& sesion, bool exclusiva, bool manejarErrores) {
         if (!manejarErrores) {
             throw;
         }
-        if (e.numero() == ErroresMotor::AbiertaExclusiva ||
-            e.numero() == ErroresMotor::ArchivoEnUso) {
+        if (e.numero() == ErroresMotor::SinConexion) {
+            sesion.mensajes->MostrarError(e.descripcion() + QStringLiteral("\r\n") +
+                                          QStringLiteral("La aplicación se cerrará."));
+        } else if (e.numero() == ErroresMotor::AbiertaExclusiva ||
+                   e.numero() == ErroresMotor::ArchivoEnUso) {
             sesion.mensajes->MostrarInformacion(QStringLiteral(
                 "No se pudo iniciar el sistema porque otro usuario está utilizando la base de "
                 "datos. Posiblemente el sistema ya esté ejecutándose."));
@@ -330,6 +360,10 @@ void rehacerConSiNo(CBaseDatos& base, const TablaDef& tabla) {
 
 void MigrarColumnas(Sesion& sesion) {
     CBaseDatos& base = sesion.conexionLocal;
+    // En el servidor lo hizo ComprueboYCreoBase con el candado del esquema.
+    if (base.EsServidor()) {
+        return;
+    }
     const TablaDef& parcelas = TablaEsquema(QStringLiteral("Parcelas"));
     for (const QString& columna : ColumnasTardias()) {
         CTablaDef actual;
@@ -382,6 +416,12 @@ void MigrarColumnas(Sesion& sesion) {
             transaccion.Confirmar();
         }
     }
+    // Las reservas de "Mod": un archivo anterior no las tiene.
+    if (!existeTabla(base, TablaReservaParcela().nombre)) {
+        Transaccion transaccion(base);
+        base.Ejecutar(SentenciaCrearTabla(TablaReservaParcela()));
+        transaccion.Confirmar();
+    }
     // Un archivo de una versión anterior no tiene los índices del listado, o los tiene de otra
     // forma; con un millón de parcelas armarlos lleva unos segundos, una sola vez. Si están como
     // deben no se toma el candado de escritura, que puede tener otro programa.
@@ -410,7 +450,42 @@ void MigrarColumnas(Sesion& sesion) {
     }
 }
 
+namespace {
+
+// En el servidor la base la crea quien lo administra; Calix crea en ella lo que le falte del
+// esquema. Los errores de conexión nombran la clave de Calix.ini que hay que corregir.
+bool prepararServidor(Sesion& sesion) {
+    if (!sesion.motorDesconocido.isEmpty()) {
+        sesion.mensajes->MostrarError(
+            QStringLiteral("El motor '%1' de la sección [BaseDatos] de Calix.ini no se conoce: "
+                           "use motor=sqlite o motor=postgresql.")
+                .arg(sesion.motorDesconocido));
+        return false;
+    }
+    CBaseDatos base;
+    QString texto;
+    int numero = 0;
+    if (base.AbrirServidor(sesion.servidor, &numero, &texto) != 0) {
+        sesion.mensajes->MostrarError(texto);
+        return false;
+    }
+    try {
+        sesion.baseNueva = PrepararEsquemaServidor(base);
+    } catch (const ErrorBase& e) {
+        sesion.mensajes->MostrarError(
+            QStringLiteral("No se pudo preparar la base de datos %1.").arg(base.Ruta()) +
+            QStringLiteral("\r\n") + e.descripcion());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool ComprueboYCreoBase(Sesion& sesion) {
+    if (sesion.EnServidor() || !sesion.motorDesconocido.isEmpty()) {
+        return prepararServidor(sesion);
+    }
     const QString ruta = sesion.RutaLocal();
     if (QFileInfo::exists(ruta)) {
         sesion.baseNueva = false;

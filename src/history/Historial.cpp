@@ -50,8 +50,12 @@ bool mismoValor(const QVariant& a, const QVariant& b) {
     return a == b || a.toString() == b.toString();
 }
 
-qint64 ultimoId(CBaseDatos& base) {
-    return base.Escalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
+// El id del alta que la sentencia (un INSERT ... RETURNING id) acaba de hacer.
+qint64 altaConId(Sentencia& alta) {
+    alta.paso();
+    const qint64 id = alta.columna(0).toLongLong();
+    alta.reiniciar();
+    return id;
 }
 
 // El operador se guarda una vez por nombre; los eventos llevan su número.
@@ -62,10 +66,10 @@ qint64 numeroOperador(CBaseDatos& base, const QString& nombre) {
     if (id.paso()) {
         return id.columna(0).toLongLong();
     }
-    Sentencia alta(base, QStringLiteral("INSERT INTO HistorialOperadores (nombre) VALUES (?)"));
+    Sentencia alta(base, QStringLiteral("INSERT INTO HistorialOperadores (nombre) VALUES (?) "
+                                        "RETURNING id"));
     alta.texto(1, nombre);
-    alta.ejecutar();
-    return ultimoId(base);
+    return altaConId(alta);
 }
 
 qint64 milisegundos(const QDateTime& momento) {
@@ -184,7 +188,7 @@ qint64 AnotarParcela(Sesion& sesion, Tipo tipo, const QVariantMap& antes,
     const ClaveParcela clave = ClaveDeFila(despues.isEmpty() ? antes : despues);
     Sentencia evento(base, QStringLiteral("INSERT INTO HistorialEventos (entidad, lote, planilla, "
                                           "partido, partida, parcela, operador, instante, tipo, "
-                                          "referencia) VALUES (?,?,?,?,?,?,?,?,?,?)"));
+                                          "referencia) VALUES (?,?,?,?,?,?,?,?,?,?) RETURNING id"));
     evento.entero(1, sesion.cuitActual.toLongLong());
     evento.entero(2, sesion.numeroActual);
     evento.entero(3, clave.planilla);
@@ -195,8 +199,7 @@ qint64 AnotarParcela(Sesion& sesion, Tipo tipo, const QVariantMap& antes,
     evento.entero(8, milisegundos(sesion.Instante()));
     evento.entero(9, static_cast<int>(tipo));
     evento.valor(10, referencia ? QVariant(referencia) : QVariant());
-    evento.ejecutar();
-    const qint64 id = ultimoId(base);
+    const qint64 id = altaConId(evento);
     Sentencia cambio(base, QStringLiteral("INSERT INTO HistorialCambios (evento, columna, antes, "
                                           "despues) VALUES (?,?,?,?)"));
     for (int i : cambiadas) {
@@ -214,7 +217,7 @@ qint64 AnotarLote(Sesion& sesion, qint64 cuit, qint32 lote, Tipo tipo, qint64 ca
     CBaseDatos& base = sesion.conexionLocal;
     Sentencia evento(base, QStringLiteral("INSERT INTO HistorialEventos (entidad, lote, operador, "
                                           "instante, tipo, cantidad, detalle) VALUES "
-                                          "(?,?,?,?,?,?,?)"));
+                                          "(?,?,?,?,?,?,?) RETURNING id"));
     evento.entero(1, cuit);
     evento.entero(2, lote);
     evento.entero(3, numeroOperador(base, sesion.operador));
@@ -222,8 +225,7 @@ qint64 AnotarLote(Sesion& sesion, qint64 cuit, qint32 lote, Tipo tipo, qint64 ca
     evento.entero(5, static_cast<int>(tipo));
     evento.entero(6, cantidad);
     evento.texto(7, detalle);
-    evento.ejecutar();
-    return ultimoId(base);
+    return altaConId(evento);
 }
 
 void Recorrer(CBaseDatos& base, qint64 cuit, qint32 lote, const Filtro& filtro,

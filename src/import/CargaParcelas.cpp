@@ -1,13 +1,12 @@
 #include "import/CargaParcelas.h"
 
-#include <sqlite3.h>
-
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QIODevice>
 #include <array>
 #include <memory>
 
+#include "data/CandadoLote.h"
 #include "data/Sesion.h"
 #include "history/Historial.h"
 #include "import/Corrida.h"
@@ -16,6 +15,7 @@
 #include "import/LectorLineas.h"
 #include "import/Valores.h"
 #include "services/CFormulario.h"
+#include "services/CopiaServidor.h"
 #include "services/Transaccion.h"
 
 namespace {
@@ -29,7 +29,7 @@ QString letraOBlanco(const QString& columna) {
     return QStringLiteral("iif(ifnull(%1,'')='',' ',%1)").arg(columna);
 }
 
-QString sentenciaInsercion() {
+QString sentenciaInsercion(Motor motor) {
     return QStringLiteral(
                "INSERT INTO Parcelas (cuit, numero, par_Planilla, par_Pdo, par_Pda, par_ParN, "
                "par_ParL, par_SubP, par_EstBa, par_EstEd, par_EstEC, par_Actividad, par_Nomen, "
@@ -38,7 +38,7 @@ QString sentenciaInsercion() {
                "par_Fecha, par_NoUbicada, par_Cargado, fechaImportacion) "
                "SELECT ?, ?, par_planilla, par_pdo, par_pda, par_parN, par_parL, par_subp, "
                "FALSE, FALSE, FALSE, FALSE, ") +
-           ExpresionNomenclatura() +
+           ExpresionNomenclatura(motor) +
            QStringLiteral(
                ", par_circ, par_secc, par_chaN, par_chaL, par_qtaN, par_qtaL, par_fraN, "
                "par_fraL, par_mzaN, par_mzaL, '', 0, FALSE, '', 0, NULL, FALSE, FALSE, ? "
@@ -50,9 +50,10 @@ bool falloDelDisco(const ErrorBase& e) {
     return e.numero() == 3026 || e.numero() == 3043;
 }
 
-// Tras un disco lleno o un error de E/S el motor puede haber deshecho la transacción entera.
+// Tras un disco lleno o un error de E/S el motor puede haber deshecho la transacción entera; en
+// el servidor, la conexión perdida.
 bool motorDeshizo(CBaseDatos& base) {
-    return sqlite3_get_autocommit(base.Nativo()) != 0;
+    return base.TransaccionPerdida();
 }
 
 qint64 contarParcelas(CBaseDatos& base) {
@@ -123,6 +124,103 @@ struct Lectura {
     bool cancelada = false;
 };
 
+// Los controles de una línea ya cortada: vacío si pasa, si no el texto del error.
+QString problemaDeLinea(const CamposLinea& corte) {
+    const auto& campos = corte.campos;
+    bool conPunto = false;
+    bool noNumerico = false;
+    for (size_t i = 0; i < campos.size(); ++i) {
+        conPunto = conPunto || campos[i].contains(QLatin1Char('.'));
+        noNumerico = noNumerico || (kCampoNumerico[i] && !EsNumerico(campos[i]));
+    }
+    if (conPunto) {
+        return QStringLiteral(
+            "- El separador decimal debe ser la coma, o hay algun punto en el archivo de "
+            "importación");
+    }
+    if (noNumerico) {
+        return QStringLiteral("- Existe un Campo que no es Numérico");
+    }
+    return {};
+}
+
+// En el servidor las líneas viajan por COPY a la tabla de paso de la sesión, en un punto de
+// guardado: un error del servidor la deja vacía y la corrida termina como con una línea mala.
+Lectura pasarPorCopia(Corrida& c, LectorLineas& lector, RegistroInconsistencias& registro,
+                      const QList<CampoFormato>& formato) {
+    Sesion& s = c.sesion;
+    CBaseDatos& local = s.conexionLocal;
+    Lectura r;
+    qint64 leidos = 0;
+    auto anotar = [&](const QString& mensaje) {
+        const QString texto = QStringLiteral("Error en reg. ") + QString::number(r.lineas) +
+                              QStringLiteral(" ") + mensaje;
+        c.agregarResultado(texto);
+        registro.escribir(texto);
+        r.errorLinea = true;
+    };
+    CamposLinea corte;
+    const qint64 cuit = s.cuitActual.toLongLong();
+    Transaccion bloque(local);
+    {
+        CopiaServidor copia(
+            local, QStringLiteral("COPY importacion (cuit, numero, par_Planilla, par_Pdo, "
+                                  "par_Pda, par_ParN, par_ParL, par_SubP, par_Circ, par_Secc, "
+                                  "par_ChaN, par_ChaL, par_QtaN, par_QtaL, par_FraN, par_FraL, "
+                                  "par_MzaN, par_MzaL) FROM STDIN"));
+        while (!c.cancelar && lector.Leer()) {
+            leidos += lector.Largo();
+            ++r.lineas;
+            c.progresoValor(leidos);
+            c.permitirEventos();
+            if (lector.Largo() > kLargoMaximo) {
+                anotar(QStringLiteral("- Longitud de registro Erronea"));
+                continue;
+            }
+            CortarCampos(formato, lector.Texto(), corte);
+            const QString problema = problemaDeLinea(corte);
+            if (!problema.isEmpty()) {
+                anotar(problema);
+                continue;
+            }
+            copia.entero(cuit);
+            copia.entero(s.numeroActual);
+            for (size_t i = 0; i < corte.campos.size(); ++i) {
+                if (kCampoNumerico[i]) {
+                    copia.entero(convertirLargo(corte.campos[i]));
+                } else {
+                    copia.texto(corte.campos[i]);
+                }
+            }
+            copia.finFila();
+            ++c.filasAgregadas;
+        }
+        if (c.cancelar) {
+            r.cancelada = true;
+            return r;  // la copia se cancela y el punto de guardado se deshace
+        }
+        if (lector.Fallo()) {
+            throw ErrorBase(ErroresMotor::ErrorDisco, lector.DescripcionFallo());
+        }
+        try {
+            copia.Terminar();
+        } catch (const ErrorBase& e) {
+            if (falloDelDisco(e) || e.numero() == ErroresMotor::SinConexion) {
+                throw;
+            }
+            bloque.Deshacer();
+            anotar(QStringLiteral("- No se puede repetir la planilla para el Trimestre"));
+            return r;
+        }
+    }
+    if (r.errorLinea) {
+        bloque.Deshacer();
+    } else {
+        bloque.Confirmar();
+    }
+    return r;
+}
+
 // Lectura y paso a la tabla de paso, en bloques de 100 líneas que son puntos de guardado.
 Lectura pasarATablaDePaso(Corrida& c, LectorLineas& lector, RegistroInconsistencias& registro,
                           const QList<CampoFormato>& formato) {
@@ -141,6 +239,9 @@ Lectura pasarATablaDePaso(Corrida& c, LectorLineas& lector, RegistroInconsistenc
     CamposLinea corte;
     std::array<qint32, CamposLinea::kCantidad> numeros{};
     const qint64 cuit = s.cuitActual.toLongLong();
+    if (local.EsServidor()) {
+        return pasarPorCopia(c, lector, registro, formato);
+    }
     Sentencia alta(local, QStringLiteral("INSERT INTO importacion (cuit, numero, par_Planilla, "
                                          "par_Pdo, par_Pda, par_ParN, par_ParL, par_SubP, "
                                          "par_Circ, par_Secc, par_ChaN, par_ChaL, par_QtaN, "
@@ -170,19 +271,8 @@ Lectura pasarATablaDePaso(Corrida& c, LectorLineas& lector, RegistroInconsistenc
         try {
             CortarCampos(formato, lector.Texto(), corte);
             const auto& campos = corte.campos;
-            bool conPunto = false;
-            bool noNumerico = false;
-            for (size_t i = 0; i < campos.size(); ++i) {
-                conPunto = conPunto || campos[i].contains(QLatin1Char('.'));
-                noNumerico = noNumerico || (kCampoNumerico[i] && !EsNumerico(campos[i]));
-            }
-            if (conPunto) {
-                problema = QStringLiteral(
-                    "- El separador decimal debe ser la coma, o hay algun punto en el archivo de "
-                    "importación");
-            } else if (noNumerico) {
-                problema = QStringLiteral("- Existe un Campo que no es Numérico");
-            } else {
+            problema = problemaDeLinea(corte);
+            if (problema.isEmpty()) {
                 for (size_t i = 0; i < campos.size(); ++i) {
                     if (kCampoNumerico[i]) {
                         numeros[i] = convertirLargo(campos[i]);
@@ -282,6 +372,14 @@ ResultadoImportacion importarParcelas(Corrida& c, const QString& ruta) {
     // quedan insertadas y la tabla vacía otra vez: otra importación o el borrado del lote
     // esperan al candado y, si no llegan, fallan sin cambiar nada. El disco se escribe una vez.
     Transaccion unidad(local);
+    if (local.EsServidor()) {
+        // Otros puestos importan a otros lotes a la vez: el candado es del lote, y la tabla de
+        // paso es de la sesión (una temporal con el mismo nombre tapa a la de la base).
+        TomarLote(local, s.cuitActual.toLongLong(), s.numeroActual, UsoLote::Exclusivo);
+        local.Ejecutar(
+            QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS importacion (LIKE "
+                           "importacion INCLUDING ALL)"));
+    }
     local.Ejecutar(QStringLiteral("DELETE FROM importacion"));
     LectorLineas lector(kLargoMaximo + 4);
     QString errorApertura;
@@ -323,7 +421,7 @@ ResultadoImportacion importarParcelas(Corrida& c, const QString& ruta) {
             local
                 .Escalar(QStringLiteral("SELECT count(*) FROM (Select Distinct par_planilla,"
                                         "par_pdo,par_pda,par_parN,par_parL,par_subp From "
-                                        "importacion)"))
+                                        "importacion) AS calix_q"))
                 .toLongLong();
         if (distintas == 0) {
             s.importacionValida = false;
@@ -354,7 +452,7 @@ ResultadoImportacion importarParcelas(Corrida& c, const QString& ruta) {
                 return terminar(Fin::Cancelada);
             }
             try {
-                local.Ejecutar(sentenciaInsercion(),
+                local.Ejecutar(sentenciaInsercion(local.motor()),
                                {s.cuitActual.toLongLong(), s.numeroActual, TextoFechaMotor(sello)});
             } catch (const ErrorBase& e) {
                 if (falloDelDisco(e) || motorDeshizo(local)) {
@@ -401,7 +499,38 @@ ResultadoImportacion importarParcelas(Corrida& c, const QString& ruta) {
     return terminar(Fin::Fallida);
 }
 
-QString ExpresionNomenclatura() {
+namespace {
+
+// La misma nomenclatura en el servidor: calix_cifras hace el %0*d de printf (ancho mínimo, el
+// signo delante y NULL como 0).
+QString nomenclaturaServidor() {
+    auto numero = [](const char* columna, int cifras) {
+        return QStringLiteral("calix_cifras(%1, %2)").arg(QLatin1String(columna)).arg(cifras);
+    };
+    auto letra = [](const char* columna) { return letraOBlanco(QLatin1String(columna)); };
+    const QString subparcela = QStringLiteral(
+        "CASE WHEN ifnull(par_SubP,'')='' THEN '000000' "
+        "WHEN par_SubP !~ '[^0-9]' THEN calix_cifras(CAST(par_SubP AS bigint), 6) "
+        "WHEN substr(par_SubP,1,1)='-' AND length(par_SubP)>1 AND substr(par_SubP,2) !~ "
+        "'[^0-9]' THEN '-'||calix_cifras(CAST(substr(par_SubP,2) AS bigint), 6) "
+        "ELSE par_SubP END");
+    const QString guion = QStringLiteral("||'-'||");
+    return numero("par_Pdo", 3) + guion + numero("par_Pda", 6) + guion + numero("par_ParN", 4) +
+           QStringLiteral("||") + letra("par_ParL") + guion + QLatin1Char('(') + subparcela +
+           QLatin1Char(')') + guion + numero("par_Circ", 2) + guion +
+           QStringLiteral("ifnull(par_Secc,'')") + guion + numero("par_ChaN", 4) +
+           QStringLiteral("||") + letra("par_ChaL") + guion + numero("par_QtaN", 4) +
+           QStringLiteral("||") + letra("par_QtaL") + guion + numero("par_FraN", 4) +
+           QStringLiteral("||") + letra("par_FraL") + guion + numero("par_MzaN", 4) +
+           QStringLiteral("||ifnull(par_MzaL,'')");
+}
+
+}  // namespace
+
+QString ExpresionNomenclatura(Motor motor) {
+    if (motor == Motor::PostgreSQL) {
+        return nomenclaturaServidor();
+    }
     // Format(n, "000") deja al menos tantas cifras y el signo delante: con "%0*d" el ancho
     // crece en uno para los negativos. Un solo printf por fila es lo que menos cuesta.
     auto numero = [](const char* columna, int cifras) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/Motor.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -26,4 +28,4 @@ ResultadoImportacion importarParcelas(Corrida& corrida, const QString& ruta);
 bool borrarImportados(Corrida& corrida, const QDateTime& sello);
 
 // Expresión SQL del texto de nomenclatura par_Nomen sobre las columnas de la tabla de paso.
-QString ExpresionNomenclatura();
+QString ExpresionNomenclatura(Motor motor = Motor::SQLite);

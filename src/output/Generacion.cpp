@@ -1,6 +1,6 @@
 #include "output/Generacion.h"
 
-#include <sqlite3.h>
+#include "data/CandadoLote.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -93,7 +93,7 @@ void marcarEnviadas(CBaseDatos& base, const Corrida& c) {
     parcelas.entero(2, c.cuit.toLongLong());
     parcelas.entero(3, c.numero);
     parcelas.ejecutar();
-    const qint64 marcadas = sqlite3_changes64(base.Nativo());
+    const qint64 marcadas = parcelas.filasAfectadas();
     if (marcadas != c.registros) {
         throw FallaSalida(QStringLiteral("Se escribieron %1 parcelas y se iban a marcar %2 como "
                                          "enviadas: no se marcó ninguna.")
@@ -107,7 +107,7 @@ void marcarEnviadas(CBaseDatos& base, const Corrida& c) {
     lote.entero(2, c.cuit.toLongLong());
     lote.entero(3, c.numero);
     lote.ejecutar();
-    if (sqlite3_changes64(base.Nativo()) != 1) {
+    if (lote.filasAfectadas() != 1) {
         throw ErroresMotor::Error(ErroresMotor::SinRegistroActivo);
     }
 }
@@ -178,6 +178,9 @@ Generado GenerarResultados(Sesion& sesion, const QString& ruta,
         // Una sola unidad de escritura desde la lectura de las parcelas hasta sus marcas: otro
         // programa sobre la misma base no cambia entre tanto lo que se envía.
         Transaccion transaccion(base);
+        // En el servidor el candado es del lote: los demás lotes se siguen cargando, y un
+        // guardado en éste espera un momento y dice que se está generando.
+        TomarLote(base, c.cuit.toLongLong(), c.numero, UsoLote::Exclusivo);
         comprobarLote(base, c);
         comprobarDatos(base, c);
         if (c.avance) {

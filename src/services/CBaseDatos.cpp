@@ -1,5 +1,6 @@
 #include "services/CBaseDatos.h"
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <QAtomicInt>
@@ -10,6 +11,7 @@
 #include <QSqlQuery>
 
 #include "services/ConsultaInterna.h"
+#include "services/DialectoPg.h"
 
 namespace {
 
@@ -62,9 +64,22 @@ int CBaseDatos::EsperaOcupadoPorOmision() {
 
 void CBaseDatos::FijarEsperaOcupado(int milisegundos) {
     esperaOcupado_ = qMax(0, milisegundos);
-    if (db_.isOpen()) {
+    if (db_.isOpen() && !EsServidor()) {
         sqlite3_busy_timeout(Nativo(), esperaOcupado_);
+    } else if (db_.isOpen()) {
+        QSqlQuery q(db_);
+        q.exec(QStringLiteral("SET lock_timeout = %1").arg(esperaOcupado_));
     }
+}
+
+QString ConexionServidor::Descripcion() const {
+    if (!servicio.isEmpty() && base.isEmpty()) {
+        return QStringLiteral("service=%1").arg(servicio);
+    }
+    return QStringLiteral("%1@%2:%3/%4")
+        .arg(usuario, servidor.isEmpty() ? QStringLiteral("localhost") : servidor)
+        .arg(puerto)
+        .arg(base);
 }
 
 CBaseDatos::~CBaseDatos() {
@@ -86,6 +101,7 @@ int CBaseDatos::Abrir(const QString& ruta, const QString& acceso, bool exclusiva
                       int* numeroError, QString* textoError) {
     Q_UNUSED(acceso);  // SQLite no tiene contraseña de archivo; se acepta por compatibilidad.
     Cerrar();
+    motor_ = Motor::SQLite;
     auto fallar = [&](const ErrorBase& e) {
         Cerrar();
         if (numeroError) {
@@ -153,8 +169,111 @@ int CBaseDatos::Abrir(const QString& ruta, const QString& acceso, bool exclusiva
     return 0;
 }
 
+namespace {
+
+// El motivo de una conexión que no se pudo abrir, con la clave de Calix.ini que lo corrige.
+QString motivoConexion(const QString& texto, const ConexionServidor& c) {
+    auto contiene = [&](const char* t) { return texto.contains(QLatin1String(t)); };
+    if (contiene("password authentication failed") || contiene("no password supplied") ||
+        contiene("authentication failed")) {
+        return QStringLiteral(
+                   "El servidor rechazó al usuario '%1' o su contraseña. Revise usuario= en la "
+                   "sección [BaseDatos] de Calix.ini y la contraseña en el archivo .pgpass del "
+                   "usuario del sistema.")
+            .arg(c.usuario);
+    }
+    if (contiene("does not exist") && contiene("database")) {
+        return QStringLiteral(
+                   "La base '%1' no existe en el servidor. Revise base= en la sección "
+                   "[BaseDatos] de Calix.ini.")
+            .arg(c.base);
+    }
+    if (contiene("role") && contiene("does not exist")) {
+        return QStringLiteral(
+                   "El usuario '%1' no existe en el servidor. Revise usuario= en la "
+                   "sección [BaseDatos] de Calix.ini.")
+            .arg(c.usuario);
+    }
+    if (contiene("definition of service")) {
+        return QStringLiteral(
+                   "No se encuentra el servicio '%1'. Revise servicio= en la sección "
+                   "[BaseDatos] de Calix.ini y el archivo de servicios.")
+            .arg(c.servicio);
+    }
+    return QStringLiteral(
+               "No se pudo conectar con el servidor '%1', puerto %2. Revise servidor= "
+               "y puerto= en la sección [BaseDatos] de Calix.ini, y que el servidor "
+               "esté en marcha.")
+        .arg(c.servidor.isEmpty() ? QStringLiteral("localhost") : c.servidor)
+        .arg(c.puerto);
+}
+
+}  // namespace
+
+int CBaseDatos::AbrirServidor(const ConexionServidor& conexion, int* numeroError,
+                              QString* textoError) {
+    Cerrar();
+    motor_ = Motor::PostgreSQL;
+    ruta_ = conexion.Descripcion();
+    db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nombre_);
+    auto fallar = [&](int numero, const QString& texto) {
+        Cerrar();
+        motor_ = Motor::PostgreSQL;
+        if (numeroError) {
+            *numeroError = numero;
+        }
+        if (textoError) {
+            *textoError = texto;
+        }
+        return numero;
+    };
+    if (!db_.isValid()) {
+        return fallar(ErroresMotor::SinConexion,
+                      QStringLiteral("Falta el controlador de PostgreSQL de Qt (paquete "
+                                     "libqt6sql6-psql)."));
+    }
+    db_.setHostName(conexion.servidor);
+    db_.setPort(conexion.puerto);
+    db_.setDatabaseName(conexion.base);
+    db_.setUserName(conexion.usuario);
+    // Las opciones van a libpq tal cual: sin contraseña, que sale de .pgpass o del servicio.
+    QStringList opciones{QStringLiteral("connect_timeout=5"),
+                         QStringLiteral("application_name=Calix")};
+    if (!conexion.modoSsl.isEmpty()) {
+        opciones << QStringLiteral("sslmode=") + conexion.modoSsl;
+    }
+    if (!conexion.servicio.isEmpty()) {
+        opciones << QStringLiteral("service=") + conexion.servicio;
+    }
+    db_.setConnectOptions(opciones.join(QLatin1Char(';')));
+    if (!db_.open()) {
+        const QSqlError e = db_.lastError();
+        return fallar(
+            ErroresMotor::SinConexion,
+            motivoConexion(e.databaseText() + QLatin1Char(' ') + e.driverText(), conexion));
+    }
+    QSqlQuery q(db_);
+    // Los textos y su orden como en el archivo: UTF-8 y la fecha ISO; la espera de un candado
+    // ajeno, la misma que la del archivo.
+    for (const QString& sql :
+         {QStringLiteral("SET client_encoding = 'UTF8'"), QStringLiteral("SET DateStyle = 'ISO'"),
+          QStringLiteral("SET client_min_messages = warning"),
+          QStringLiteral("SET lock_timeout = %1").arg(esperaOcupado_)}) {
+        if (!q.exec(sql)) {
+            const ErrorBase e = traducir(q.lastError());
+            return fallar(e.numero(), e.descripcion());
+        }
+    }
+    return 0;
+}
+
+ErrorBase CBaseDatos::traducir(const QSqlError& error) const {
+    return EsServidor() ? ErroresMotor::DeQtPostgres(error, ruta_) : Traducir(error, ruta_);
+}
+
 void CBaseDatos::Crear(const QString& ruta) {
     Cerrar();
+    motor_ = Motor::SQLite;
     if (QFileInfo::exists(ruta)) {
         throw Error(YaExiste, ruta);
     }
@@ -207,7 +326,26 @@ void CBaseDatos::Ejecutar(const QString& sql, const QVariantList& parametros) {
     }
 }
 
+qint64 CBaseDatos::EjecutarContando(const QString& sql, const QVariantList& parametros) {
+    exigirAbierta();
+    exigirTransaccionViva();
+    try {
+        QSqlQuery q = consulta::Ejecutar(db_, sql, parametros);
+        const qint64 n = q.numRowsAffected();
+        q.finish();
+        return n;
+    } catch (const ErrorBase& e) {
+        anotar(e);
+        throw;
+    }
+}
+
 qint64 CBaseDatos::VersionDatos() {
+    if (EsServidor()) {
+        // Cualquier escritura confirmada en el servidor mueve la posición del registro de
+        // cambios: a lo sumo se relee de más, nunca de menos.
+        return Escalar(QStringLiteral("SELECT pg_current_wal_insert_lsn() - '0/0'")).toLongLong();
+    }
     return Escalar(QStringLiteral("PRAGMA data_version")).toLongLong();
 }
 
@@ -229,6 +367,24 @@ QVariant CBaseDatos::Escalar(const QString& sql, const QVariantList& parametros,
 QList<CTablaDef> CBaseDatos::Tablas() {
     exigirAbierta();
     QList<CTablaDef> tablas;
+    if (EsServidor()) {
+        // La columna rowid es la identidad de la fila en el servidor, no un campo del esquema.
+        QSqlQuery q = consulta::Ejecutar(
+            db_,
+            QStringLiteral("SELECT c.relname, a.attname FROM pg_class c JOIN pg_attribute a ON "
+                           "a.attrelid = c.oid WHERE c.relnamespace = current_schema()::"
+                           "regnamespace AND c.relkind = 'r' AND a.attnum > 0 AND NOT "
+                           "a.attisdropped AND a.attname <> 'rowid' ORDER BY c.oid, a.attnum"),
+            {});
+        while (q.next()) {
+            const QString tabla = q.value(0).toString();
+            if (tablas.isEmpty() || tablas.last().nombre != tabla) {
+                tablas.append({tabla, {}});
+            }
+            tablas.last().campos << q.value(1).toString();
+        }
+        return tablas;
+    }
     QSqlQuery q = consulta::Ejecutar(db_,
                                      QStringLiteral("SELECT name FROM sqlite_master WHERE "
                                                     "type='table' AND name NOT LIKE 'sqlite_%' "
@@ -247,9 +403,27 @@ QList<CTablaDef> CBaseDatos::Tablas() {
     return tablas;
 }
 
+bool CBaseDatos::TransaccionPerdida() {
+    if (!db_.isOpen()) {
+        return profundidad_ > 0;
+    }
+    if (EsServidor()) {
+        const PGTransactionStatusType estado = PQtransactionStatus(NativoPg());
+        return profundidad_ > 0 && estado != PQTRANS_INTRANS && estado != PQTRANS_INERROR &&
+               estado != PQTRANS_ACTIVE;
+    }
+    return profundidad_ > 0 && sqlite3_get_autocommit(Nativo()) != 0;
+}
+
+// En el servidor un error deja la transacción en falla hasta deshacerla (o volver a un punto de
+// guardado): lo que se intente antes falla con el error que la dejó así.
+bool CBaseDatos::transaccionFallida() {
+    return EsServidor() && db_.isOpen() && PQtransactionStatus(NativoPg()) == PQTRANS_INERROR;
+}
+
 void CBaseDatos::anotar(const ErrorBase& error) {
-    if (profundidad_ > 0 && !primerError_ && db_.isOpen() &&
-        sqlite3_get_autocommit(Nativo()) != 0) {
+    if (profundidad_ > 0 && db_.isOpen() &&
+        ((!primerError_ && TransaccionPerdida()) || transaccionFallida())) {
         primerError_ = error;
     }
 }
@@ -257,7 +431,7 @@ void CBaseDatos::anotar(const ErrorBase& error) {
 // Si el motor ya deshizo la transacción, lo que siga correría suelto, fuera de ella: se
 // rechaza con el error que la deshizo.
 void CBaseDatos::exigirTransaccionViva() {
-    if (profundidad_ > 0 && sqlite3_get_autocommit(Nativo()) != 0) {
+    if (TransaccionPerdida() || (profundidad_ > 0 && transaccionFallida())) {
         throw primerError_.value_or(Error(SinTransaccion));
     }
 }
@@ -266,11 +440,11 @@ void CBaseDatos::exigirTransaccionViva() {
 // ésta salió bien.
 void CBaseDatos::ejecutarControl(const QString& sql) {
     QSqlQuery q(db_);
-    if (!q.exec(sql)) {
-        const ErrorBase e = Traducir(q.lastError(), ruta_);
+    if (!q.exec(EsServidor() ? dialecto::Postgres(sql) : sql)) {
+        const ErrorBase e = traducir(q.lastError());
         q = QSqlQuery();
         anotar(e);
-        if (profundidad_ > 0 && sqlite3_get_autocommit(Nativo()) != 0) {
+        if (TransaccionPerdida()) {
             profundidad_ = 0;
         }
         throw e;
@@ -295,7 +469,7 @@ void CBaseDatos::ConfirmarTransaccion() {
     if (profundidad_ == 0) {
         throw Error(SinTransaccion);
     }
-    if (sqlite3_get_autocommit(Nativo()) != 0) {
+    if (TransaccionPerdida()) {
         // El motor ya la deshizo: no hay nada que confirmar y vale el error que lo causó.
         profundidad_ = 0;
         throw primerError_.value_or(Error(SinTransaccion));
@@ -312,7 +486,7 @@ void CBaseDatos::DeshacerTransaccion() {
     }
     // Tras un disco lleno o un error de E/S el motor ya deshizo todo: no queda qué deshacer, y
     // el error que vale es el que lo provocó.
-    if (sqlite3_get_autocommit(Nativo()) != 0) {
+    if (TransaccionPerdida()) {
         profundidad_ = 0;
         return;
     }
@@ -327,6 +501,17 @@ void CBaseDatos::DeshacerTransaccion() {
 
 void CBaseDatos::Comprobar(QString& textoError) {
     exigirAbierta();
+    if (EsServidor()) {
+        // La integridad de las páginas la cuida el servidor; aquí sólo que la base tenga tablas.
+        if (Escalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = "
+                                   "current_schema()"))
+                .toInt() == 0) {
+            textoError =
+                QStringLiteral("La base de datos '%1' está vacía o incompleta.").arg(ruta_);
+            throw ErrorBase(Danada, textoError);
+        }
+        return;
+    }
     QVariant r = Escalar(QStringLiteral("PRAGMA integrity_check"));
     if (r.toString() != QStringLiteral("ok")) {
         textoError = Descripcion(Danada, ruta_);
@@ -341,7 +526,7 @@ void CBaseDatos::Comprobar(QString& textoError) {
 }
 
 void CBaseDatos::MarcarCierre(bool valor) {
-    if (valor && db_.isOpen()) {
+    if (valor && db_.isOpen() && !EsServidor()) {
         QSqlQuery q(db_);
         q.exec(QStringLiteral("PRAGMA optimize"));
     }
@@ -368,6 +553,17 @@ sqlite3* CBaseDatos::Nativo() {
         return *static_cast<sqlite3* const*>(h.constData());
     }
     throw Error(Generico, QStringLiteral("El controlador de la base no es SQLite."));
+}
+
+pg_conn* CBaseDatos::NativoPg() {
+    exigirAbierta();
+    const QVariant h = db_.driver()->handle();
+    // Qt registra el tipo con el nombre del struct de libpq.
+    if (h.isValid() &&
+        (qstrcmp(h.typeName(), "pg_conn*") == 0 || qstrcmp(h.typeName(), "PGconn*") == 0)) {
+        return *static_cast<pg_conn* const*>(h.constData());
+    }
+    throw Error(Generico, QStringLiteral("El controlador de la base no es PostgreSQL."));
 }
 
 ErrorBase CBaseDatos::Traducir(const QSqlError& error, const QString& ruta) {

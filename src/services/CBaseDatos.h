@@ -10,8 +10,10 @@
 
 #include "services/CRegistros.h"
 #include "services/ErroresMotor.h"
+#include "services/Motor.h"
 
 struct sqlite3;
+struct pg_conn;
 class QSqlError;
 
 // Definición de una tabla tal como la recorre la aplicación: nombre y campos en orden.
@@ -47,6 +49,13 @@ class CBaseDatos : private GuardiaEscritura {
     // 0 si la base quedó abierta; si no, el número de error del motor.
     int Abrir(const QString& ruta, const QString& acceso, bool exclusiva, bool soloLectura,
               int* numeroError = nullptr, QString* textoError = nullptr);
+    // Conecta con la base de un servidor PostgreSQL; 0 si quedó abierta, si no el número de
+    // error (SinConexion: servidor inaccesible, contraseña o base que no existe; el texto dice
+    // cuál, con la clave de Calix.ini que hay que corregir).
+    int AbrirServidor(const ConexionServidor& conexion, int* numeroError = nullptr,
+                      QString* textoError = nullptr);
+    Motor motor() const { return motor_; }
+    bool EsServidor() const { return motor_ == Motor::PostgreSQL; }
     // Crea un archivo nuevo y vacío (para la creación de Calix.mdb).
     void Crear(const QString& ruta);
 
@@ -54,6 +63,8 @@ class CBaseDatos : private GuardiaEscritura {
     std::unique_ptr<CRegistros> AbrirConsulta(const QString& sql, int tipo = Dinamico,
                                               const QVariantList& parametros = {});
     void Ejecutar(const QString& sql, const QVariantList& parametros = {});
+    // Lo mismo, y cuántas filas cambió.
+    qint64 EjecutarContando(const QString& sql, const QVariantList& parametros = {});
     // Primer valor de la primera fila, o valorPorDefecto si no hay filas.
     QVariant Escalar(const QString& sql, const QVariantList& parametros = {},
                      const QVariant& valorPorDefecto = {});
@@ -72,10 +83,16 @@ class CBaseDatos : private GuardiaEscritura {
     void Cerrar();
 
     bool EstaAbierta() const { return db_.isOpen(); }
+    // El archivo, o usuario@servidor:puerto/base en el servidor.
     const QString& Ruta() const { return ruta_; }
     QSqlDatabase& db() { return db_; }
     // Manejador nativo para los caminos masivos; lanza ErrorBase si el controlador no es SQLite.
     sqlite3* Nativo();
+    // Lo mismo en el servidor: la conexión de libpq (COPY, sentencias preparadas).
+    pg_conn* NativoPg();
+    // El motor deshizo la transacción abierta (SQLite tras un disco lleno; en el servidor, la
+    // conexión perdida): lo que siga correría fuera de ella.
+    bool TransaccionPerdida();
 
     // Traduce un error de SQLite al número y texto del motor que esperan quienes llaman.
     static ErrorBase Traducir(const QSqlError& error, const QString& ruta = {});
@@ -91,8 +108,12 @@ class CBaseDatos : private GuardiaEscritura {
     void anotar(const ErrorBase& error) override;
     void exigirTransaccionViva() override;
 
+    bool transaccionFallida();
+    ErrorBase traducir(const QSqlError& error) const;
+
     QString nombre_;
     QString ruta_;
+    Motor motor_ = Motor::SQLite;
     QSqlDatabase db_;
     int profundidad_ = 0;
     int esperaOcupado_;

@@ -28,12 +28,13 @@ CRegistros::CRegistros(GuardiaEscritura& guardia, const QString& conexion, const
         tabla_ = consulta::TablaBase(sql_, true);
     }
     QSqlDatabase db = this->base();
+    const bool servidor = consulta::EsServidor(db);
     QSqlQuery q = consulta::Ejecutar(
         db, tabla_.isEmpty() ? sql_ : consulta::ConIdDeFila(sql_, tabla_), parametros_);
     QSqlRecord rec = q.record();
     const int primera = tabla_.isEmpty() ? 0 : 1;
     for (int i = primera; i < rec.count(); ++i) {
-        campos_ << rec.fieldName(i);
+        campos_ << (servidor ? consulta::NombreCampo(rec.fieldName(i)) : rec.fieldName(i));
     }
     while (q.next()) {
         QVector<QVariant> fila;
@@ -142,7 +143,7 @@ QVector<QVariant> CRegistros::leerFila(qint64 idFila) {
     QSqlDatabase db = base();
     QSqlQuery q = consulta::Ejecutar(
         db,
-        QStringLiteral("SELECT * FROM (SELECT %1.rowid AS %2, * FROM %1) WHERE %2 = ?")
+        QStringLiteral("SELECT * FROM (SELECT %1.rowid AS %2, * FROM %1) AS calix_t WHERE %2 = ?")
             .arg(tabla_, QLatin1String(kCampoFila)),
         {idFila});
     QVector<QVariant> fila(campos_.size());
@@ -181,8 +182,12 @@ void CRegistros::Actualizar() {
                     QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                         .arg(tabla_, nombres.join(QLatin1Char(',')), marcas.join(QLatin1Char(',')));
             }
-            QSqlQuery q = consulta::Ejecutar(db, sql, valores);
-            qint64 id = q.lastInsertId().toLongLong();
+            // El servidor no da el id del alta por su cuenta: se pide con la sentencia.
+            const bool servidor = consulta::EsServidor(db);
+            QSqlQuery q = consulta::Ejecutar(
+                db, servidor ? sql + QStringLiteral(" RETURNING rowid") : sql, valores);
+            qint64 id =
+                servidor ? (q.next() ? q.value(0).toLongLong() : 0) : q.lastInsertId().toLongLong();
             filas_ << leerFila(id);
             ids_ << id;
             ultimoModificado_ = static_cast<int>(filas_.size()) - 1;
@@ -233,7 +238,7 @@ bool CRegistros::BuscarPrimero(const QString& criterio) {
         const QString sql =
             QStringLiteral(
                 "SELECT pos%1 FROM (SELECT row_number() OVER () - 1 AS pos%1, (%2) AS "
-                "%3 FROM (%4)) WHERE %3 ORDER BY pos LIMIT 1")
+                "%3 FROM (%4) AS calix_c) AS calix_b WHERE %3 ORDER BY pos LIMIT 1")
                 .arg(conId ? QStringLiteral(", ") + QLatin1String(kCampoFila) : QString(), criterio,
                      QLatin1String(consulta::kCampoCumple),
                      conId ? consulta::ConIdDeFila(sql_, tabla_) : sql_);
@@ -271,7 +276,7 @@ int CRegistros::buscarPorId(const QString& criterio) {
     QSqlDatabase db = base();
     QSqlQuery q = consulta::Ejecutar(
         db,
-        QStringLiteral("SELECT %1 FROM (SELECT %2.rowid AS %1, %3 FROM %2) WHERE (%4)")
+        QStringLiteral("SELECT %1 FROM (SELECT %2.rowid AS %1, %3 FROM %2) AS calix_t WHERE (%4)")
             .arg(QLatin1String(kCampoFila), tabla_, columnas, criterio),
         {});
     QHash<qint64, int> posicion;
@@ -294,7 +299,21 @@ QStringList CRegistros::ClavePrincipal() const {
     if (tabla_.isEmpty()) {
         return clave;
     }
-    QSqlQuery q(base());
+    QSqlDatabase db = base();
+    if (consulta::EsServidor(db)) {
+        QSqlQuery c = consulta::Ejecutar(
+            db,
+            QStringLiteral("SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = "
+                           "i.indrelid AND a.attnum = ANY(i.indkey) WHERE i.indrelid = "
+                           "lower(?)::regclass AND i.indisprimary ORDER BY array_position("
+                           "i.indkey::int2[], a.attnum)"),
+            {tabla_});
+        while (c.next()) {
+            clave << c.value(0).toString();
+        }
+        return clave;
+    }
+    QSqlQuery q(db);
     if (q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(tabla_))) {
         QMap<int, QString> porOrden;
         while (q.next()) {

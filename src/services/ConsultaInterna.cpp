@@ -1,23 +1,54 @@
 #include "services/ConsultaInterna.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSqlError>
 
+#include "services/DialectoPg.h"
 #include "services/ErroresMotor.h"
 
 namespace consulta {
 
+bool EsServidor(const QSqlDatabase& db) {
+    return db.driverName() == QLatin1String("QPSQL");
+}
+
+QString Destino(const QSqlDatabase& db) {
+    if (!EsServidor(db)) {
+        return db.databaseName();
+    }
+    return QStringLiteral("%1@%2:%3/%4")
+        .arg(db.userName(), db.hostName().isEmpty() ? QStringLiteral("localhost") : db.hostName())
+        .arg(db.port() > 0 ? db.port() : 5432)
+        .arg(db.databaseName());
+}
+
+ErrorBase Traducir(const QSqlDatabase& db, const QSqlError& error) {
+    return EsServidor(db) ? ErroresMotor::DeQtPostgres(error, Destino(db))
+                          : ErroresMotor::DeQt(error, db.databaseName());
+}
+
 QSqlQuery Ejecutar(QSqlDatabase& db, const QString& sql, const QVariantList& parametros) {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(sql)) {
-        throw ErroresMotor::DeQt(q.lastError(), db.databaseName());
+    const bool servidor = EsServidor(db);
+    // El controlador del servidor prepara con PREPARE, que sólo admite consultas y cambios de
+    // filas: lo que no lleva valores corre tal cual (CREATE, SET, funciones).
+    if (servidor && parametros.isEmpty()) {
+        if (!q.exec(dialecto::Postgres(sql))) {
+            throw Traducir(db, q.lastError());
+        }
+        return q;
+    }
+    if (!q.prepare(servidor ? dialecto::Postgres(sql) : sql)) {
+        throw Traducir(db, q.lastError());
     }
     for (const auto& p : parametros) {
-        q.addBindValue(p);
+        q.addBindValue(servidor ? dialecto::Valor(p) : p);
     }
     if (!q.exec()) {
-        throw ErroresMotor::DeQt(q.lastError(), db.databaseName());
+        throw Traducir(db, q.lastError());
     }
     return q;
 }
@@ -43,6 +74,32 @@ QString ConIdDeFila(const QString& sql, const QString& tabla) {
                                            QRegularExpression::CaseInsensitiveOption);
     QString texto = sql;
     return texto.replace(inicio, QStringLiteral("SELECT %1.rowid AS %2, ").arg(tabla, kCampoFila));
+}
+
+namespace {
+
+QHash<QString, QString>& camposRegistrados() {
+    static QHash<QString, QString> campos;
+    return campos;
+}
+
+QMutex& candadoCampos() {
+    static QMutex candado;
+    return candado;
+}
+
+}  // namespace
+
+void RegistrarCampos(const QStringList& nombres) {
+    QMutexLocker bloqueo(&candadoCampos());
+    for (const QString& n : nombres) {
+        camposRegistrados().insert(n.toLower(), n);
+    }
+}
+
+QString NombreCampo(const QString& nombre) {
+    QMutexLocker bloqueo(&candadoCampos());
+    return camposRegistrados().value(nombre, nombre);
 }
 
 QString Identificador(const QString& nombre) {

@@ -8,6 +8,10 @@
 #include <QString>
 #include <QVariantList>
 
+#include "services/ErrorBase.h"
+
+class QSqlError;
+
 namespace consulta {
 
 // Columna con la que se agrega el rowid de la tabla base a una consulta.
@@ -17,7 +21,14 @@ inline constexpr char kCampoFila[] = "__calix_fila";
 // criterio usa: a 20.000 filas de Parcelas es tres veces menos trabajo.
 inline constexpr char kCampoCumple[] = "__calix_cumple";
 
-// Prepara, enlaza y ejecuta con Qt SQL; un error del motor llega como ErrorBase.
+// La conexión es a un servidor PostgreSQL (y no a un archivo SQLite).
+bool EsServidor(const QSqlDatabase& db);
+// El archivo, o usuario@servidor:puerto/base: lo que nombran los mensajes de error.
+QString Destino(const QSqlDatabase& db);
+ErrorBase Traducir(const QSqlDatabase& db, const QSqlError& error);
+
+// Prepara, enlaza y ejecuta con Qt SQL; un error del motor llega como ErrorBase. En el servidor
+// la sentencia y los valores pasan antes por el dialecto.
 QSqlQuery Ejecutar(QSqlDatabase& db, const QString& sql, const QVariantList& parametros);
 
 // Tabla de una consulta "select ... from <tabla> [where ...]" de una sola tabla, sin
@@ -31,6 +42,11 @@ QString ConIdDeFila(const QString& sql, const QString& tabla);
 // Cómo va un valor al motor; el literal y el enlace de una sentencia lo deciden igual.
 enum class ClaseValor { Nulo, Logico, Entero, Real, Fecha, Texto };
 ClaseValor Clasificar(const QVariant& valor);
+
+// El servidor devuelve los nombres de columna en minúsculas; el esquema los registra con su
+// forma (par_Calle) y las lecturas la recuperan. Un nombre no registrado queda como vino.
+void RegistrarCampos(const QStringList& nombres);
+QString NombreCampo(const QString& nombre);
 
 // Comillas dobles de identificador.
 QString Identificador(const QString& nombre);

@@ -28,6 +28,11 @@ constexpr Entrada kTabla[] = {
      nullptr},
     {NoEncontrado, "No se encuentra el archivo '%1'.", "No se encuentra el archivo."},
     {DiscoLleno, "No hay espacio suficiente en el disco.", nullptr},
+    {SinConexion,
+     "Se perdió la conexión con el servidor de la base de datos '%1'. No se guardó nada de la "
+     "operación; vuelva a intentarlo cuando el servidor responda.",
+     "Se perdió la conexión con el servidor de la base de datos. No se guardó nada de la "
+     "operación; vuelva a intentarlo cuando el servidor responda."},
     {SoloLectura, "No se puede actualizar. La base de datos o el objeto es de sólo lectura.",
      nullptr},
     {SinTransaccion, "Intentó confirmar o deshacer una transacción sin comenzarla.", nullptr},
@@ -213,6 +218,67 @@ ErrorBase DeSqlite(int codigo, const QString& texto, const QString& ruta) {
         return Error(Sintaxis, texto);
     }
     return Error(Generico, texto);
+}
+
+ErrorBase DePostgres(const QString& estado, const QString& texto, const QString& destino) {
+    static const QRegularExpression restriccion(QStringLiteral("constraint \"(\\w+)\""));
+    static const QRegularExpression columna(QStringLiteral("column \"(\\w+)\""));
+    const QString clase = estado.left(2);
+    if (estado == QLatin1String("23505")) {
+        return Error(Duplicado);
+    }
+    if (estado == QLatin1String("23514")) {
+        const auto m = restriccion.match(texto);
+        return m.hasMatch() ? deRegla(QStringLiteral("CHECK constraint failed: ") + m.captured(1))
+                            : Error(ReglaValidacion, texto);
+    }
+    if (estado == QLatin1String("23502")) {
+        return Error(CampoNulo, columna.match(texto).captured(1));
+    }
+    if (estado == QLatin1String("23503")) {
+        return Error(RegistroRelacionado);
+    }
+    if (estado == QLatin1String("22003")) {
+        return Error(Desbordamiento, columna.match(texto).captured(1));
+    }
+    if (estado == QLatin1String("22P02") || estado == QLatin1String("42804")) {
+        return Error(ConversionTipo, columna.match(texto).captured(1));
+    }
+    if (estado == QLatin1String("42P01")) {
+        return Error(TablaNoEncontrada, texto);
+    }
+    if (estado == QLatin1String("42703")) {
+        return Error(PocosParametros, texto);
+    }
+    if (estado == QLatin1String("42601")) {
+        return Error(Sintaxis, texto);
+    }
+    if (estado == QLatin1String("53100")) {
+        return Error(DiscoLleno);
+    }
+    if (estado == QLatin1String("25006")) {
+        return Error(SoloLectura);
+    }
+    // Otro usuario tiene la fila o el lote: lo mismo que el archivo tomado.
+    if (estado == QLatin1String("55P03")) {
+        return Error(ArchivoEnUso, destino);
+    }
+    if (estado == QLatin1String("40001") || estado == QLatin1String("40P01")) {
+        return Error(CambioAjeno);
+    }
+    // Sin SQLSTATE (la conexión se cortó), clase 08, o el servidor que se detiene o reinicia.
+    if (estado.isEmpty() || clase == QLatin1String("08") || clase == QLatin1String("57") ||
+        texto.contains(QLatin1String("server closed the connection"), Qt::CaseInsensitive) ||
+        texto.contains(QLatin1String("no connection to the server"), Qt::CaseInsensitive)) {
+        return Error(SinConexion, destino);
+    }
+    return Error(Generico, texto);
+}
+
+ErrorBase DeQtPostgres(const QSqlError& error, const QString& destino) {
+    const QString texto =
+        error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
+    return DePostgres(error.nativeErrorCode().trimmed(), texto, destino);
 }
 
 ErrorBase DeQt(const QSqlError& error, const QString& ruta) {

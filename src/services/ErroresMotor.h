@@ -14,6 +14,7 @@ constexpr int SinRegistroActivo = 3021;
 constexpr int Duplicado = 3022;
 constexpr int NoEncontrado = 3024;
 constexpr int DiscoLleno = 3026;
+constexpr int SinConexion = 3151;
 constexpr int SoloLectura = 3027;
 constexpr int SinTransaccion = 3034;
 constexpr int ErrorDisco = 3043;
@@ -47,4 +48,8 @@ ErrorBase Error(int numero, const QString& detalle = {});
 ErrorBase DeSqlite(int codigo, const QString& texto, const QString& ruta);
 // El mismo, desde el error que da Qt SQL (su código nativo es el extendido de SQLite).
 ErrorBase DeQt(const QSqlError& error, const QString& ruta);
+// Traduce un error de PostgreSQL por su SQLSTATE; destino nombra el servidor en los mensajes.
+ErrorBase DePostgres(const QString& estado, const QString& texto, const QString& destino);
+// El error que da Qt SQL con el controlador de PostgreSQL (su código nativo es el SQLSTATE).
+ErrorBase DeQtPostgres(const QSqlError& error, const QString& destino);
 }  // namespace ErroresMotor

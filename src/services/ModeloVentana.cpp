@@ -51,7 +51,7 @@ void ModeloVentana::Cargar() {
         const QString conIdDeFila = consulta::ConIdDeFila(pedido_.consulta, pedido_.tabla);
         {
             Sentencia s(base_,
-                        QStringLiteral("SELECT %1 FROM (%2) ORDER BY %3")
+                        QStringLiteral("SELECT %1 FROM (%2) AS calix_q ORDER BY %3")
                             .arg(QLatin1String(kCampoFila), conIdDeFila, conId(pedido_.orden)));
             s.valores(1, pedido_.parametros);
             // Un millón de rowid: se leen como enteros, sin pasar por QVariant.
@@ -61,7 +61,8 @@ void ModeloVentana::Cargar() {
         }
         {
             // Los nombres de las columnas, sin leer filas.
-            Sentencia s(base_, QStringLiteral("SELECT * FROM (%1) LIMIT 0").arg(conIdDeFila));
+            Sentencia s(base_,
+                        QStringLiteral("SELECT * FROM (%1) AS calix_q LIMIT 0").arg(conIdDeFila));
             for (int i = 1; i < s.columnas(); ++i) {
                 campos << s.nombreColumna(i);
             }
@@ -239,11 +240,16 @@ ModeloVentana::Ventana ModeloVentana::leerVentana(int numero) const {
     // sobran en la última quedan en NULL. La lista de rowid va primero en la junta: así el
     // motor lee cada fila por su rowid y no recorre el índice de la condición del listado
     // (177 ms contra 1 ms a un millón de filas).
+    // En el servidor las marcas llevan su tipo y la junta es común (CROSS JOIN no lleva ON).
     static const QString marcas = QStringList(FilasPorVentana, QStringLiteral("(?)")).join(',');
-    Sentencia s(base_,
-                QStringLiteral("WITH ventana(id) AS (VALUES %1) SELECT b.* FROM ventana CROSS JOIN "
-                               "(%2) AS b ON b.%3 = ventana.id")
-                    .arg(marcas, consultaConId(), QLatin1String(kCampoFila)));
+    static const QString marcasServidor =
+        QStringList(FilasPorVentana, QStringLiteral("(?::bigint)")).join(',');
+    const bool servidor = base_.EsServidor();
+    Sentencia s(base_, QStringLiteral("WITH ventana(id) AS (VALUES %1) SELECT b.* FROM ventana %4 "
+                                      "(%2) AS b ON b.%3 = ventana.id")
+                           .arg(servidor ? marcasServidor : marcas, consultaConId(),
+                                QLatin1String(kCampoFila),
+                                servidor ? QStringLiteral("JOIN") : QStringLiteral("CROSS JOIN")));
     int indice = 1;
     for (int i = desde; i < hasta; ++i) {
         s.entero(indice++, ids_[i]);
@@ -303,10 +309,19 @@ int ModeloVentana::sondear(const QString& criterio, const QVariantList& parametr
     }
     lista += QLatin1Char(']');
     // El criterio va dentro de la consulta, donde sólo se ven sus columnas.
-    Sentencia s(base_, QStringLiteral("SELECT b.key FROM json_each(?) AS b CROSS JOIN (SELECT %1 "
-                                      "FROM (%2) WHERE (%3)) AS x ON x.%1 = b.value ORDER BY "
-                                      "b.key LIMIT 1")
-                           .arg(QLatin1String(kCampoFila), consultaConId(), criterio));
+    // En el servidor la lista es un arreglo y la junta, una junta común.
+    const bool servidor = base_.EsServidor();
+    if (servidor) {
+        lista.front() = QLatin1Char('{');
+        lista.back() = QLatin1Char('}');
+    }
+    Sentencia s(base_, QStringLiteral("SELECT b.key FROM %4 %5 (SELECT %1 FROM (%2) AS calix_q "
+                                      "WHERE (%3)) AS x ON x.%1 = b.value ORDER BY b.key LIMIT 1")
+                           .arg(QLatin1String(kCampoFila), consultaConId(), criterio,
+                                servidor ? QStringLiteral("unnest(?::bigint[]) WITH ORDINALITY "
+                                                          "AS b(value, key)")
+                                         : QStringLiteral("json_each(?) AS b"),
+                                servidor ? QStringLiteral("JOIN") : QStringLiteral("CROSS JOIN")));
     s.valor(1, lista);
     // Los parámetros van en el orden en que aparecen sus marcas: lista, consulta, criterio.
     s.valores(s.valores(2, parametros_), parametros);
@@ -375,9 +390,10 @@ int ModeloVentana::Buscar(const QString& criterio, const QVariantList& parametro
             valoresDespues = valoresCota + valoresDespues;
         }
     }
-    Sentencia s(base_, QStringLiteral("SELECT %1 FROM (%2) WHERE (%3) AND (%4) ORDER BY %5 LIMIT 1")
-                           .arg(QLatin1String(kCampoFila), consultaConId(), criterio, despues,
-                                ordenConId()));
+    Sentencia s(
+        base_,
+        QStringLiteral("SELECT %1 FROM (%2) AS calix_q WHERE (%3) AND (%4) ORDER BY %5 LIMIT 1")
+            .arg(QLatin1String(kCampoFila), consultaConId(), criterio, despues, ordenConId()));
     // Los parámetros van en el orden en que aparecen sus marcas: consulta, criterio, claves.
     int indice = s.valores(1, parametros_);
     indice = s.valores(indice, parametros);
@@ -396,7 +412,7 @@ QVariantList ModeloVentana::clavesDe(const QVector<Termino>& orden, qint64 id) c
         columnas << t.columna;
     }
     columnas << QLatin1String(kCampoFila);
-    Sentencia s(base_, QStringLiteral("SELECT %1 FROM (%2) WHERE %3 = ?")
+    Sentencia s(base_, QStringLiteral("SELECT %1 FROM (%2) AS calix_q WHERE %3 = ?")
                            .arg(columnas.join(','), consultaConId(), QLatin1String(kCampoFila)));
     s.entero(s.valores(1, parametros_), id);
     QVariantList claves;
@@ -462,7 +478,7 @@ int ModeloVentana::Reubicar(int fila) {
     // una fila va después de las claves nuevas. Unas veinte lecturas por rowid a un millón.
     QVariantList valores;
     const QString despues = posterior(*orden, claves, valores);
-    Sentencia s(base_, QStringLiteral("SELECT 1 FROM (%1) WHERE %2 = ? AND (%3)")
+    Sentencia s(base_, QStringLiteral("SELECT 1 FROM (%1) AS calix_q WHERE %2 = ? AND (%3)")
                            .arg(consultaConId(), QLatin1String(kCampoFila), despues));
     auto vaDespues = [&](qint64 otro) {
         const int indice = s.valores(1, parametros_);
@@ -500,11 +516,14 @@ int ModeloVentana::Reubicar(int fila) {
 // Cargar() y da la primera que cumple el criterio desde la fila pedida.
 int ModeloVentana::buscarNumerando(const QString& criterio, const QVariantList& parametros,
                                    int desdeFila) const {
-    Sentencia s(base_, QStringLiteral("SELECT pos, %1 FROM (SELECT row_number() OVER (ORDER BY %2) "
-                                      "- 1 AS pos, %1, (%3) AS %4 FROM (%5)) WHERE pos >= ? AND %4 "
-                                      "ORDER BY pos LIMIT 1")
-                           .arg(QLatin1String(kCampoFila), ordenConId(), criterio,
-                                QLatin1String(consulta::kCampoCumple), consultaConId()));
+    Sentencia s(
+        base_,
+        QStringLiteral(
+            "SELECT pos, %1 FROM (SELECT row_number() OVER (ORDER BY %2) "
+            "- 1 AS pos, %1, (%3) AS %4 FROM (%5) AS calix_c) AS calix_b WHERE pos >= ? AND %4 "
+            "ORDER BY pos LIMIT 1")
+            .arg(QLatin1String(kCampoFila), ordenConId(), criterio,
+                 QLatin1String(consulta::kCampoCumple), consultaConId()));
     // Los parámetros van en el orden en que aparecen sus marcas: criterio, consulta, desde.
     int indice = s.valores(1, parametros);
     indice = s.valores(indice, parametros_);

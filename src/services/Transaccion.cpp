@@ -6,6 +6,7 @@
 
 #include "services/CBaseDatos.h"
 #include "services/ConsultaInterna.h"
+#include "services/SentenciaPg.h"
 
 Transaccion::Transaccion(CBaseDatos& base)
     : base_(base), profundidad_(base.ProfundidadTransaccion()) {
@@ -43,6 +44,15 @@ void Transaccion::Deshacer() noexcept {
 // ---------------------------------------------------------------- Sentencia
 
 Sentencia::Sentencia(CBaseDatos& base, const QString& sql) : base_(base) {
+    if (base.EsServidor()) {
+        try {
+            pg_ = std::make_unique<SentenciaPg>(base.NativoPg(), sql, base.Ruta());
+        } catch (const ErrorBase& e) {
+            base_.anotar(e);
+            throw;
+        }
+        return;
+    }
     sqlite3* db = base.Nativo();
     const QByteArray u = sql.toUtf8();
     if (sqlite3_prepare_v2(db, u.constData(), static_cast<int>(u.size()), &st_, nullptr) !=
@@ -52,20 +62,50 @@ Sentencia::Sentencia(CBaseDatos& base, const QString& sql) : base_(base) {
 }
 
 Sentencia::~Sentencia() {
-    sqlite3_finalize(st_);
+    if (st_) {
+        sqlite3_finalize(st_);
+    }
 }
 
 void Sentencia::entero(int indice, qint64 valor) {
+    if (pg_) {
+        pg_->fijar(indice, QByteArray::number(valor));
+        return;
+    }
     sqlite3_bind_int64(st_, indice, valor);
 }
 
 void Sentencia::texto(int indice, QStringView valor) {
+    if (pg_) {
+        pg_->fijar(indice, valor.toUtf8());
+        return;
+    }
     static const char16_t vacio[] = u"";
     sqlite3_bind_text16(st_, indice, valor.isEmpty() ? vacio : valor.utf16(),
                         static_cast<int>(valor.size() * 2), SQLITE_STATIC);
 }
 
 void Sentencia::valor(int indice, const QVariant& valor) {
+    if (pg_) {
+        switch (consulta::Clasificar(valor)) {
+            case consulta::ClaseValor::Nulo:
+                pg_->nulo(indice);
+                return;
+            case consulta::ClaseValor::Logico:
+            case consulta::ClaseValor::Entero:
+                pg_->fijar(indice, QByteArray::number(valor.toLongLong()));
+                return;
+            case consulta::ClaseValor::Real:
+                pg_->fijar(indice, QByteArray::number(valor.toDouble(), 'g', 17));
+                return;
+            case consulta::ClaseValor::Fecha:
+                pg_->fijar(indice, TextoFechaMotor(valor.toDateTime()).toUtf8());
+                return;
+            case consulta::ClaseValor::Texto:
+                pg_->fijar(indice, valor.toString().toUtf8());
+                return;
+        }
+    }
     QByteArray t;
     switch (consulta::Clasificar(valor)) {
         case consulta::ClaseValor::Nulo:
@@ -97,17 +137,40 @@ int Sentencia::valores(int desde, const QVariantList& valores) {
 
 void Sentencia::ejecutar() {
     base_.exigirTransaccionViva();
+    if (pg_) {
+        try {
+            pg_->ejecutar();
+        } catch (const ErrorBase& e) {
+            base_.anotar(e);
+            throw;
+        }
+        afectadas_ = pg_->filasAfectadas();
+        return;
+    }
     const int rc = sqlite3_step(st_);
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
         const ErrorBase e = error();
         sqlite3_reset(st_);
         throw e;
     }
+    afectadas_ = sqlite3_changes64(sqlite3_db_handle(st_));
     sqlite3_reset(st_);
+}
+
+qint64 Sentencia::filasAfectadas() const {
+    return afectadas_;
 }
 
 bool Sentencia::paso() {
     base_.exigirTransaccionViva();
+    if (pg_) {
+        try {
+            return pg_->paso();
+        } catch (const ErrorBase& e) {
+            base_.anotar(e);
+            throw;
+        }
+    }
     const int rc = sqlite3_step(st_);
     if (rc == SQLITE_ROW) {
         return true;
@@ -121,6 +184,9 @@ bool Sentencia::paso() {
 }
 
 QVariant Sentencia::columna(int indice) const {
+    if (pg_) {
+        return pg_->columna(indice);
+    }
     switch (sqlite3_column_type(st_, indice)) {
         case SQLITE_INTEGER:
             return QVariant(static_cast<qint64>(sqlite3_column_int64(st_, indice)));
@@ -136,11 +202,17 @@ QVariant Sentencia::columna(int indice) const {
 }
 
 QByteArrayView Sentencia::textoUtf8(int indice) const {
+    if (pg_) {
+        return pg_->textoUtf8(indice);
+    }
     const auto* texto = reinterpret_cast<const char*>(sqlite3_column_text(st_, indice));
     return texto ? QByteArrayView(texto, sqlite3_column_bytes(st_, indice)) : QByteArrayView();
 }
 
 std::optional<qint64> Sentencia::enteroGuardado(int indice) const {
+    if (pg_) {
+        return pg_->enteroGuardado(indice);
+    }
     if (sqlite3_column_type(st_, indice) != SQLITE_INTEGER) {
         return std::nullopt;
     }
@@ -148,14 +220,24 @@ std::optional<qint64> Sentencia::enteroGuardado(int indice) const {
 }
 
 int Sentencia::columnas() const {
+    if (pg_) {
+        return pg_->columnas();
+    }
     return sqlite3_column_count(st_);
 }
 
 QString Sentencia::nombreColumna(int indice) const {
+    if (pg_) {
+        return pg_->nombreColumna(indice);
+    }
     return QString::fromUtf8(sqlite3_column_name(st_, indice));
 }
 
 void Sentencia::reiniciar() {
+    if (pg_) {
+        pg_->reiniciar();
+        return;
+    }
     sqlite3_reset(st_);
 }
 

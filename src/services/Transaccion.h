@@ -3,11 +3,13 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QVariantList>
+#include <memory>
 #include <optional>
 
 #include "services/ErrorBase.h"
 
 class CBaseDatos;
+class SentenciaPg;
 struct sqlite3_stmt;
 
 // Unidad de trabajo que escribe: abre una transacción (BEGIN IMMEDIATE en la exterior, un punto
@@ -62,10 +64,14 @@ class Sentencia {
     int columnas() const;
     QString nombreColumna(int indice) const;
     void reiniciar();
+    // Filas que cambió la última ejecución.
+    qint64 filasAfectadas() const;
 
   private:
     ErrorBase error() const;
 
     CBaseDatos& base_;
     sqlite3_stmt* st_ = nullptr;
+    std::unique_ptr<SentenciaPg> pg_;  // en el servidor, en lugar de st_
+    qint64 afectadas_ = 0;
 };

@@ -210,7 +210,7 @@ Proyeccion ProyectarFin(Sesion& sesion, qint32 numero) {
     auto ritmo = base.AbrirConsulta(
         QStringLiteral("SELECT count(*), sum(n) FROM (SELECT dia, sum(cargadas+noUbicadas) AS n "
                        "FROM TrabajoOperador WHERE cuit=? AND numero=? AND cargadas+noUbicadas>0 "
-                       "GROUP BY dia ORDER BY dia DESC LIMIT 7)"),
+                       "GROUP BY dia ORDER BY dia DESC LIMIT 7) AS calix_q"),
         CBaseDatos::Instantanea, {sesion.cuitActual.toDouble(), numero});
     ritmo->MoverPrimero();
     const qint64 dias = ritmo->Valor(0).toLongLong();

@@ -150,6 +150,7 @@ void tst_listaVaresta::controlesPorIndice_data() {
 }
 
 void tst_listaVaresta::controlesPorIndice() {
+    SOLO_ARCHIVO("el plan de consultas del motor");
     // Con un lote de un millón, leer el lote entero (o peor, todas las cargadas por cada
     // planilla) es la diferencia entre nada y segundos: cada control sale de su índice parcial,
     // la planilla se confirma por la clave y nada se ordena aparte.

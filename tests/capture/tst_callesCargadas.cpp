@@ -124,6 +124,7 @@ void tst_callesCargadas::ofrecidas() {
 }
 
 void tst_callesCargadas::usaElIndice() {
+    SOLO_ARCHIVO("el plan de consultas del motor");
     const QString plan =
         PlanDeConsulta(e_.sesion().conexionLocal, ConsultaCallesParecidas(),
                        {e_.sesion().cuitActual.toLongLong(), 55, QStringLiteral("sa"),

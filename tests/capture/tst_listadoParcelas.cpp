@@ -245,6 +245,7 @@ void tst_listadoParcelas::ordenesPorIndice_data() {
 }
 
 void tst_listadoParcelas::ordenesPorIndice() {
+    SOLO_ARCHIVO("el plan de consultas del motor");
     // La lista ordenada de las pendientes, como la pide el modelo, sale de un índice sin leer la
     // tabla: si la consulta dejara de repetir la condición del índice parcial, el motor leería y
     // ordenaría todo el lote.
@@ -352,6 +353,7 @@ void tst_listadoParcelas::buscarPorLetraSigueElIndice_data() {
 }
 
 void tst_listadoParcelas::buscarPorLetraSigueElIndice() {
+    SOLO_ARCHIVO("el plan de consultas del motor");
     // Comparar las letras sin mirar mayúsculas no cambia el camino de la búsqueda que recorre el
     // orden: el índice del listado da las filas en orden y la letra sólo las filtra.
     QFETCH(QString, orden);

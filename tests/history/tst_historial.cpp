@@ -301,6 +301,7 @@ void tst_historial::dosOperadores() {
 }
 
 void tst_historial::filtros() {
+    SOLO_ARCHIVO("el plan de consultas del motor");
     Caso c;
     c.guardar(0);  // ana, día 14
     c.e.reloj.avanzar(24 * 3600);

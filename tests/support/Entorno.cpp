@@ -1,13 +1,81 @@
 #include "support/Entorno.h"
 
+#include <libpq-fe.h>
+
+#include <QAtomicInt>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <cstdio>
+#include <cstdlib>
 
 #include "data/Arranque.h"
 #include "services/CBaseDatos.h"
 
+namespace {
+
+// Sin el servidor de las pruebas, la variante del servidor se da por salteada (código 77).
+const bool servidorDisponible = [] {
+    if (Entorno::EnServidor() && qEnvironmentVariableIsEmpty("CALIX_PRUEBAS_PG")) {
+        std::fprintf(stderr, "Sin servidor de pruebas (CALIX_PRUEBAS_PG): se saltea.\n");
+        std::_Exit(77);
+    }
+    return true;
+}();
+
+QAtomicInt basesCreadas;
+
+void administrar(const QString& sql) {
+    const QByteArray conexion = QStringLiteral("host=%1 dbname=postgres user=calix")
+                                    .arg(qEnvironmentVariable("CALIX_PRUEBAS_PG"))
+                                    .toUtf8();
+    PGconn* c = PQconnectdb(conexion.constData());
+    if (PQstatus(c) != CONNECTION_OK) {
+        qFatal("Sin conexión con el servidor de pruebas: %s", PQerrorMessage(c));
+    }
+    PGresult* r = PQexec(c, sql.toUtf8().constData());
+    if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+        qWarning("%s: %s", qPrintable(sql), PQresultErrorMessage(r));
+    }
+    PQclear(r);
+    PQfinish(c);
+}
+
+}  // namespace
+
+bool Entorno::EnServidor() {
+    return qEnvironmentVariable("CALIX_MOTOR_PRUEBAS") == QLatin1String("postgresql");
+}
+
+ConexionServidor Entorno::CrearBaseServidor() {
+    ConexionServidor c;
+    c.servidor = qEnvironmentVariable("CALIX_PRUEBAS_PG");
+    c.usuario = QStringLiteral("calix");
+    c.base = QStringLiteral("calix_%1_%2")
+                 .arg(QCoreApplication::applicationPid())
+                 .arg(basesCreadas.fetchAndAddRelaxed(1));
+    administrar(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0").arg(c.base));
+    return c;
+}
+
+void Entorno::BorrarBaseServidor(const QString& nombre) {
+    administrar(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(nombre));
+}
+
+Entorno::~Entorno() {
+    if (sesion_) {
+        sesion_->conexionLocal.Cerrar();
+        sesion_->conexionSistema.Cerrar();
+        sesion_->conexionHost.Cerrar();
+    }
+    if (!servidor_.base.isEmpty()) {
+        BorrarBaseServidor(servidor_.base);
+    }
+}
+
 Entorno::Entorno() {
+    Q_UNUSED(servidorDisponible);
     QDir(raiz_.path()).mkdir(QStringLiteral("calix"));
     QFile::copy(QStringLiteral(CALIX_SISTEMA_MDB), carpeta() + QStringLiteral("/Sistema.mdb"));
     QFile::setPermissions(
@@ -16,6 +84,12 @@ Entorno::Entorno() {
     QFile ini(carpeta() + QStringLiteral("/Calix.ini"));
     if (ini.open(QIODevice::WriteOnly)) {
         ini.write("[BaseDatos]\nacceso=vopk\n");
+        if (EnServidor()) {
+            servidor_ = CrearBaseServidor();
+            ini.write(QStringLiteral("motor=postgresql\nservidor=%1\nbase=%2\nusuario=%3\n")
+                          .arg(servidor_.servidor, servidor_.base, servidor_.usuario)
+                          .toUtf8());
+        }
     }
     ini.close();
     crearAnfitrion();

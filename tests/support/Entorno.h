@@ -14,6 +14,17 @@ class Entorno {
     static constexpr const char* kCuitGuiones = "30-71234567-8";
 
     Entorno();
+    ~Entorno();
+    Entorno(const Entorno&) = delete;
+    Entorno& operator=(const Entorno&) = delete;
+    // La prueba corre sobre el servidor PostgreSQL de las pruebas (CALIX_MOTOR_PRUEBAS=postgresql,
+    // con el socket en CALIX_PRUEBAS_PG): cada Entorno tiene su propia base, que se borra al final.
+    static bool EnServidor();
+    // Los datos de conexión de la base de este Entorno (vacíos en el archivo).
+    const ConexionServidor& servidor() const { return servidor_; }
+    // Una base nueva y vacía en el servidor de las pruebas; la borra BorrarBaseServidor.
+    static ConexionServidor CrearBaseServidor();
+    static void BorrarBaseServidor(const QString& nombre);
     QString carpeta() const;    // carpeta de la aplicación
     QString anfitrion() const;  // carpeta de arriba, la de zorv.mdb
     // Sesión con los dobles de prueba, sin bases abiertas.
@@ -33,8 +44,17 @@ class Entorno {
 
   private:
     QTemporaryDir raiz_;
+    ConexionServidor servidor_;
     std::unique_ptr<Sesion> sesion_;
 };
+
+// Lo que sólo vale para el archivo SQLite (su plan de consultas, sus páginas, su candado) no se
+// prueba en el servidor.
+#define SOLO_ARCHIVO(motivo)                      \
+    do {                                          \
+        if (Entorno::EnServidor())                \
+            QSKIP("Sólo en el archivo: " motivo); \
+    } while (false)
 
 // Los pasos del plan del motor para una consulta, uno por renglón de EXPLAIN QUERY PLAN.
 QStringList PlanDeConsulta(CBaseDatos& base, const QString& sql,

@@ -1,0 +1,132 @@
+#include "capture/ReservaParcela.h"
+
+#include <QVariantList>
+
+#include "capture/FilaParcela.h"
+#include "data/Sesion.h"
+#include "services/Transaccion.h"
+
+namespace captura {
+
+namespace {
+
+const QString kClave = QStringLiteral(
+    "cuit=? AND numero=? AND par_Planilla=? AND par_Pdo=? AND par_Pda=? AND par_ParN=?");
+
+// La clave de la parcela por su rowid, del lote actual; vacía si ya no está.
+QVariantList claveParcela(Sesion& sesion, qint64 id) {
+    auto r = sesion.conexionLocal.AbrirConsulta(
+        QStringLiteral("SELECT cuit, numero, par_Planilla, par_Pdo, par_Pda, par_ParN FROM "
+                       "Parcelas") +
+            kDondeFila,
+        CBaseDatos::Instantanea, ClaveFila(sesion, id));
+    r->MoverPrimero();
+    if (!r->HayRegistroActual()) {
+        return {};
+    }
+    QVariantList clave;
+    for (int i = 0; i < 6; ++i) {
+        clave << r->Valor(i);
+    }
+    return clave;
+}
+
+qint64 milisegundos(const QDateTime& momento) {
+    return momento.toMSecsSinceEpoch();
+}
+
+// La reserva vigente de otra sesión, si la hay.
+Reserva deOtro(Sesion& sesion, const QVariantList& clave) {
+    QVariantList p = clave;
+    p << sesion.idSesion << milisegundos(sesion.Instante());
+    auto r = sesion.conexionLocal.AbrirConsulta(
+        QStringLiteral("SELECT operador, equipo, vence FROM ReservaParcela WHERE ") + kClave +
+            QStringLiteral(" AND sesion<>? AND vence>=?"),
+        CBaseDatos::Instantanea, p);
+    r->MoverPrimero();
+    Reserva reserva;
+    reserva.tomada = !r->HayRegistroActual();
+    if (!reserva.tomada) {
+        reserva.operador = r->Valor(0).toString();
+        reserva.equipo = r->Valor(1).toString();
+        reserva.vence = QDateTime::fromMSecsSinceEpoch(r->Valor(2).toLongLong(), Qt::UTC);
+    }
+    return reserva;
+}
+
+}  // namespace
+
+Reserva ReservarParcela(Sesion& sesion, qint64 id) {
+    CBaseDatos& base = sesion.conexionLocal;
+    Transaccion transaccion(base);
+    const QVariantList clave = claveParcela(sesion, id);
+    if (clave.isEmpty()) {
+        throw ErrorBase(ErroresMotor::CambioAjeno, kParcelaCambiada);
+    }
+    const qint64 ahora = milisegundos(sesion.Instante());
+    QVariantList p = clave;
+    p << sesion.operador << sesion.equipo << sesion.idSesion
+      << ahora + qint64(kMinutosReserva) * 60 * 1000 << ahora;
+    // Una sola sentencia: dos puestos que piden la misma parcela a la vez no la toman los dos.
+    const qint64 filas = base.EjecutarContando(
+        QStringLiteral("INSERT INTO ReservaParcela (cuit, numero, par_Planilla, par_Pdo, par_Pda, "
+                       "par_ParN, operador, equipo, sesion, vence) VALUES (?,?,?,?,?,?,?,?,?,?) "
+                       "ON CONFLICT (cuit, numero, par_Planilla, par_Pdo, par_Pda, par_ParN) DO "
+                       "UPDATE SET operador=excluded.operador, equipo=excluded.equipo, "
+                       "sesion=excluded.sesion, vence=excluded.vence WHERE "
+                       "ReservaParcela.sesion=excluded.sesion OR ReservaParcela.vence<?"),
+        p);
+    Reserva r;
+    if (filas == 1) {
+        r.tomada = true;
+    } else {
+        r = deOtro(sesion, clave);
+    }
+    transaccion.Confirmar();
+    return r;
+}
+
+void LiberarParcela(Sesion& sesion, qint64 id) noexcept {
+    try {
+        if (!sesion.conexionLocal.EstaAbierta() || sesion.conexionLocal.ProfundidadTransaccion()) {
+            return;
+        }
+        sesion.conexionLocal.Ejecutar(
+            QStringLiteral("DELETE FROM ReservaParcela WHERE sesion=? AND EXISTS (SELECT 1 FROM "
+                           "Parcelas AS p WHERE p.rowid=? AND p.cuit=ReservaParcela.cuit AND "
+                           "p.numero=ReservaParcela.numero AND p.par_Planilla="
+                           "ReservaParcela.par_Planilla AND p.par_Pdo=ReservaParcela.par_Pdo AND "
+                           "p.par_Pda=ReservaParcela.par_Pda AND p.par_ParN="
+                           "ReservaParcela.par_ParN)"),
+            {sesion.idSesion, id});
+    } catch (const ErrorBase&) {
+        // Vence sola.
+    }
+}
+
+void CerrarReserva(Sesion& sesion, qint64 id) {
+    const QVariantList clave = claveParcela(sesion, id);
+    if (clave.isEmpty()) {
+        return;
+    }
+    const Reserva otro = deOtro(sesion, clave);
+    if (!otro.tomada) {
+        throw ErrorBase(ErroresMotor::CambioAjeno, TextoReservada(otro));
+    }
+    QVariantList p = clave;
+    p << sesion.idSesion;
+    sesion.conexionLocal.Ejecutar(QStringLiteral("DELETE FROM ReservaParcela WHERE ") + kClave +
+                                      QStringLiteral(" AND sesion=?"),
+                                  p);
+}
+
+QString TextoReservada(const Reserva& r) {
+    const QString equipo =
+        r.equipo.isEmpty() ? QString() : QStringLiteral(" en el puesto %1").arg(r.equipo);
+    return QStringLiteral(
+               "La parcela la está modificando %1%2. Elija otra parcela o espere a que "
+               "termine (la reserva vence a las %3).")
+        .arg(r.operador, equipo, r.vence.toLocalTime().toString(QStringLiteral("HH:mm")));
+}
+
+}  // namespace captura

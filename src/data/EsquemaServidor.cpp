@@ -1,0 +1,103 @@
+#include <QStringList>
+
+#include "data/GeneraBase.h"
+#include "data/TablasHistorial.h"
+#include "services/CBaseDatos.h"
+#include "services/ConsultaInterna.h"
+#include "services/Transaccion.h"
+
+namespace {
+
+// Candado del esquema entre los puestos de la oficina (pg_advisory_xact_lock).
+constexpr qint64 kCandadoEsquema = 0x43616c6978;  // "Calix"
+
+// Funciones que las sentencias comunes usan y el servidor no trae: iif de SQLite, la fecha
+// válida del motor y el número con ceros delante de la nomenclatura (printf %0*d de SQLite).
+const char* const kFunciones[] = {
+    "CREATE OR REPLACE FUNCTION iif(boolean, anycompatible, anycompatible) RETURNS "
+    "anycompatible LANGUAGE sql IMMUTABLE AS 'SELECT CASE WHEN $1 THEN $2 ELSE $3 END'",
+    // Un Sí/No (0/1) como condición, como en SQLite.
+    "CREATE OR REPLACE FUNCTION iif(bigint, anycompatible, anycompatible) RETURNS "
+    "anycompatible LANGUAGE sql IMMUTABLE AS 'SELECT CASE WHEN $1<>0 THEN $2 ELSE $3 END'",
+    "CREATE OR REPLACE FUNCTION calix_fecha(t text) RETURNS boolean LANGUAGE plpgsql IMMUTABLE "
+    "AS $$ BEGIN IF t IS NULL THEN RETURN NULL; END IF; IF t !~ "
+    "'^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$' THEN RETURN false; END IF; "
+    "RETURN to_char(t::timestamp, 'YYYY-MM-DD HH24:MI:SS') = t; EXCEPTION WHEN others THEN "
+    "RETURN false; END $$",
+    "CREATE OR REPLACE FUNCTION calix_cifras(n bigint, cifras integer) RETURNS text LANGUAGE "
+    "sql IMMUTABLE AS $$ SELECT CASE WHEN coalesce(n, 0) < 0 THEN '-' || "
+    "lpad((-n)::text, greatest(cifras, length((-n)::text)), '0') ELSE "
+    "lpad(coalesce(n, 0)::text, greatest(cifras, length(coalesce(n, 0)::text)), '0') END $$",
+};
+
+bool existeTabla(CBaseDatos& base, const QString& tabla) {
+    return base.Escalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = "
+                                       "current_schema() AND tablename = lower(?)"),
+                        {tabla})
+               .toInt() > 0;
+}
+
+}  // namespace
+
+void RegistrarNombresEsquema() {
+    QStringList nombres;
+    QList<TablaDef> tablas = EsquemaLocal();
+    tablas << TablaGeneracionEnCurso() << TablaReservaParcela() << supervision::TablasSupervision();
+    for (const TablaDef& t : tablas) {
+        nombres << t.nombre;
+        for (const CampoDef& c : t.campos) {
+            nombres << c.nombre;
+        }
+    }
+    consulta::RegistrarCampos(nombres);
+}
+
+bool PrepararEsquemaServidor(CBaseDatos& base) {
+    RegistrarNombresEsquema();
+    // Una base al día no pide el candado ni repasa nada: es el arranque de todos los días.
+    if (existeTabla(base, QStringLiteral("VersionEsquema")) &&
+        base.Escalar(QStringLiteral("SELECT max(version) FROM VersionEsquema")).toInt() >=
+            kVersionEsquema) {
+        return false;
+    }
+    Transaccion transaccion(base);
+    base.Ejecutar(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {kCandadoEsquema});
+    const bool vacia = !existeTabla(base, QStringLiteral("Parcelas"));
+    for (const char* f : kFunciones) {
+        base.Ejecutar(QString::fromUtf8(f));
+    }
+    QList<TablaDef> tablas = EsquemaLocal();
+    tablas << TablaGeneracionEnCurso() << TablaReservaParcela() << supervision::TablasSupervision();
+    for (const TablaDef& t : tablas) {
+        base.Ejecutar(SentenciaCrearTabla(t, Motor::PostgreSQL));
+    }
+    // Las columnas agregadas por versiones posteriores, en una base de una versión anterior.
+    const TablaDef& parcelas = TablaEsquema(QStringLiteral("Parcelas"));
+    for (const QString& columna : ColumnasTardias()) {
+        for (const CampoDef& c : parcelas.campos) {
+            if (c.nombre == columna) {
+                base.Ejecutar(QStringLiteral("ALTER TABLE Parcelas ADD COLUMN IF NOT EXISTS ") +
+                              DefinicionColumna(c, false, false, Motor::PostgreSQL));
+            }
+        }
+    }
+    historial::CrearTablas(base);
+    for (const IndiceDef& i : IndicesLocales()) {
+        QString sql = SentenciaCrearIndice(i, Motor::PostgreSQL);
+        sql.replace(0, 12, QStringLiteral("CREATE INDEX IF NOT EXISTS"));
+        base.Ejecutar(sql);
+    }
+    // La versión del esquema, como user_version en el archivo.
+    base.Ejecutar(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS VersionEsquema (version bigint NOT "
+                       "NULL)"));
+    if (base.Escalar(QStringLiteral("SELECT count(*) FROM VersionEsquema")).toInt() == 0) {
+        base.Ejecutar(QStringLiteral("INSERT INTO VersionEsquema (version) VALUES (?)"),
+                      {kVersionEsquema});
+    } else {
+        base.Ejecutar(QStringLiteral("UPDATE VersionEsquema SET version = ? WHERE version < ?"),
+                      {kVersionEsquema, kVersionEsquema});
+    }
+    transaccion.Confirmar();
+    return vacia;
+}

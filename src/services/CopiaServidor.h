@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include "services/ErrorBase.h"
+
+class CBaseDatos;
+
+// Copia masiva al servidor (COPY ... FROM STDIN, formato de texto), en la transacción abierta:
+// las filas se juntan en bloques de 1 MB y viajan sin una sentencia por fila.
+class CopiaServidor {
+  public:
+    // sql: "COPY tabla (columnas) FROM STDIN".
+    CopiaServidor(CBaseDatos& base, const QString& sql);
+    ~CopiaServidor();
+    CopiaServidor(const CopiaServidor&) = delete;
+    CopiaServidor& operator=(const CopiaServidor&) = delete;
+
+    void entero(qint64 valor);
+    void texto(QStringView valor);
+    void nulo();
+    void finFila();
+    // Envía lo que falta y cierra la copia; ErrorBase con el error del servidor si falló.
+    // Devuelve las filas copiadas.
+    qint64 Terminar();
+
+  private:
+    void separar();
+    void enviar();
+
+    CBaseDatos& base_;
+    QByteArray bloque_;
+    bool primera_ = true;
+    bool abierta_ = false;
+};

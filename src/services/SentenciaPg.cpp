@@ -1,0 +1,206 @@
+#include "services/SentenciaPg.h"
+
+#include <QAtomicInt>
+#include <QRegularExpression>
+
+#include "services/DialectoPg.h"
+#include "services/ErroresMotor.h"
+
+namespace {
+
+QAtomicInt contadorSentencias;
+
+// Tipos de columna del servidor (pg_type.oid) que la aplicación lee como número.
+constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kFloat4 = 700, kFloat8 = 701,
+              kNumeric = 1700;
+
+bool esEntero(Oid tipo) {
+    return tipo == kInt8 || tipo == kInt2 || tipo == kInt4 || tipo == kBool;
+}
+
+}  // namespace
+
+SentenciaPg::SentenciaPg(PGconn* conexion, const QString& sql, QString destino)
+    : conexion_(conexion), destino_(std::move(destino)) {
+    int cantidad = 0;
+    const QString texto = dialecto::MarcadoresNumerados(dialecto::Postgres(sql), &cantidad);
+    valores_.resize(static_cast<size_t>(cantidad));
+    nulos_.assign(static_cast<size_t>(cantidad), 1);
+    // PREPARE sólo admite consultas y cambios de filas; lo demás corre tal cual.
+    static const QRegularExpression preparable(
+        QStringLiteral("^\\s*(select|insert|update|delete|with|values)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (!preparable.match(texto).hasMatch()) {
+        sql_ = texto.toUtf8();
+        return;
+    }
+    nombre_ = "calix_s" + QByteArray::number(contadorSentencias.fetchAndAddRelaxed(1));
+    PGresult* r =
+        PQprepare(conexion_, nombre_.constData(), texto.toUtf8().constData(), cantidad, nullptr);
+    const bool bien = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+    const ErrorBase e = bien ? ErrorBase(0, QString()) : error(r);
+    PQclear(r);
+    if (!bien) {
+        throw e;
+    }
+    preparada_ = true;
+}
+
+SentenciaPg::~SentenciaPg() {
+    descartarResto();
+    PQclear(descripcion_);
+    // Fuera de una transacción fallida se libera en el servidor; si no, vive hasta el cierre.
+    if (preparada_ && PQstatus(conexion_) == CONNECTION_OK &&
+        PQtransactionStatus(conexion_) != PQTRANS_INERROR) {
+        PQclear(PQexec(conexion_, ("DEALLOCATE " + nombre_).constData()));
+    }
+}
+
+void SentenciaPg::fijar(int indice, QByteArray valor) {
+    const size_t i = static_cast<size_t>(indice - 1);
+    if (i < valores_.size()) {
+        valores_[i] = std::move(valor);
+        nulos_[i] = 0;
+    }
+}
+
+void SentenciaPg::nulo(int indice) {
+    const size_t i = static_cast<size_t>(indice - 1);
+    if (i < valores_.size()) {
+        nulos_[i] = 1;
+    }
+}
+
+ErrorBase SentenciaPg::error(const PGresult* resultado) const {
+    const char* estado = resultado ? PQresultErrorField(resultado, PG_DIAG_SQLSTATE) : nullptr;
+    const char* texto = resultado ? PQresultErrorMessage(resultado) : PQerrorMessage(conexion_);
+    return ErroresMotor::DePostgres(QString::fromLatin1(estado ? estado : ""),
+                                    QString::fromUtf8(texto ? texto : ""), destino_);
+}
+
+void SentenciaPg::ejecutar() {
+    descartarResto();
+    std::vector<const char*> punteros(valores_.size());
+    for (size_t i = 0; i < valores_.size(); ++i) {
+        punteros[i] = nulos_[i] ? nullptr : valores_[i].constData();
+    }
+    PGresult* r = preparada_ ? PQexecPrepared(conexion_, nombre_.constData(),
+                                              static_cast<int>(punteros.size()), punteros.data(),
+                                              nullptr, nullptr, 0)
+                             : PQexec(conexion_, sql_.constData());
+    const ExecStatusType estado = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    if (estado != PGRES_COMMAND_OK && estado != PGRES_TUPLES_OK) {
+        const ErrorBase e = error(r);
+        PQclear(r);
+        throw e;
+    }
+    afectadas_ = QByteArray(PQcmdTuples(r)).toLongLong();
+    PQclear(r);
+}
+
+bool SentenciaPg::paso() {
+    if (!enCurso_) {
+        std::vector<const char*> punteros(valores_.size());
+        for (size_t i = 0; i < valores_.size(); ++i) {
+            punteros[i] = nulos_[i] ? nullptr : valores_[i].constData();
+        }
+        const int enviada = preparada_ ? PQsendQueryPrepared(conexion_, nombre_.constData(),
+                                                             static_cast<int>(punteros.size()),
+                                                             punteros.data(), nullptr, nullptr, 0)
+                                       : PQsendQuery(conexion_, sql_.constData());
+        if (!enviada) {
+            throw error(nullptr);
+        }
+        PQsetSingleRowMode(conexion_);
+        enCurso_ = true;
+    }
+    PQclear(fila_);
+    fila_ = PQgetResult(conexion_);
+    if (fila_ && PQresultStatus(fila_) == PGRES_SINGLE_TUPLE) {
+        return true;
+    }
+    if (fila_ &&
+        (PQresultStatus(fila_) == PGRES_TUPLES_OK || PQresultStatus(fila_) == PGRES_COMMAND_OK)) {
+        // El último resultado (sin filas) trae la descripción y la cuenta de filas.
+        afectadas_ = QByteArray(PQcmdTuples(fila_)).toLongLong();
+        if (!descripcion_) {
+            descripcion_ = fila_;
+            fila_ = nullptr;
+        }
+        descartarResto();
+        return false;
+    }
+    const ErrorBase e = error(fila_);
+    descartarResto();
+    throw e;
+}
+
+void SentenciaPg::descartarResto() {
+    PQclear(fila_);
+    fila_ = nullptr;
+    if (!enCurso_) {
+        return;
+    }
+    // Una consulta a medias se lee hasta el final: cancelarla dejaría la transacción en falla.
+    while (PGresult* r = PQgetResult(conexion_)) {
+        PQclear(r);
+    }
+    enCurso_ = false;
+}
+
+void SentenciaPg::reiniciar() {
+    descartarResto();
+}
+
+QVariant SentenciaPg::columna(int indice) const {
+    if (!fila_ || PQgetisnull(fila_, 0, indice)) {
+        return QVariant();
+    }
+    const char* v = PQgetvalue(fila_, 0, indice);
+    const Oid tipo = PQftype(fila_, indice);
+    if (tipo == kBool) {
+        return QVariant(qint64(v[0] == 't' ? 1 : 0));
+    }
+    if (esEntero(tipo)) {
+        return QVariant(QByteArray(v).toLongLong());
+    }
+    if (tipo == kFloat4 || tipo == kFloat8 || tipo == kNumeric) {
+        return QVariant(QByteArray(v).toDouble());
+    }
+    return QVariant(QString::fromUtf8(v, PQgetlength(fila_, 0, indice)));
+}
+
+QByteArrayView SentenciaPg::textoUtf8(int indice) const {
+    if (!fila_ || PQgetisnull(fila_, 0, indice)) {
+        return QByteArrayView();
+    }
+    return QByteArrayView(PQgetvalue(fila_, 0, indice), PQgetlength(fila_, 0, indice));
+}
+
+std::optional<qint64> SentenciaPg::enteroGuardado(int indice) const {
+    if (!fila_ || PQgetisnull(fila_, 0, indice) || !esEntero(PQftype(fila_, indice)) ||
+        PQftype(fila_, indice) == kBool) {
+        return std::nullopt;
+    }
+    return QByteArray(PQgetvalue(fila_, 0, indice)).toLongLong();
+}
+
+const PGresult* SentenciaPg::descripcion() {
+    if (fila_) {
+        return fila_;
+    }
+    if (!descripcion_ && preparada_) {
+        descripcion_ = PQdescribePrepared(conexion_, nombre_.constData());
+    }
+    return descripcion_;
+}
+
+int SentenciaPg::columnas() {
+    const PGresult* d = descripcion();
+    return d ? PQnfields(d) : 0;
+}
+
+QString SentenciaPg::nombreColumna(int indice) {
+    const PGresult* d = descripcion();
+    return d ? QString::fromUtf8(PQfname(d, indice)) : QString();
+}

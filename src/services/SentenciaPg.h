@@ -1,0 +1,51 @@
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QVariant>
+#include <optional>
+#include <vector>
+
+#include "services/ErrorBase.h"
+
+// La sentencia preparada en el servidor, por libpq: la mitad PostgreSQL de Sentencia. Las filas
+// llegan de a una (modo de una fila), así un recorrido de un millón no las junta en memoria.
+class SentenciaPg {
+  public:
+    SentenciaPg(PGconn* conexion, const QString& sql, QString destino);
+    ~SentenciaPg();
+    SentenciaPg(const SentenciaPg&) = delete;
+    SentenciaPg& operator=(const SentenciaPg&) = delete;
+
+    void fijar(int indice, QByteArray valor);  // desde 1, como SQLite
+    void nulo(int indice);
+    void ejecutar();
+    bool paso();
+    void reiniciar();
+    QVariant columna(int indice) const;
+    QByteArrayView textoUtf8(int indice) const;
+    std::optional<qint64> enteroGuardado(int indice) const;
+    int columnas();
+    QString nombreColumna(int indice);
+    qint64 filasAfectadas() const { return afectadas_; }
+
+  private:
+    ErrorBase error(const PGresult* resultado) const;
+    void descartarResto();
+    const PGresult* descripcion();
+
+    PGconn* conexion_;
+    QString destino_;
+    QByteArray nombre_;
+    QByteArray sql_;  // sólo para las que no se preparan (SAVEPOINT, SET...)
+    bool preparada_ = false;
+    std::vector<QByteArray> valores_;
+    std::vector<char> nulos_;
+    PGresult* fila_ = nullptr;
+    PGresult* descripcion_ = nullptr;
+    bool enCurso_ = false;
+    qint64 afectadas_ = 0;
+};
