@@ -64,9 +64,9 @@ QList<ListaVaresta::Fila> ListaVaresta::Filas() const {
         return filas;
     }
     const CRegistros& r = *registros_;
-    const int numero = r.Campos().indexOf(QStringLiteral("numero"));
-    const int genero = r.Campos().indexOf(QStringLiteral("formatoGenero"));
-    const int fecha = r.Campos().indexOf(QStringLiteral("par_fecha"));
+    const int numero = r.IndiceCampo(QStringLiteral("numero"));
+    const int genero = r.IndiceCampo(QStringLiteral("formatoGenero"));
+    const int fecha = r.IndiceCampo(QStringLiteral("par_fecha"));
     // Se recorre una copia para no mover la fila actual.
     CRegistros copia = r;
     for (copia.MoverPrimero(); !copia.Fin(); copia.MoverSiguiente()) {

@@ -116,9 +116,10 @@ Criterio CriterioBusqueda(const Busqueda& busqueda) {
         if (campo.numerico) {
             agregar(columna, numeroBuscado(valor), valor.trimmed());
         } else {
-            // Las letras se comparan sin mirar mayúsculas, como el motor original: NOCASE
-            // iguala las de ASCII y las dos formas del texto cubren las demás (ñ, Ñ, é, É).
-            terminos << columna + QStringLiteral(" COLLATE NOCASE IN (?,?)");
+            // Las letras se comparan sin mirar mayúsculas, como el motor original: lower iguala
+            // las de ASCII (en los dos motores) y las dos formas del texto cubren las demás (ñ,
+            // Ñ, é, É).
+            terminos << QStringLiteral("lower(%1) IN (lower(?),lower(?))").arg(columna);
             c.parametros << valor.toUpper() << valor.toLower();
             anotar(columna, LiteralSql(valor));
         }

@@ -26,6 +26,7 @@
 #include "capture/GrillaParcelas.h"
 #include "capture/ListadoParcelas.h"
 #include "capture/PreferenciasCarga.h"
+#include "capture/ReservaParcela.h"
 #include "data/GeneraBase.h"
 #include "data/Sesion.h"
 #include "data/general.h"
@@ -193,7 +194,12 @@ frmControl::frmControl(Sesion& sesion, QWidget* padre) : QDialog(padre), sesion_
                    CuitConGuiones(sesion_.cuitActual));
 }
 
-frmControl::~frmControl() = default;
+frmControl::~frmControl() {
+    // La reserva de una edición que quedó abierta no espera a vencer.
+    if (estado_ == Editando) {
+        captura::LiberarParcela(sesion_, idEditado_);
+    }
+}
 
 QAbstractButton* frmControl::cmdMant(int indice) const {
     return BotonDeIndice(botones_, indice);

@@ -12,6 +12,7 @@
 
 #include "capture/CapturaParcela.h"
 #include "capture/ListadoParcelas.h"
+#include "capture/ReservaParcela.h"
 #include "capture/frmControl.h"
 #include "data/Sesion.h"
 #include "services/ModeloVentana.h"
@@ -113,6 +114,17 @@ void frmControl::modificar() {
         sesion_.mensajes->MostrarError(captura::kParcelaCambiada);
         return;
     }
+    // La parcela queda tomada: otro puesto que la pida sabe enseguida quién la tiene.
+    try {
+        const captura::Reserva reserva = captura::ReservarParcela(sesion_, id);
+        if (!reserva.tomada) {
+            sesion_.mensajes->MostrarAdvertencia(captura::TextoReservada(reserva));
+            return;
+        }
+    } catch (const ErrorBase& e) {
+        sesion_.mensajes->MostrarError(e.descripcion());
+        return;
+    }
     listado_->Releer(fila);
     mostrarParcela();
     idEditado_ = id;
@@ -181,6 +193,7 @@ int frmControl::reubicar(int fila) {
 }
 
 void frmControl::cancelar() {
+    captura::LiberarParcela(sesion_, idEditado_);
     const qint32 localidad = cboLocalidad_->currentIndex() >= 0 ? datoElegido(cboLocalidad_) : 0;
     FijarEstado(Editado);
     if (acotadas_) {

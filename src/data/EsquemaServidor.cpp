@@ -19,6 +19,8 @@ const char* const kFunciones[] = {
     // Un Sí/No (0/1) como condición, como en SQLite.
     "CREATE OR REPLACE FUNCTION iif(bigint, anycompatible, anycompatible) RETURNS "
     "anycompatible LANGUAGE sql IMMUTABLE AS 'SELECT CASE WHEN $1<>0 THEN $2 ELSE $3 END'",
+    "CREATE OR REPLACE FUNCTION calix_minusculas(text) RETURNS text LANGUAGE sql IMMUTABLE "
+    "PARALLEL SAFE AS 'SELECT lower($1 COLLATE \"C\")'",
     "CREATE OR REPLACE FUNCTION calix_fecha(t text) RETURNS boolean LANGUAGE plpgsql IMMUTABLE "
     "AS $$ BEGIN IF t IS NULL THEN RETURN NULL; END IF; IF t !~ "
     "'^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$' THEN RETURN false; END IF; "
@@ -32,8 +34,8 @@ const char* const kFunciones[] = {
 
 bool existeTabla(CBaseDatos& base, const QString& tabla) {
     return base.Escalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = "
-                                       "current_schema() AND tablename = lower(?)"),
-                        {tabla})
+                                       "current_schema() AND tablename = ?"),
+                        {tabla.toLower()})
                .toInt() > 0;
 }
 

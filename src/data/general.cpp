@@ -183,8 +183,8 @@ void abrirServidor(Sesion& sesion) {
     for (const TablaDef& tabla : EsquemaLocal()) {
         if (sesion.conexionLocal
                 .Escalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = "
-                                        "current_schema() AND tablename = lower(?)"),
-                         {tabla.nombre})
+                                        "current_schema() AND tablename = ?"),
+                         {tabla.nombre.toLower()})
                 .toInt() == 0) {
             throw ErrorBase(ErroresMotor::Danada,
                             QStringLiteral("La base '%1' del servidor no tiene la tabla %2.")

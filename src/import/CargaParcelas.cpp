@@ -5,6 +5,7 @@
 #include <QIODevice>
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "data/CandadoLote.h"
 #include "data/Sesion.h"
@@ -161,6 +162,7 @@ Lectura pasarPorCopia(Corrida& c, LectorLineas& lector, RegistroInconsistencias&
     };
     CamposLinea corte;
     const qint64 cuit = s.cuitActual.toLongLong();
+    std::vector<qint32> lineaDeFila;  // la línea del archivo de cada fila copiada
     Transaccion bloque(local);
     {
         CopiaServidor copia(
@@ -193,9 +195,11 @@ Lectura pasarPorCopia(Corrida& c, LectorLineas& lector, RegistroInconsistencias&
                 }
             }
             copia.finFila();
+            lineaDeFila.push_back(r.lineas);
             ++c.filasAgregadas;
         }
-        if (c.cancelar) {
+        // Como en el archivo: cancelada mientras se leía; antes de la primera línea, sigue.
+        if (c.cancelar && r.lineas > 0) {
             r.cancelada = true;
             return r;  // la copia se cancela y el punto de guardado se deshace
         }
@@ -209,6 +213,11 @@ Lectura pasarPorCopia(Corrida& c, LectorLineas& lector, RegistroInconsistencias&
                 throw;
             }
             bloque.Deshacer();
+            // El error se anota en la línea del archivo que el servidor rechazó.
+            const qint64 fila = copia.FilaFallida();
+            if (fila >= 1 && fila <= static_cast<qint64>(lineaDeFila.size())) {
+                r.lineas = lineaDeFila[static_cast<size_t>(fila - 1)];
+            }
             anotar(QStringLiteral("- No se puede repetir la planilla para el Trimestre"));
             return r;
         }

@@ -88,6 +88,10 @@ CBaseDatos::~CBaseDatos() {
 
 void CBaseDatos::exigirAbierta() const {
     if (!db_.isOpen()) {
+        // En el servidor, una conexión que no se cerró aquí es una conexión perdida.
+        if (motor_ == Motor::PostgreSQL && db_.isValid()) {
+            throw Error(SinConexion, ruta_);
+        }
         throw Error(ObjetoNoValido);
     }
 }
@@ -252,19 +256,51 @@ int CBaseDatos::AbrirServidor(const ConexionServidor& conexion, int* numeroError
             ErroresMotor::SinConexion,
             motivoConexion(e.databaseText() + QLatin1Char(' ') + e.driverText(), conexion));
     }
+    try {
+        prepararSesionServidor();
+    } catch (const ErrorBase& e) {
+        return fallar(e.numero(), e.descripcion());
+    }
+    return 0;
+}
+
+// Los textos como en el archivo: UTF-8 y la fecha ISO; la espera de un candado ajeno, la misma
+// que la del archivo.
+void CBaseDatos::prepararSesionServidor() {
     QSqlQuery q(db_);
-    // Los textos y su orden como en el archivo: UTF-8 y la fecha ISO; la espera de un candado
-    // ajeno, la misma que la del archivo.
     for (const QString& sql :
          {QStringLiteral("SET client_encoding = 'UTF8'"), QStringLiteral("SET DateStyle = 'ISO'"),
           QStringLiteral("SET client_min_messages = warning"),
           QStringLiteral("SET lock_timeout = %1").arg(esperaOcupado_)}) {
         if (!q.exec(sql)) {
-            const ErrorBase e = traducir(q.lastError());
-            return fallar(e.numero(), e.descripcion());
+            throw traducir(q.lastError());
         }
     }
-    return 0;
+}
+
+// Una conexión que el servidor cortó (reinicio, red) se rehace antes de la próxima operación,
+// nunca dentro de una transacción: lo que ésta tenía ya se perdió y quien llama lo sabe.
+void CBaseDatos::reconectar() {
+    if (motor_ != Motor::PostgreSQL || !db_.isValid() || profundidad_ > 0) {
+        return;
+    }
+    // El controlador de Qt cierra la conexión que el servidor cortó: se vuelve a abrir.
+    if (!db_.isOpen()) {
+        if (!db_.open()) {
+            throw Error(SinConexion, ruta_);
+        }
+        prepararSesionServidor();
+        return;
+    }
+    pg_conn* c = NativoPg();
+    if (PQstatus(c) == CONNECTION_OK) {
+        return;
+    }
+    PQreset(c);
+    if (PQstatus(c) != CONNECTION_OK) {
+        throw Error(SinConexion, ruta_);
+    }
+    prepararSesionServidor();
 }
 
 ErrorBase CBaseDatos::traducir(const QSqlError& error) const {
@@ -304,6 +340,7 @@ void CBaseDatos::Crear(const QString& ruta) {
 
 std::unique_ptr<CRegistros> CBaseDatos::AbrirConsulta(const QString& sql, int tipo,
                                                       const QVariantList& parametros) {
+    reconectar();
     exigirAbierta();
     try {
         return std::make_unique<CRegistros>(static_cast<GuardiaEscritura&>(*this), nombre_, sql,
@@ -315,6 +352,7 @@ std::unique_ptr<CRegistros> CBaseDatos::AbrirConsulta(const QString& sql, int ti
 }
 
 void CBaseDatos::Ejecutar(const QString& sql, const QVariantList& parametros) {
+    reconectar();
     exigirAbierta();
     exigirTransaccionViva();
     try {
@@ -327,6 +365,7 @@ void CBaseDatos::Ejecutar(const QString& sql, const QVariantList& parametros) {
 }
 
 qint64 CBaseDatos::EjecutarContando(const QString& sql, const QVariantList& parametros) {
+    reconectar();
     exigirAbierta();
     exigirTransaccionViva();
     try {
@@ -351,6 +390,7 @@ qint64 CBaseDatos::VersionDatos() {
 
 QVariant CBaseDatos::Escalar(const QString& sql, const QVariantList& parametros,
                              const QVariant& valorPorDefecto) {
+    reconectar();
     exigirAbierta();
     try {
         QSqlQuery q = consulta::Ejecutar(db_, sql, parametros);
@@ -415,6 +455,17 @@ bool CBaseDatos::TransaccionPerdida() {
     return profundidad_ > 0 && sqlite3_get_autocommit(Nativo()) != 0;
 }
 
+bool CBaseDatos::TransaccionEnMotor() {
+    if (!db_.isOpen()) {
+        return false;
+    }
+    if (EsServidor()) {
+        return PQtransactionStatus(NativoPg()) != PQTRANS_IDLE &&
+               PQtransactionStatus(NativoPg()) != PQTRANS_UNKNOWN;
+    }
+    return sqlite3_get_autocommit(Nativo()) == 0;
+}
+
 // En el servidor un error deja la transacción en falla hasta deshacerla (o volver a un punto de
 // guardado): lo que se intente antes falla con el error que la dejó así.
 bool CBaseDatos::transaccionFallida() {
@@ -452,6 +503,7 @@ void CBaseDatos::ejecutarControl(const QString& sql) {
 }
 
 void CBaseDatos::IniciarTransaccion() {
+    reconectar();
     exigirAbierta();
     exigirTransaccionViva();
     // Las transacciones anidadas son puntos de guardado dentro de la exterior.
@@ -480,6 +532,11 @@ void CBaseDatos::ConfirmarTransaccion() {
 }
 
 void CBaseDatos::DeshacerTransaccion() {
+    // La conexión perdida se llevó la transacción: no queda nada que deshacer.
+    if (motor_ == Motor::PostgreSQL && db_.isValid() && !db_.isOpen()) {
+        profundidad_ = 0;
+        return;
+    }
     exigirAbierta();
     if (profundidad_ == 0) {
         throw Error(SinTransaccion);

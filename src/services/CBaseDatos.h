@@ -93,6 +93,8 @@ class CBaseDatos : private GuardiaEscritura {
     // El motor deshizo la transacción abierta (SQLite tras un disco lleno; en el servidor, la
     // conexión perdida): lo que siga correría fuera de ella.
     bool TransaccionPerdida();
+    // El motor tiene una transacción abierta en esta conexión (la haya abierto o no esta clase).
+    bool TransaccionEnMotor();
 
     // Traduce un error de SQLite al número y texto del motor que esperan quienes llaman.
     static ErrorBase Traducir(const QSqlError& error, const QString& ruta = {});
@@ -109,6 +111,8 @@ class CBaseDatos : private GuardiaEscritura {
     void exigirTransaccionViva() override;
 
     bool transaccionFallida();
+    void prepararSesionServidor();
+    void reconectar();
     ErrorBase traducir(const QSqlError& error) const;
 
     QString nombre_;

@@ -305,9 +305,9 @@ QStringList CRegistros::ClavePrincipal() const {
             db,
             QStringLiteral("SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = "
                            "i.indrelid AND a.attnum = ANY(i.indkey) WHERE i.indrelid = "
-                           "lower(?)::regclass AND i.indisprimary ORDER BY array_position("
+                           "?::regclass AND i.indisprimary ORDER BY array_position("
                            "i.indkey::int2[], a.attnum)"),
-            {tabla_});
+            {tabla_.toLower()});
         while (c.next()) {
             clave << c.value(0).toString();
         }

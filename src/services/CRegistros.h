@@ -41,6 +41,8 @@ class CRegistros {
 
     const QStringList& Campos() const { return campos_; }
     bool TieneCampo(const QString& campo) const { return indiceCampo(campo) >= 0; }
+    // Posición del campo sin distinguir mayúsculas (el servidor da los nombres en minúsculas).
+    int IndiceCampo(const QString& campo) const { return indiceCampo(campo); }
     QVariant Valor(const QString& campo) const;
     QVariant Valor(int columna) const;
 

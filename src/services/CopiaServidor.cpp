@@ -113,6 +113,14 @@ qint64 CopiaServidor::Terminar() {
     const bool bien = r && PQresultStatus(r) == PGRES_COMMAND_OK;
     const ErrorBase e = bien ? ErrorBase(0, QString()) : errorDe(base_, r);
     const qint64 filas = bien ? QByteArray(PQcmdTuples(r)).toLongLong() : 0;
+    if (!bien && r) {
+        // El contexto dice "COPY tabla, line N": la fila que falló.
+        const QByteArray contexto(PQresultErrorField(r, PG_DIAG_CONTEXT));
+        const qsizetype i = contexto.indexOf(", line ");
+        if (i >= 0) {
+            filaFallida_ = contexto.mid(i + 7).split(':').value(0).toLongLong();
+        }
+    }
     PQclear(r);
     while (PGresult* resto = PQgetResult(c)) {
         PQclear(resto);

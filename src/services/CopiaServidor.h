@@ -25,6 +25,8 @@ class CopiaServidor {
     // Envía lo que falta y cierra la copia; ErrorBase con el error del servidor si falló.
     // Devuelve las filas copiadas.
     qint64 Terminar();
+    // La fila de la copia (desde 1) que el servidor rechazó; 0 si no lo dijo.
+    qint64 FilaFallida() const { return filaFallida_; }
 
   private:
     void separar();
@@ -34,4 +36,5 @@ class CopiaServidor {
     QByteArray bloque_;
     bool primera_ = true;
     bool abierta_ = false;
+    qint64 filaFallida_ = 0;
 };

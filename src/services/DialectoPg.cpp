@@ -97,6 +97,11 @@ QString traducir(const QString& sql) {
                 palabra.compare(u"ifnull", Qt::CaseInsensitive) == 0) {
                 return QStringLiteral("coalesce");
             }
+            // lower de SQLite sólo pasa a minúscula la A-Z: la clave de las calles cuenta con eso.
+            if (despues == QLatin1Char('(') &&
+                palabra.compare(u"lower", Qt::CaseInsensitive) == 0) {
+                return QStringLiteral("calix_minusculas");
+            }
             if (palabra.compare(u"immediate", Qt::CaseInsensitive) == 0) {
                 return QString();
             }

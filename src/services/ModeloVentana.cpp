@@ -68,9 +68,15 @@ void ModeloVentana::Cargar() {
             }
         }
         {
-            Sentencia s(base_, QStringLiteral("SELECT lower(name) FROM pragma_table_info(?) "
-                                              "WHERE \"notnull\""));
-            s.valor(1, pedido_.tabla);
+            Sentencia s(base_, base_.EsServidor()
+                                   ? QStringLiteral("SELECT attname::text FROM pg_attribute "
+                                                    "WHERE attrelid = ?::regclass AND "
+                                                    "attnotnull AND attnum > 0 AND NOT "
+                                                    "attisdropped AND attname <> 'rowid'")
+                                   : QStringLiteral("SELECT lower(name) FROM pragma_table_info(?) "
+                                                    "WHERE \"notnull\""));
+            // En el servidor los nombres se guardan en minúsculas.
+            s.valor(1, base_.EsServidor() ? pedido_.tabla.toLower() : pedido_.tabla);
             while (s.paso()) {
                 noNulas << s.columna(0).toString();
             }
@@ -315,13 +321,16 @@ int ModeloVentana::sondear(const QString& criterio, const QVariantList& parametr
         lista.front() = QLatin1Char('{');
         lista.back() = QLatin1Char('}');
     }
-    Sentencia s(base_, QStringLiteral("SELECT b.key FROM %4 %5 (SELECT %1 FROM (%2) AS calix_q "
-                                      "WHERE (%3)) AS x ON x.%1 = b.value ORDER BY b.key LIMIT 1")
-                           .arg(QLatin1String(kCampoFila), consultaConId(), criterio,
-                                servidor ? QStringLiteral("unnest(?::bigint[]) WITH ORDINALITY "
-                                                          "AS b(value, key)")
-                                         : QStringLiteral("json_each(?) AS b"),
-                                servidor ? QStringLiteral("JOIN") : QStringLiteral("CROSS JOIN")));
+    Sentencia s(base_,
+                QStringLiteral("SELECT %6 FROM %4 %5 (SELECT %1 FROM (%2) AS calix_q "
+                               "WHERE (%3)) AS x ON x.%1 = b.value ORDER BY %6 LIMIT 1")
+                    .arg(QLatin1String(kCampoFila), consultaConId(), criterio,
+                         // WITH ORDINALITY cuenta desde 1; json_each, desde 0.
+                         servidor ? QStringLiteral("unnest(?::bigint[]) WITH ORDINALITY "
+                                                   "AS b(value, orden)")
+                                  : QStringLiteral("json_each(?) AS b"),
+                         servidor ? QStringLiteral("JOIN") : QStringLiteral("CROSS JOIN"),
+                         servidor ? QStringLiteral("b.orden - 1") : QStringLiteral("b.key")));
     s.valor(1, lista);
     // Los parámetros van en el orden en que aparecen sus marcas: lista, consulta, criterio.
     s.valores(s.valores(2, parametros_), parametros);

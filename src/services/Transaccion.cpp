@@ -46,6 +46,7 @@ void Transaccion::Deshacer() noexcept {
 Sentencia::Sentencia(CBaseDatos& base, const QString& sql) : base_(base) {
     if (base.EsServidor()) {
         try {
+            base.reconectar();
             pg_ = std::make_unique<SentenciaPg>(base.NativoPg(), sql, base.Ruta());
         } catch (const ErrorBase& e) {
             base_.anotar(e);
@@ -228,7 +229,7 @@ int Sentencia::columnas() const {
 
 QString Sentencia::nombreColumna(int indice) const {
     if (pg_) {
-        return pg_->nombreColumna(indice);
+        return consulta::NombreCampo(pg_->nombreColumna(indice));
     }
     return QString::fromUtf8(sqlite3_column_name(st_, indice));
 }

@@ -90,12 +90,15 @@ void SumarTrabajo(Sesion& sesion, qint32 numero, const QString& operador, const 
             "correcciones, teclas, msTrabajo, msPausa, camposVerificados, erroresOperador, "
             "erroresVerificador) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?) "
             "ON CONFLICT (cuit, numero, operador, dia) DO UPDATE SET "
-            "cargadas=cargadas+excluded.cargadas, noUbicadas=noUbicadas+excluded.noUbicadas, "
-            "correcciones=correcciones+excluded.correcciones, teclas=teclas+excluded.teclas, "
-            "msTrabajo=msTrabajo+excluded.msTrabajo, msPausa=msPausa+excluded.msPausa, "
-            "camposVerificados=camposVerificados+excluded.camposVerificados, "
-            "erroresOperador=erroresOperador+excluded.erroresOperador, "
-            "erroresVerificador=erroresVerificador+excluded.erroresVerificador"),
+            "cargadas=TrabajoOperador.cargadas+excluded.cargadas, "
+            "noUbicadas=TrabajoOperador.noUbicadas+excluded.noUbicadas, "
+            "correcciones=TrabajoOperador.correcciones+excluded.correcciones, "
+            "teclas=TrabajoOperador.teclas+excluded.teclas, "
+            "msTrabajo=TrabajoOperador.msTrabajo+excluded.msTrabajo, "
+            "msPausa=TrabajoOperador.msPausa+excluded.msPausa, "
+            "camposVerificados=TrabajoOperador.camposVerificados+excluded.camposVerificados, "
+            "erroresOperador=TrabajoOperador.erroresOperador+excluded.erroresOperador, "
+            "erroresVerificador=TrabajoOperador.erroresVerificador+excluded.erroresVerificador"),
         {sesion.cuitActual.toDouble(), numero, operador.left(64), hoy(sesion), s.cargadas,
          s.noUbicadas, s.correcciones, s.teclas, s.msTrabajo, s.msPausa, s.camposVerificados,
          s.erroresOperador, s.erroresVerificador});

@@ -83,7 +83,7 @@ struct Caso {
         local().Ejecutar(
             QStringLiteral("INSERT INTO Parcelas (%1) VALUES (%2)").arg(nombres.join(u','), marcas),
             valores);
-        return local().Escalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
+        return local().Escalar(QStringLiteral("SELECT max(rowid) FROM Parcelas")).toLongLong();
     }
     // La fila por rowid, sin mirar el lote.
     QVariantMap fila(qint64 rowid) {
@@ -101,7 +101,7 @@ struct Caso {
         return local().Escalar(QStringLiteral("SELECT count(*) FROM Parcelas")).toLongLong();
     }
     bool sinTransaccion() {
-        return local().ProfundidadTransaccion() == 0 && sqlite3_get_autocommit(local().Nativo());
+        return local().ProfundidadTransaccion() == 0 && !local().TransaccionEnMotor();
     }
 };
 
@@ -306,11 +306,12 @@ void tst_capturaParcela::nomenclaturaComoLaImportacion() {
         columnas.insert(it.key(), it.value());
     }
     const qint64 id = c.agregar(columnas);
-    QString esperado = c.local()
-                           .Escalar(QStringLiteral("SELECT ") + ExpresionNomenclatura() +
-                                        QStringLiteral(" FROM Parcelas WHERE rowid=?"),
-                                    {id})
-                           .toString();
+    QString esperado =
+        c.local()
+            .Escalar(QStringLiteral("SELECT ") + ExpresionNomenclatura(c.local().motor()) +
+                         QStringLiteral(" FROM Parcelas WHERE rowid=?"),
+                     {id})
+            .toString();
     if (columnas.value(QStringLiteral("par_MzaL")).toString().isEmpty()) {
         esperado += u' ';
     }
@@ -469,6 +470,7 @@ void tst_capturaParcela::falloSinCambios_data() {
 }
 
 void tst_capturaParcela::falloSinCambios() {
+    SOLO_ARCHIVO("la falla se provoca con un disparador del archivo");
     // Todo o nada: un grabado que falla deja la fila como estaba, también par_Cargado.
     QFETCH(QString, preparar);
     QFETCH(QVariantMap, parcela);

@@ -289,11 +289,12 @@ void tst_listadoParcelas::criterio_data() {
     QTest::newRow("todos en el orden del panel")
         << campos({{15, "b"}, {0, "12"}, {4, "A"}, {13, "F"}, {1, "55"}, {6, "3"}}) << ninguna
         << ninguna
-        << "par_planilla=? And par_Pdo=? And par_ParL COLLATE NOCASE IN (?,?) And par_Circ=? And "
-           "par_FraL COLLATE NOCASE IN (?,?) And par_MzaL COLLATE NOCASE IN (?,?)"
+        << "par_planilla=? And par_Pdo=? And lower(par_ParL) IN (lower(?),lower(?)) And par_Circ=? "
+           "And "
+           "lower(par_FraL) IN (lower(?),lower(?)) And lower(par_MzaL) IN (lower(?),lower(?))"
         << QVariantList{qint64(12), qint64(55), "A", "a", qint64(3), "F", "f", "B", "b"} << false;
     QTest::newRow("la letra con su blanco")
-        << campos({{4, "A "}}) << ninguna << ninguna << "par_ParL COLLATE NOCASE IN (?,?)"
+        << campos({{4, "A "}}) << ninguna << ninguna << "lower(par_ParL) IN (lower(?),lower(?))"
         << QVariantList{"A ", "a "} << false;
     QTest::newRow("un número que no es número") << campos({{2, "1a"}}) << ninguna << ninguna
                                                 << "par_Pda=?" << QVariantList{QVariant()} << false;
@@ -305,29 +306,30 @@ void tst_listadoParcelas::criterio_data() {
     QTest::newRow("los dos pares") << QStringList(16) << no << si << "formatoGenero=? And Ubicada=?"
                                    << QVariantList{"No", "Si"} << true;
     QTest::newRow("la última letra No")
-        << campos({{15, "No"}}) << ninguna << ninguna << "par_MzaL COLLATE NOCASE IN (?,?)"
+        << campos({{15, "No"}}) << ninguna << ninguna << "lower(par_MzaL) IN (lower(?),lower(?))"
         << QVariantList{"NO", "no"} << true;
     QTest::newRow("la última letra So")
-        << campos({{11, "So"}}) << ninguna << ninguna << "par_QtaL COLLATE NOCASE IN (?,?)"
+        << campos({{11, "So"}}) << ninguna << ninguna << "lower(par_QtaL) IN (lower(?),lower(?))"
         << QVariantList{"SO", "so"} << true;
-    QTest::newRow("Ni, antes de un número") << campos({{4, "Ni"}, {6, "2"}}) << ninguna << ninguna
-                                            << "par_ParL COLLATE NOCASE IN (?,?) And par_Circ=?"
-                                            << QVariantList{"NI", "ni", qint64(2)} << false;
+    QTest::newRow("Ni, antes de un número")
+        << campos({{4, "Ni"}, {6, "2"}}) << ninguna << ninguna
+        << "lower(par_ParL) IN (lower(?),lower(?)) And par_Circ=?"
+        << QVariantList{"NI", "ni", qint64(2)} << false;
     QTest::newRow("no, en minúsculas")
-        << campos({{15, "no"}}) << ninguna << ninguna << "par_MzaL COLLATE NOCASE IN (?,?)"
+        << campos({{15, "no"}}) << ninguna << ninguna << "lower(par_MzaL) IN (lower(?),lower(?))"
         << QVariantList{"NO", "no"} << false;
     QTest::newRow("No con un blanco")
-        << campos({{15, "No "}}) << ninguna << ninguna << "par_MzaL COLLATE NOCASE IN (?,?)"
+        << campos({{15, "No "}}) << ninguna << ninguna << "lower(par_MzaL) IN (lower(?),lower(?))"
         << QVariantList{"NO ", "no "} << false;
     // Como texto la comilla va doblada: 'a''No' termina en 'No'; 'No''' no.
     QTest::newRow("comilla antes de No")
-        << campos({{5, "a'No"}}) << ninguna << ninguna << "par_SubP COLLATE NOCASE IN (?,?)"
+        << campos({{5, "a'No"}}) << ninguna << ninguna << "lower(par_SubP) IN (lower(?),lower(?))"
         << QVariantList{"A'NO", "a'no"} << true;
     QTest::newRow("comilla después de No")
-        << campos({{5, "No'"}}) << ninguna << ninguna << "par_SubP COLLATE NOCASE IN (?,?)"
+        << campos({{5, "No'"}}) << ninguna << ninguna << "lower(par_SubP) IN (lower(?),lower(?))"
         << QVariantList{"NO'", "no'"} << false;
     QTest::newRow("texto SQL") << campos({{5, "' or 1=1 --"}}) << ninguna << ninguna
-                               << "par_SubP COLLATE NOCASE IN (?,?)"
+                               << "lower(par_SubP) IN (lower(?),lower(?))"
                                << QVariantList{"' OR 1=1 --", "' or 1=1 --"} << false;
 }
 
@@ -500,7 +502,7 @@ void tst_listadoParcelas::loteVaciadoEntretanto() {
     QCOMPARE(m.Valor(0, kPda), QVariant(qint64(1)));
     // Otro programa borra el lote con la ventana abierta.
     CBaseDatos otro;
-    QCOMPARE(otro.Abrir(s.RutaLocal(), s.textoAcceso, false, false), 0);
+    QCOMPARE(AbrirOtraConexion(s, otro), 0);
     otro.Ejecutar(QStringLiteral("DELETE FROM Parcelas WHERE numero=1"));
     otro.Cerrar();
     // Lo que ya no está se ve vacío y no se encuentra; nada falla.

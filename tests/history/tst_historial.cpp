@@ -40,7 +40,7 @@ struct Caso {
         e.agregarLote(1);
         for (int i = 0; i < 3; ++i) {
             e.agregarParcela(1, 1, 100 + i);
-            ids << local().Escalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
+            ids << local().Escalar(QStringLiteral("SELECT max(rowid) FROM Parcelas")).toLongLong();
         }
         s().numeroActual = 1;
         s().condicionActual = ArmarCondicion(s());
@@ -357,6 +357,7 @@ void tst_historial::atomicidad_data() {
 }
 
 void tst_historial::atomicidad() {
+    SOLO_ARCHIVO("la falla se provoca con un disparador del archivo");
     QFETCH(bool, noUbicada);
     Caso c;
     // El historial falla después de escribir la parcela: la parcela no debe quedar cambiada.
@@ -374,6 +375,7 @@ void tst_historial::atomicidad() {
 // ------------------------------------------------------------------ base anterior
 
 void tst_historial::migracion() {
+    SOLO_ARCHIVO("la migración de un archivo de una versión anterior");
     Caso c;
     c.guardar(0);
     // Un archivo de la versión anterior: sin las tablas del historial.
@@ -433,6 +435,7 @@ void tst_historial::generacion() {
 // ------------------------------------------------------------------ lo que ocupa
 
 void tst_historial::tamanio() {
+    SOLO_ARCHIVO("el tamaño de las páginas del archivo");
     // Valores numéricos como enteros y columnas por código: un guardado típico no repite
     // textos largos por fila.
     Caso c;

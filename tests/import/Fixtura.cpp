@@ -100,7 +100,7 @@ qint64 contar(Entorno& e, const QString& sql) {
 
 bool sinTransaccion(Entorno& e) {
     CBaseDatos& b = e.sesion().conexionLocal;
-    return b.ProfundidadTransaccion() == 0 && sqlite3_get_autocommit(b.Nativo()) != 0;
+    return b.ProfundidadTransaccion() == 0 && !b.TransaccionEnMotor();
 }
 
 QString leer(const QString& ruta) {

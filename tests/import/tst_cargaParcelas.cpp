@@ -90,6 +90,7 @@ void tst_cargaParcelas::candadoTomadoPorOtro_data() {
 }
 
 void tst_cargaParcelas::candadoTomadoPorOtro() {
+    SOLO_ARCHIVO("el candado de escritura del archivo");
     // Otro programa toma el candado antes de la pasada de importación: la corrida espera lo
     // que el motor espera, falla con su texto y no cambia nada.
     QFETCH(QString, toma);
@@ -124,6 +125,7 @@ void tst_cargaParcelas::otroEscritorEspera_data() {
 }
 
 void tst_cargaParcelas::otroEscritorEspera() {
+    SOLO_ARCHIVO("el candado de escritura del archivo");
     // Desde que se vacía la tabla de paso hasta la inserción otro escritor no entra: ni otra
     // importación cambia las filas contadas, ni el lote se borra bajo las parcelas que llegan,
     // ni un candado exclusivo deja la cuenta en cero.
@@ -166,6 +168,7 @@ void tst_cargaParcelas::otroEscritorEspera() {
 }
 
 void tst_cargaParcelas::loteBorradoAntesDeInsertar() {
+    SOLO_ARCHIVO("el candado de escritura del archivo");
     // Otro programa borra el lote mientras se verifican los tipos: no quedan parcelas huérfanas.
     Caso r;
     OtraConexion otra(r.e);
@@ -195,6 +198,7 @@ void tst_cargaParcelas::pasoPrevioQueFalla_data() {
 }
 
 void tst_cargaParcelas::pasoPrevioQueFalla() {
+    SOLO_ARCHIVO("fallas provocadas con el dialecto del archivo");
     // Un paso que prepara la inserción falla: la corrida termina con el texto del motor y no se
     // da por importado lo que no se insertó.
     QFETCH(QString, sentencia);

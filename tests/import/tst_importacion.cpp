@@ -533,7 +533,8 @@ void tst_importacion::cancelarDuranteLectura() {
     };
     QVERIFY(!r.importar(lineas(250)));
     QCOMPARE(r.parcelas(), 0);
-    QCOMPARE(r.enPaso(), 100);
+    // En el archivo quedan los bloques ya confirmados; en el servidor la copia es una sola.
+    QCOMPARE(r.enPaso(), Entorno::EnServidor() ? 0 : 100);
     QCOMPARE(r.e.cajas.textos(), QStringList{"Proceso cancelado"});
     QCOMPARE(r.e.cajas.mostradas[0].titulo, QStringLiteral("Aviso"));
     QVERIFY(r.c.Resultados().startsWith(kEncabezado + QStringLiteral(" - RESULTADO: La "

@@ -450,6 +450,7 @@ void tst_generacion::fallas_data() {
 }
 
 void tst_generacion::fallas() {
+    SOLO_ARCHIVO("fallas provocadas con disparadores del archivo");
     QFETCH(QString, caso);
     QFETCH(QString, empieza);
     QFETCH(QString, contiene);

@@ -43,7 +43,7 @@ struct Caso {
                 .arg(nombres.join(QLatin1Char(',')),
                      QStringList(valores.size(), QStringLiteral("?")).join(QLatin1Char(','))),
             valores);
-        return local().Escalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
+        return local().Escalar(QStringLiteral("SELECT max(rowid) FROM Parcelas")).toLongLong();
     }
     // Una parcela cargada por el operador dado, con su domicilio guardado como en la carga.
     qint64 cargada(qint32 partida, const QString& operador) {

@@ -147,6 +147,11 @@ void Entorno::agregarParcela(qint32 numero, qint32 planilla, qint32 partida, boo
          enviada ? QVariant(QStringLiteral("2008-03-14 10:22:33")) : QVariant()});
 }
 
+int AbrirOtraConexion(Sesion& sesion, CBaseDatos& base) {
+    return sesion.EnServidor() ? base.AbrirServidor(sesion.servidor)
+                               : base.Abrir(sesion.RutaLocal(), sesion.textoAcceso, false, false);
+}
+
 QStringList PlanDeConsulta(CBaseDatos& base, const QString& sql, const QVariantList& parametros) {
     auto plan = base.AbrirConsulta(QStringLiteral("EXPLAIN QUERY PLAN ") + sql,
                                    CBaseDatos::Instantanea, parametros);

@@ -48,6 +48,10 @@ class Entorno {
     std::unique_ptr<Sesion> sesion_;
 };
 
+// Otra conexión a la base local de la sesión, como la abriría otro programa o puesto: el archivo
+// o la base del servidor. 0 si abrió.
+int AbrirOtraConexion(Sesion& sesion, CBaseDatos& base);
+
 // Lo que sólo vale para el archivo SQLite (su plan de consultas, sus páginas, su candado) no se
 // prueba en el servidor.
 #define SOLO_ARCHIVO(motivo)                      \
