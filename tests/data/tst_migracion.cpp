@@ -2,6 +2,7 @@
 
 #include "data/GeneraBase.h"
 #include "data/Migracion.h"
+#include "fiabilidad/Cli.h"
 #include "services/CBaseDatos.h"
 #include "services/Transaccion.h"
 #include "support/Entorno.h"
@@ -216,11 +217,16 @@ class tst_migracion : public QObject {
     void archivoYaExiste();
     void diferenciaNoDejaNada_data();
     void diferenciaNoDejaNada();
+    void lineaDeOrdenes();
+    void sinServidor();
 };
 
 void tst_migracion::init() {
-    // Migrar es entre el archivo y el servidor: sin el servidor de las pruebas no hay qué probar.
-    if (!Entorno::EnServidor()) {
+    // Migrar es entre el archivo y el servidor: sin el servidor de las pruebas no hay qué probar,
+    // salvo que la orden lo diga.
+    if (QTest::currentTestFunction() == QLatin1String("sinServidor")) {
+        SOLO_ARCHIVO("sin servidor en Calix.ini");
+    } else if (!Entorno::EnServidor()) {
         QSKIP("Necesita el servidor de pruebas (variante _pg).");
     }
 }
@@ -411,6 +417,35 @@ void tst_migracion::diferenciaNoDejaNada() {
     } else {
         QCOMPARE(migracion::AlServidor(e.sesion()).lotes.size(), 4);
     }
+}
+
+void tst_migracion::lineaDeOrdenes() {
+    Entorno e;
+    llenarArchivo(e.carpeta() + QStringLiteral("/Calix.mdb"));
+    const cli::Corrida ida = cli::correr(cli::argumentos(e, {QStringLiteral("migrar")}));
+    QVERIFY2(ida.estado == 0, qPrintable(ida.errores));
+    const QStringList lineas = ida.salida.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lineas.size(), 4 + migracion::TablasMigradas().size());
+    static const QRegularExpression lote(QStringLiteral("^20123456789\t1\t2\t[0-9a-f]{16}\tok$"));
+    QVERIFY2(lote.match(lineas[0]).hasMatch(), qPrintable(lineas[0]));
+    QVERIFY(lineas[3].startsWith(QStringLiteral("30712345678\t-5\t1\t")));
+    QVERIFY(lineas.contains(QRegularExpression(QStringLiteral("^Parcelas\t5\t[0-9a-f]{16}\tok$"))));
+    // Una segunda vez el servidor ya tiene datos; una opción desconocida es un error de uso.
+    const cli::Corrida otra = cli::correr(cli::argumentos(e, {QStringLiteral("migrar")}));
+    QCOMPARE(otra.estado, 1);
+    QVERIFY2(otra.errores.contains(QStringLiteral("ya tiene datos")), qPrintable(otra.errores));
+    QCOMPARE(cli::correr(cli::argumentos(e, {QStringLiteral("migrar"), QStringLiteral("--otra")}))
+                 .estado,
+             2);
+}
+
+void tst_migracion::sinServidor() {
+    Entorno e;
+    const cli::Corrida r = cli::correr(cli::argumentos(e, {QStringLiteral("migrar")}));
+    QCOMPARE(r.estado, 1);
+    QVERIFY2(r.errores.contains(QStringLiteral("no nombra un servidor")), qPrintable(r.errores));
+    // No se arrancó: no quedó un Calix.mdb nuevo.
+    QVERIFY(!QFileInfo::exists(e.carpeta() + QStringLiteral("/Calix.mdb")));
 }
 
 QTEST_GUILESS_MAIN(tst_migracion)
