@@ -667,24 +667,22 @@ Resultado AlServidor(Sesion& sesion, const Opciones& opciones) {
     // Todo el archivo en un mismo momento, aunque otro programa escriba mientras tanto.
     Lado origen;
     archivo.Ejecutar(QStringLiteral("BEGIN"));
-    {
-        for (const Tabla& t : tablas()) {
-            CopiaServidor copia(
-                servidor,
-                QStringLiteral("COPY %1 (%2) FROM STDIN").arg(t.nombre, listaColumnas(t)));
-            const Lectura leida =
-                recorrer(archivo, t, origen, [&](Sentencia& s) { copiarAlServidor(t, s, copia); });
-            const qint64 copiadas = copia.Terminar();
-            if (copiadas != leida.filas) {
-                throw ErrorBase(ErroresMotor::Generico,
-                                QStringLiteral("La copia de la tabla %1 escribió %2 filas de %3. "
-                                               "No se copió nada.")
-                                    .arg(t.nombre)
-                                    .arg(copiadas)
-                                    .arg(leida.filas));
-            }
+    for (const Tabla& t : tablas()) {
+        CopiaServidor copia(
+            servidor, QStringLiteral("COPY %1 (%2) FROM STDIN").arg(t.nombre, listaColumnas(t)));
+        const Lectura leida =
+            recorrer(archivo, t, origen, [&](Sentencia& s) { copiarAlServidor(t, s, copia); });
+        const qint64 copiadas = copia.Terminar();
+        if (copiadas != leida.filas) {
+            throw ErrorBase(ErroresMotor::Generico,
+                            QStringLiteral("La copia de la tabla %1 escribió %2 filas de %3. "
+                                           "No se copió nada.")
+                                .arg(t.nombre)
+                                .arg(copiadas)
+                                .arg(leida.filas));
         }
     }
+    archivo.Ejecutar(QStringLiteral("COMMIT"));
     archivo.Cerrar();
     // Las identidades siguen después de los números copiados: lo que se agregue luego no choca.
     for (const Tabla& t : tablas()) {
