@@ -733,6 +733,22 @@ Resultado AlArchivo(Sesion& sesion, const Opciones& opciones) {
     Lado destino;
     {
         Transaccion escritura(archivo);
+        // Los índices se arman al final, de una vez: agregarles un millón de filas de a una, en
+        // un orden que no es el suyo, tarda bastante más. Los de las claves quedan.
+        QStringList indices;
+        {
+            Sentencia s(archivo, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE "
+                                                "type='index' AND sql IS NOT NULL"));
+            QStringList nombres;
+            while (s.paso()) {
+                nombres << s.columna(0).toString();
+                indices << s.columna(1).toString();
+            }
+            s.reiniciar();
+            for (const QString& nombre : nombres) {
+                archivo.Ejecutar(QStringLiteral("DROP INDEX ") + nombre);
+            }
+        }
         {
             // Toda la base del servidor en un mismo momento, aunque otros puestos escriban.
             Transaccion lectura(servidor);
@@ -751,6 +767,9 @@ Resultado AlArchivo(Sesion& sesion, const Opciones& opciones) {
                          [&](Sentencia& s) { copiarAlArchivo(t, s, alta, textos); });
             }
             lectura.Confirmar();
+        }
+        for (const QString& indice : indices) {
+            archivo.Ejecutar(indice);
         }
         if (opciones.antesDeComprobar) {
             opciones.antesDeComprobar(archivo);

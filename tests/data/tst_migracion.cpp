@@ -176,6 +176,21 @@ QStringList volcado(const QString& ruta) {
     return filas;
 }
 
+// Los índices del archivo, con su definición.
+QStringList indices(const QString& ruta) {
+    CBaseDatos b;
+    if (b.Abrir(ruta, QString(), false, true) != 0) {
+        return {QStringLiteral("no abre")};
+    }
+    QStringList lista;
+    Sentencia s(b, QStringLiteral("SELECT name || ' ' || ifnull(sql, '') FROM sqlite_master "
+                                  "WHERE type='index' ORDER BY name"));
+    while (s.paso()) {
+        lista << s.columna(0).toString();
+    }
+    return lista;
+}
+
 QByteArray contenido(const QString& ruta) {
     QFile f(ruta);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -275,6 +290,7 @@ void tst_migracion::idaYVuelta() {
     esperado.removeIf(
         [](const QString& f) { return f.startsWith(QLatin1String("ReservaParcela")); });
     QCOMPARE(volcado(calix), esperado);
+    QCOMPARE(indices(calix), indices(e.carpeta() + QStringLiteral("/original.mdb")));
     QCOMPARE(vuelta.lotes.size(), ida.lotes.size());
     for (int i = 0; i < ida.lotes.size(); ++i) {
         QCOMPARE(vuelta.lotes[i].resumen, ida.lotes[i].resumen);
