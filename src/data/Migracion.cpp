@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -178,7 +179,22 @@ QByteArray textoReal(double d) {
     return QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
 }
 
+void anexarEntero(QByteArray& linea, qint64 n) {
+    char cifras[24];
+    const auto fin = std::to_chars(cifras, cifras + sizeof cifras, n).ptr;
+    linea.append(cifras, fin - cifras);
+}
+
 void escapar(QByteArray& linea, QByteArrayView texto) {
+    // Casi ningún texto tiene algo que escapar: va entero.
+    bool simple = true;
+    for (const char ch : texto) {
+        simple = simple && ch != '\\' && ch != '\t' && ch != '\n' && ch != '\r';
+    }
+    if (simple) {
+        linea.append(texto);
+        return;
+    }
     for (const char ch : texto) {
         switch (ch) {
             case '\\':
@@ -210,7 +226,7 @@ void valorCanonico(QByteArray& linea, const QVariant& v) {
         case QMetaType::UInt:
         case QMetaType::ULongLong:
         case QMetaType::Bool:
-            linea += QByteArray::number(v.toLongLong());
+            anexarEntero(linea, v.toLongLong());
             return;
         case QMetaType::Double:
             linea += textoReal(v.toDouble());
@@ -224,7 +240,7 @@ void campoCanonico(QByteArray& linea, const Sentencia& s, int i, Clase clase) {
     switch (clase) {
         case Clase::Entero:
             if (const auto n = s.enteroGuardado(i)) {
-                linea += QByteArray::number(*n);
+                anexarEntero(linea, *n);
             } else {
                 valorCanonico(linea, s.columna(i));
             }
@@ -284,7 +300,7 @@ Lectura recorrer(CBaseDatos& base, const Tabla& t, Lado& lado,
     Acumulado* lote = nullptr;
     ClaveLote claveActual{-1, -1};
     while (s.paso()) {
-        linea.clear();
+        linea.resize(0);  // conserva la memoria de la fila anterior
         for (int i = 0; i < t.columnas.size(); ++i) {
             if (i > 0) {
                 linea += '\t';
@@ -292,7 +308,10 @@ Lectura recorrer(CBaseDatos& base, const Tabla& t, Lado& lado,
             campoCanonico(linea, s, desde + i, t.columnas[i].clase);
         }
         linea += '\n';
-        resumen.addData(linea);
+        // Las parcelas se resumen por lote (más abajo); el de la tabla sale de los de sus lotes.
+        if (!parcelas) {
+            resumen.addData(linea);
+        }
         ++lectura.filas;
         if (t.porLote) {
             // cuit y numero son las dos primeras columnas.
@@ -309,6 +328,11 @@ Lectura recorrer(CBaseDatos& base, const Tabla& t, Lado& lado,
         }
         if (porFila) {
             porFila(s);
+        }
+    }
+    if (parcelas) {
+        for (auto& [clave, acumulado] : lado.lotes) {
+            resumen.addData(acumulado.resumen.result());
         }
     }
     lectura.resumen = resumen.result().toHex();
@@ -420,7 +444,7 @@ void copiarAlServidor(const Tabla& t, Sentencia& s, CopiaServidor& copia) {
                 if (texto.data() == nullptr) {
                     copia.nulo();
                 } else {
-                    copia.texto(QString::fromUtf8(texto));
+                    copia.textoUtf8(texto);
                 }
                 continue;
             }
@@ -446,7 +470,7 @@ bool textoEntero(QStringView texto, qint64& n) {
     return ok && texto == QString::number(n);
 }
 
-void copiarAlArchivo(const Tabla& t, Sentencia& s, Sentencia& alta, std::vector<QString>& textos) {
+void copiarAlArchivo(const Tabla& t, Sentencia& s, Sentencia& alta) {
     int p = 1;
     if (t.conRowid) {
         alta.entero(p++, s.enteroGuardado(0).value_or(0));
@@ -477,9 +501,8 @@ void copiarAlArchivo(const Tabla& t, Sentencia& s, Sentencia& alta, std::vector<
                 if (texto.data() == nullptr) {
                     alta.valor(p, QVariant());
                 } else {
-                    // La sentencia enlaza el texto sin copiarlo: vive hasta el alta.
-                    textos[size_t(i)] = QString::fromUtf8(texto);
-                    alta.texto(p, textos[size_t(i)]);
+                    // La fila leída vive hasta el próximo paso: el alta la usa sin copiarla.
+                    alta.textoUtf8(p, texto);
                 }
                 break;
             }
@@ -762,9 +785,7 @@ Resultado AlArchivo(Sesion& sesion, const Opciones& opciones) {
                 Sentencia alta(archivo,
                                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                    .arg(t.nombre, listaColumnas(t), marcas.join(QLatin1Char(','))));
-                std::vector<QString> textos(size_t(t.columnas.size()));
-                recorrer(servidor, t, origen,
-                         [&](Sentencia& s) { copiarAlArchivo(t, s, alta, textos); });
+                recorrer(servidor, t, origen, [&](Sentencia& s) { copiarAlArchivo(t, s, alta); });
             }
             lectura.Confirmar();
         }
