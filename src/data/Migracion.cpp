@@ -435,7 +435,7 @@ void copiarAlServidor(const Tabla& t, Sentencia& s, CopiaServidor& copia) {
                 if (v.isNull()) {
                     copia.nulo();
                 } else {
-                    copia.texto(QString::fromLatin1(textoReal(v.toDouble())));
+                    copia.textoUtf8(textoReal(v.toDouble()));
                 }
                 continue;
             }
@@ -456,7 +456,7 @@ void copiarAlServidor(const Tabla& t, Sentencia& s, CopiaServidor& copia) {
         if (v.isNull()) {
             copia.nulo();
         } else if (v.typeId() == QMetaType::Double) {
-            copia.texto(QString::fromLatin1(textoReal(v.toDouble())));
+            copia.textoUtf8(textoReal(v.toDouble()));
         } else {
             copia.texto(v.toString());
         }

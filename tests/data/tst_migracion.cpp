@@ -395,6 +395,8 @@ void tst_migracion::diferenciaNoDejaNada_data() {
     QTest::newRow("servidor parcela") << false << parcela << "Varesta 2";
     QTest::newRow("servidor historial") << false << historial << "HistorialCambios";
     QTest::newRow("servidor nulo") << false << nulo << "Varesta 2";
+    QTest::newRow("servidor lote") << false << QStringLiteral("DELETE FROM Varesta WHERE numero=3")
+                                   << "Varesta 3 del C.U.I.T. 20123456789 no llegó";
     QTest::newRow("archivo parcela") << true << parcela << "Varesta 2";
     QTest::newRow("archivo historial") << true << historial << "HistorialCambios";
 }
