@@ -9,6 +9,7 @@
 #include "batches/ListaVaresta.h"
 #include "cli/Consola.h"
 #include "data/Arranque.h"
+#include "data/Migracion.h"
 #include "data/Sesion.h"
 #include "data/general.h"
 #include "history/Historial.h"
@@ -44,6 +45,11 @@ const char* const kUso =
     "                              con marca; ISO-8859-1 con --latin1)\n"
     "  estadisticas [N]            el trabajo de cada operador por día, del lote N o de todos,\n"
     "                              como CSV\n"
+    "  migrar [--al-archivo]       copia Calix.mdb de la carpeta a la base del servidor de\n"
+    "                              Calix.ini, que debe estar vacía; con --al-archivo, la base\n"
+    "                              del servidor a un Calix.mdb nuevo. Comprueba lo copiado y\n"
+    "                              escribe una línea por lote (C.U.I.T., número, parcelas,\n"
+    "                              resumen, ok) y una por tabla (nombre, filas, resumen, ok)\n"
     "CARPETA es la carpeta de la aplicación (por omisión, la del programa).\n"
     "--sin-respaldo: importar, generar y eliminar no hacen antes su copia de respaldo.\n";
 
@@ -261,6 +267,26 @@ int restaurar(Sesion& sesion, const QString& archivo) {
     return Bien;
 }
 
+int migrar(Sesion& sesion, bool alArchivo) {
+    const migracion::Resultado r =
+        alArchivo ? migracion::AlArchivo(sesion) : migracion::AlServidor(sesion);
+    for (const migracion::LoteMigrado& l : r.lotes) {
+        escribirSalida(QStringLiteral("%1\t%2\t%3\t%4\tok")
+                           .arg(l.cuit)
+                           .arg(l.numero)
+                           .arg(l.parcelas)
+                           .arg(QString::fromLatin1(l.resumen.left(16))));
+    }
+    for (const migracion::TablaMigrada& t : r.tablas) {
+        escribirSalida(QStringLiteral("%1\t%2\t%3\tok")
+                           .arg(t.nombre)
+                           .arg(t.filas)
+                           .arg(QString::fromLatin1(t.resumen.left(16))));
+    }
+    EscribirError(QStringLiteral("Migración comprobada: de %1 a %2.").arg(r.origen, r.destino));
+    return Bien;
+}
+
 int correr(int argc, char* argv[], bool& arrancada) {
     QCoreApplication aplicacion(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
@@ -342,6 +368,11 @@ int correr(int argc, char* argv[], bool& arrancada) {
         if (!lote.isEmpty() && !bienFormado(lote)) {
             return numeroMalo(resto[0]);
         }
+    } else if (orden == QStringLiteral("migrar")) {
+        if (!(resto.isEmpty() ||
+              (resto.size() == 1 && resto[0] == QStringLiteral("--al-archivo")))) {
+            return uso();
+        }
     } else {
         return uso(QStringLiteral("Orden desconocida: ") + orden);
     }
@@ -363,6 +394,12 @@ int correr(int argc, char* argv[], bool& arrancada) {
     sesion.respaldarAntes = respaldarAntes;
     sesion.mensajes = &mensajes;
     sesion.cajas = &cajas;
+    // Sin servidor en Calix.ini no hay a dónde migrar; el arranque crearía Calix.mdb.
+    if (orden == QStringLiteral("migrar") && !sesion.EnServidor() &&
+        sesion.motorDesconocido.isEmpty()) {
+        EscribirError(migracion::kSinServidor);
+        return Fallo;
+    }
     OpcionesArranque opciones;
     // Los números y fechas de la importación no dependen de la configuración del proceso.
     opciones.verificarRegional = false;
@@ -400,6 +437,9 @@ int correr(int argc, char* argv[], bool& arrancada) {
     }
     if (orden == QStringLiteral("estadisticas")) {
         return estadisticas(sesion, lote);
+    }
+    if (orden == QStringLiteral("migrar")) {
+        return migrar(sesion, !resto.isEmpty());
     }
     const QString sub = resto[0];
     if (sub == QStringLiteral("listar")) {

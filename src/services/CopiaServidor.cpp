@@ -2,6 +2,8 @@
 
 #include <libpq-fe.h>
 
+#include <charconv>
+
 #include "services/CBaseDatos.h"
 #include "services/ErroresMotor.h"
 
@@ -51,12 +53,26 @@ void CopiaServidor::separar() {
 
 void CopiaServidor::entero(qint64 valor) {
     separar();
-    bloque_ += QByteArray::number(valor);
+    char cifras[24];
+    const char* fin = std::to_chars(cifras, cifras + sizeof cifras, valor).ptr;
+    bloque_.append(cifras, fin - cifras);
 }
 
 void CopiaServidor::texto(QStringView valor) {
+    textoUtf8(valor.toUtf8());
+}
+
+void CopiaServidor::textoUtf8(QByteArrayView u) {
     separar();
-    const QByteArray u = valor.toUtf8();
+    // Casi ningún texto tiene algo que escapar: va entero.
+    bool simple = true;
+    for (const char ch : u) {
+        simple = simple && ch != '\\' && ch != '\t' && ch != '\n' && ch != '\r';
+    }
+    if (simple) {
+        bloque_.append(u);
+        return;
+    }
     for (const char ch : u) {
         switch (ch) {
             case '\\':

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -20,6 +21,8 @@ class CopiaServidor {
 
     void entero(qint64 valor);
     void texto(QStringView valor);
+    // Lo mismo con un texto que ya está en UTF-8 (el que se lee de otra base), sin convertirlo.
+    void textoUtf8(QByteArrayView valor);
     void nulo();
     void finFila();
     // Envía lo que falta y cierra la copia; ErrorBase con el error del servidor si falló.

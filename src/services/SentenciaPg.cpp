@@ -2,6 +2,7 @@
 
 #include <QAtomicInt>
 #include <QRegularExpression>
+#include <charconv>
 
 #include "services/DialectoPg.h"
 #include "services/ErroresMotor.h"
@@ -182,7 +183,11 @@ std::optional<qint64> SentenciaPg::enteroGuardado(int indice) const {
         PQftype(fila_, indice) == kBool) {
         return std::nullopt;
     }
-    return QByteArray(PQgetvalue(fila_, 0, indice)).toLongLong();
+    // Sin copiar el texto: es la lectura de cada entero de un recorrido.
+    const char* v = PQgetvalue(fila_, 0, indice);
+    qint64 n = 0;
+    std::from_chars(v, v + PQgetlength(fila_, 0, indice), n);
+    return n;
 }
 
 const PGresult* SentenciaPg::descripcion() {

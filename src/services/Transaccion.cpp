@@ -86,6 +86,15 @@ void Sentencia::texto(int indice, QStringView valor) {
                         static_cast<int>(valor.size() * 2), SQLITE_STATIC);
 }
 
+void Sentencia::textoUtf8(int indice, QByteArrayView valor) {
+    if (pg_) {
+        pg_->fijar(indice, valor.toByteArray());
+        return;
+    }
+    sqlite3_bind_text(st_, indice, valor.isEmpty() ? "" : valor.data(),
+                      static_cast<int>(valor.size()), SQLITE_STATIC);
+}
+
 void Sentencia::valor(int indice, const QVariant& valor) {
     if (pg_) {
         switch (consulta::Clasificar(valor)) {

@@ -46,6 +46,9 @@ class Sentencia {
     void entero(int indice, qint64 valor);
     // El texto debe vivir hasta ejecutar(); un texto vacío se guarda vacío, no nulo.
     void texto(int indice, QStringView valor);
+    // Lo mismo con un texto en UTF-8 (el que se lee de otra base), sin convertirlo; también debe
+    // vivir hasta ejecutar().
+    void textoUtf8(int indice, QByteArrayView valor);
     // Fechas con el formato de texto que guarda el motor.
     void valor(int indice, const QVariant& valor);
     // Enlaza los valores desde el índice dado; devuelve el índice siguiente.
