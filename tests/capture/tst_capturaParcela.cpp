@@ -1,3 +1,4 @@
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <QtTest>
@@ -80,10 +81,12 @@ struct Caso {
             valores << it.value();
         }
         const QString marcas = QStringList(nombres.size(), QStringLiteral("?")).join(u',');
-        local().Ejecutar(
-            QStringLiteral("INSERT INTO Parcelas (%1) VALUES (%2)").arg(nombres.join(u','), marcas),
-            valores);
-        return local().Escalar(QStringLiteral("SELECT last_insert_rowid()")).toLongLong();
+        // RETURNING: el servidor no tiene last_insert_rowid().
+        return local()
+            .Escalar(QStringLiteral("INSERT INTO Parcelas (%1) VALUES (%2) RETURNING rowid")
+                         .arg(nombres.join(u','), marcas),
+                     valores)
+            .toLongLong();
     }
     // La fila por rowid, sin mirar el lote.
     QVariantMap fila(qint64 rowid) {
@@ -101,7 +104,11 @@ struct Caso {
         return local().Escalar(QStringLiteral("SELECT count(*) FROM Parcelas")).toLongLong();
     }
     bool sinTransaccion() {
-        return local().ProfundidadTransaccion() == 0 && sqlite3_get_autocommit(local().Nativo());
+        if (local().ProfundidadTransaccion() != 0) {
+            return false;
+        }
+        return local().EsServidor() ? PQtransactionStatus(local().NativoPg()) == PQTRANS_IDLE
+                                    : sqlite3_get_autocommit(local().Nativo()) != 0;
     }
 };
 
@@ -121,7 +128,10 @@ QStringList cambiadas(const QVariantMap& antes, const QVariantMap& despues) {
 struct OtroPrograma {
     CBaseDatos base;
     explicit OtroPrograma(Entorno& e) {
-        if (base.Abrir(e.sesion().RutaLocal(), QString(), false, false) != 0) {
+        const int numero = Entorno::EnServidor()
+                               ? base.AbrirServidor(e.servidor())
+                               : base.Abrir(e.sesion().RutaLocal(), QString(), false, false);
+        if (numero != 0) {
             qFatal("No se abrió la segunda conexión");
         }
     }
@@ -306,11 +316,12 @@ void tst_capturaParcela::nomenclaturaComoLaImportacion() {
         columnas.insert(it.key(), it.value());
     }
     const qint64 id = c.agregar(columnas);
-    QString esperado = c.local()
-                           .Escalar(QStringLiteral("SELECT ") + ExpresionNomenclatura() +
-                                        QStringLiteral(" FROM Parcelas WHERE rowid=?"),
-                                    {id})
-                           .toString();
+    QString esperado =
+        c.local()
+            .Escalar(QStringLiteral("SELECT ") + ExpresionNomenclatura(c.local().motor()) +
+                         QStringLiteral(" FROM Parcelas WHERE rowid=?"),
+                     {id})
+            .toString();
     if (columnas.value(QStringLiteral("par_MzaL")).toString().isEmpty()) {
         esperado += u' ';
     }
@@ -475,6 +486,9 @@ void tst_capturaParcela::falloSinCambios() {
     QFETCH(QString, numero);
     QFETCH(int, error);
     QFETCH(QString, texto);
+    if (!preparar.isEmpty()) {
+        SOLO_ARCHIVO("el disparador está escrito para SQLite");
+    }
     Caso c;
     QVariantMap columnas = parcelaImportada();
     columnas.insert(QStringLiteral("par_Planilla"), 3);
@@ -493,7 +507,8 @@ void tst_capturaParcela::falloSinCambios() {
         QFAIL("El grabado debía fallar");
     } catch (const ErrorBase& e) {
         QCOMPARE(e.numero(), error);
-        QVERIFY2(e.descripcion().contains(texto), qPrintable(e.descripcion()));
+        // El servidor nombra la columna en minúsculas.
+        QVERIFY2(e.descripcion().contains(texto, Qt::CaseInsensitive), qPrintable(e.descripcion()));
     }
     QCOMPARE(LeerParcela(c.s(), id), antes);
     QVERIFY(c.sinTransaccion());
