@@ -5,7 +5,7 @@
 // Cada paso se graba primero: las sentencias que le pidió al motor, con sus valores. Después,
 // en cada vuelta, se mide el paso y enseguida el shell sqlite3 corriendo lo grabado, así los dos
 // tiempos ven la misma carga de la máquina. Escribe "paso ms_calix ms_shell" por paso (medianas)
-// y la memoria máxima.
+// y la memoria máxima. Con la base local en un servidor no hay shell: ms_shell es 0.
 #include <sqlite3.h>
 #include <sys/resource.h>
 
@@ -57,6 +57,9 @@ double mediana(std::vector<double> v) {
 class Medidor {
   public:
     explicit Medidor(const QList<CBaseDatos*>& bases) {
+        if (bases.first()->EsServidor()) {
+            return;
+        }
         for (CBaseDatos* b : bases) {
             rutas_.append({this, b->Ruta()});
         }
@@ -70,7 +73,7 @@ class Medidor {
                const std::function<void()>& paso) {
         preparar();
         grabado_.clear();
-        rutaActual_ = rutas_.first().ruta;
+        rutaActual_ = rutas_.isEmpty() ? QString() : rutas_.first().ruta;
         grabando_ = true;
         paso();
         grabando_ = false;
@@ -114,6 +117,9 @@ class Medidor {
 
     // Lo grabado, una vez, en el shell: la suma de los tiempos que da .timer, en ms.
     double enShell() const {
+        if (rutas_.isEmpty()) {
+            return 0;
+        }
         QProcess shell;
         shell.start(QStringLiteral("sqlite3"), {rutas_.first().ruta});
         shell.write(QStringLiteral(".timer on\n.output /dev/null\n").toUtf8() + grabado_.toUtf8());

@@ -30,6 +30,9 @@ const char* const kFunciones[] = {
     "sql IMMUTABLE AS $$ SELECT CASE WHEN coalesce(n, 0) < 0 THEN '-' || "
     "lpad((-n)::text, greatest(cifras, length((-n)::text)), '0') ELSE "
     "lpad(coalesce(n, 0)::text, greatest(cifras, length(coalesce(n, 0)::text)), '0') END $$",
+    // COLLATE NOCASE de SQLite (la búsqueda de letras del listado): sin mirar mayúsculas.
+    "CREATE COLLATION IF NOT EXISTS nocase (provider = icu, locale = 'und-u-ks-level2', "
+    "deterministic = false)",
 };
 
 bool existeTabla(CBaseDatos& base, const QString& tabla) {

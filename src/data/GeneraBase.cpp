@@ -177,6 +177,9 @@ QString SentenciaCrearIndice(const IndiceDef& indice, Motor motor) {
                 c = QLatin1Char('(') + c + QLatin1Char(')');
             }
         }
+        // Como en SQLite, cada índice termina en la identidad de la fila: el listado ordena
+        // por ella al final y así el servidor lo lee del índice, sin ordenar un millón de filas.
+        campos << QStringLiteral("rowid");
     }
     return QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
                .arg(indice.nombre, indice.tabla, campos.join(QStringLiteral(", "))) +

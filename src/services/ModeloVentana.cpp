@@ -68,15 +68,15 @@ void ModeloVentana::Cargar() {
             }
         }
         {
-            Sentencia s(base_, base_.EsServidor()
-                                   ? QStringLiteral("SELECT attname::text FROM pg_attribute "
-                                                    "WHERE attrelid = ?::regclass AND "
-                                                    "attnotnull AND attnum > 0 AND NOT "
-                                                    "attisdropped AND attname <> 'rowid'")
-                                   : QStringLiteral("SELECT lower(name) FROM pragma_table_info(?) "
-                                                    "WHERE \"notnull\""));
-            // En el servidor los nombres se guardan en minúsculas.
-            s.valor(1, base_.EsServidor() ? pedido_.tabla.toLower() : pedido_.tabla);
+            // En el servidor, el catálogo; la identidad de la fila no es un campo del esquema.
+            Sentencia s(base_,
+                        base_.EsServidor()
+                            ? QStringLiteral("SELECT lower(attname) FROM pg_attribute WHERE "
+                                             "attrelid=to_regclass(lower(?)) AND attnum>0 AND "
+                                             "NOT attisdropped AND attnotnull AND attname<>'rowid'")
+                            : QStringLiteral("SELECT lower(name) FROM pragma_table_info(?) "
+                                             "WHERE \"notnull\""));
+            s.valor(1, pedido_.tabla);
             while (s.paso()) {
                 noNulas << s.columna(0).toString();
             }
@@ -321,23 +321,21 @@ int ModeloVentana::sondear(const QString& criterio, const QVariantList& parametr
         lista.front() = QLatin1Char('{');
         lista.back() = QLatin1Char('}');
     }
-    Sentencia s(base_,
-                QStringLiteral("SELECT %6 FROM %4 %5 (SELECT %1 FROM (%2) AS calix_q "
-                               "WHERE (%3)) AS x ON x.%1 = b.value ORDER BY %6 LIMIT 1")
-                    .arg(QLatin1String(kCampoFila), consultaConId(), criterio,
-                         // WITH ORDINALITY cuenta desde 1; json_each, desde 0.
-                         servidor ? QStringLiteral("unnest(?::bigint[]) WITH ORDINALITY "
-                                                   "AS b(value, orden)")
-                                  : QStringLiteral("json_each(?) AS b"),
-                         servidor ? QStringLiteral("JOIN") : QStringLiteral("CROSS JOIN"),
-                         servidor ? QStringLiteral("b.orden - 1") : QStringLiteral("b.key")));
+    Sentencia s(base_, QStringLiteral("SELECT b.key FROM %4 %5 (SELECT %1 FROM (%2) AS calix_q "
+                                      "WHERE (%3)) AS x ON x.%1 = b.value ORDER BY b.key LIMIT 1")
+                           .arg(QLatin1String(kCampoFila), consultaConId(), criterio,
+                                servidor ? QStringLiteral("unnest(?::bigint[]) WITH ORDINALITY "
+                                                          "AS b(value, key)")
+                                         : QStringLiteral("json_each(?) AS b"),
+                                servidor ? QStringLiteral("JOIN") : QStringLiteral("CROSS JOIN")));
     s.valor(1, lista);
     // Los parámetros van en el orden en que aparecen sus marcas: lista, consulta, criterio.
     s.valores(s.valores(2, parametros_), parametros);
     if (!s.paso()) {
         return -1;
     }
-    const int fila = desde + s.columna(0).toInt();
+    // json_each numera desde 0; WITH ORDINALITY, desde 1.
+    const int fila = desde + s.columna(0).toInt() - (servidor ? 1 : 0);
     s.reiniciar();
     return fila;
 }
@@ -363,7 +361,8 @@ int ModeloVentana::Buscar(const QString& criterio, const QVariantList& parametro
     // El motor da la primera fila que cumple el criterio en el orden del listado, después de
     // la fila anterior a desdeFila; su lugar es el que fijó Cargar(). Con un índice que sigue
     // el orden ni siquiera ordena: a un millón de filas, 0,15 s contra 2,2 s de numerarlas todas.
-    QString despues = QStringLiteral("1");
+    // Condiciones escritas como comparación: el servidor no toma un número por verdadero.
+    QString despues = QStringLiteral("1=1");
     QVariantList valoresDespues;
     if (desdeFila > 0) {
         if (desdeFila >= ids_.size()) {
@@ -459,10 +458,12 @@ QString ModeloVentana::posterior(const QVector<Termino>& orden, const QVariantLi
             alternativas << QLatin1Char('(') + iguales + despues + QLatin1Char(')');
             valores << valoresIguales << valoresDespues;
         }
-        iguales += c + QStringLiteral(" IS ? AND ");
+        // El servidor no admite "IS ?": la igualdad que también iguala los nulos se escribe.
+        iguales += c + (base_.EsServidor() ? QStringLiteral(" IS NOT DISTINCT FROM ? AND ")
+                                           : QStringLiteral(" IS ? AND "));
         valoresIguales << v;
     }
-    return alternativas.isEmpty() ? QStringLiteral("0") : alternativas.join(" OR ");
+    return alternativas.isEmpty() ? QStringLiteral("1=0") : alternativas.join(" OR ");
 }
 
 int ModeloVentana::Reubicar(int fila) {

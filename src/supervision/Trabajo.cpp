@@ -86,19 +86,18 @@ void ContadorTrabajo::Cerrar(qint32 numero) noexcept {
 void SumarTrabajo(Sesion& sesion, qint32 numero, const QString& operador, const Sumandos& s) {
     sesion.conexionLocal.Ejecutar(
         QStringLiteral(
-            "INSERT INTO TrabajoOperador (cuit, numero, operador, dia, cargadas, noUbicadas, "
+            // La fila que ya estaba se nombra por su alias: el servidor no acepta la columna
+            // sola, que también es de excluded.
+            "INSERT INTO TrabajoOperador AS t (cuit, numero, operador, dia, cargadas, noUbicadas, "
             "correcciones, teclas, msTrabajo, msPausa, camposVerificados, erroresOperador, "
             "erroresVerificador) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?) "
             "ON CONFLICT (cuit, numero, operador, dia) DO UPDATE SET "
-            "cargadas=TrabajoOperador.cargadas+excluded.cargadas, "
-            "noUbicadas=TrabajoOperador.noUbicadas+excluded.noUbicadas, "
-            "correcciones=TrabajoOperador.correcciones+excluded.correcciones, "
-            "teclas=TrabajoOperador.teclas+excluded.teclas, "
-            "msTrabajo=TrabajoOperador.msTrabajo+excluded.msTrabajo, "
-            "msPausa=TrabajoOperador.msPausa+excluded.msPausa, "
-            "camposVerificados=TrabajoOperador.camposVerificados+excluded.camposVerificados, "
-            "erroresOperador=TrabajoOperador.erroresOperador+excluded.erroresOperador, "
-            "erroresVerificador=TrabajoOperador.erroresVerificador+excluded.erroresVerificador"),
+            "cargadas=t.cargadas+excluded.cargadas, noUbicadas=t.noUbicadas+excluded.noUbicadas, "
+            "correcciones=t.correcciones+excluded.correcciones, teclas=t.teclas+excluded.teclas, "
+            "msTrabajo=t.msTrabajo+excluded.msTrabajo, msPausa=t.msPausa+excluded.msPausa, "
+            "camposVerificados=t.camposVerificados+excluded.camposVerificados, "
+            "erroresOperador=t.erroresOperador+excluded.erroresOperador, "
+            "erroresVerificador=t.erroresVerificador+excluded.erroresVerificador"),
         {sesion.cuitActual.toDouble(), numero, operador.left(64), hoy(sesion), s.cargadas,
          s.noUbicadas, s.correcciones, s.teclas, s.msTrabajo, s.msPausa, s.camposVerificados,
          s.erroresOperador, s.erroresVerificador});

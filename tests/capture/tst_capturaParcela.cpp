@@ -1,3 +1,4 @@
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <QtTest>
@@ -121,7 +122,10 @@ QStringList cambiadas(const QVariantMap& antes, const QVariantMap& despues) {
 struct OtroPrograma {
     CBaseDatos base;
     explicit OtroPrograma(Entorno& e) {
-        if (base.Abrir(e.sesion().RutaLocal(), QString(), false, false) != 0) {
+        const int numero = Entorno::EnServidor()
+                               ? base.AbrirServidor(e.servidor())
+                               : base.Abrir(e.sesion().RutaLocal(), QString(), false, false);
+        if (numero != 0) {
             qFatal("No se abrió la segunda conexión");
         }
     }
@@ -477,6 +481,9 @@ void tst_capturaParcela::falloSinCambios() {
     QFETCH(QString, numero);
     QFETCH(int, error);
     QFETCH(QString, texto);
+    if (!preparar.isEmpty()) {
+        SOLO_ARCHIVO("el disparador está escrito para SQLite");
+    }
     Caso c;
     QVariantMap columnas = parcelaImportada();
     columnas.insert(QStringLiteral("par_Planilla"), 3);
@@ -495,7 +502,8 @@ void tst_capturaParcela::falloSinCambios() {
         QFAIL("El grabado debía fallar");
     } catch (const ErrorBase& e) {
         QCOMPARE(e.numero(), error);
-        QVERIFY2(e.descripcion().contains(texto), qPrintable(e.descripcion()));
+        // El servidor nombra la columna en minúsculas.
+        QVERIFY2(e.descripcion().contains(texto, Qt::CaseInsensitive), qPrintable(e.descripcion()));
     }
     QCOMPARE(LeerParcela(c.s(), id), antes);
     QVERIFY(c.sinTransaccion());

@@ -30,6 +30,7 @@ class tst_listadoParcelas : public QObject {
     void buscarPorLetraSigueElIndice();
     void buscar_data();
     void buscar();
+    void siguienteRecorreLasPendientes_data();
     void siguienteRecorreLasPendientes();
     void nomenclatura();
     void loteVaciadoEntretanto();
@@ -439,9 +440,16 @@ void tst_listadoParcelas::buscar() {
     QCOMPARE(m.rowCount(), 8);
 }
 
+void tst_listadoParcelas::siguienteRecorreLasPendientes_data() {
+    QTest::addColumn<int>("sondeo");  // filas que se miran antes de seguir el orden
+    QTest::newRow("mirando las filas que siguen") << int(ModeloVentana::FilasPorSondeo);
+    QTest::newRow("siguiendo el orden") << 0;
+}
+
 void tst_listadoParcelas::siguienteRecorreLasPendientes() {
     // Cargada No, repetida: cada búsqueda sigue después de la parcela actual y, pasada la
     // última, no encuentra nada (la actual queda donde estaba).
+    QFETCH(int, sondeo);
     Transaccion t(sesion().conexionLocal);
     for (int pda = 1; pda <= 10; ++pda) {
         parcela({{kPda, pda}, {QStringLiteral("par_Cargado"), pda % 3 == 0 ? 1 : 0}});
@@ -449,6 +457,7 @@ void tst_listadoParcelas::siguienteRecorreLasPendientes() {
     t.Confirmar();
     ModeloVentana m(sesion().conexionLocal);
     cargar(m, {}, captura::OrdenDeColumna(3, -1));  // 10, 9, ..., 1
+    m.LimitarSondeo(sondeo);
     Busqueda b{QStringList(16), Marca::No, Marca::Ninguna};
     const Criterio c = captura::CriterioBusqueda(b);
     QVERIFY(c.siguiente);
