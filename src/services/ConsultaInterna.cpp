@@ -45,7 +45,9 @@ QSqlQuery Ejecutar(QSqlDatabase& db, const QString& sql, const QVariantList& par
         throw Traducir(db, q.lastError());
     }
     for (const auto& p : parametros) {
-        q.addBindValue(servidor ? dialecto::Valor(p) : p);
+        // Un Sí/No es 0 o 1 en el servidor, como en el archivo.
+        q.addBindValue(
+            servidor && Clasificar(p) == ClaseValor::Logico ? QVariant(p.toBool() ? 1 : 0) : p);
     }
     if (!q.exec()) {
         throw Traducir(db, q.lastError());

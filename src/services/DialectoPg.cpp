@@ -1,11 +1,7 @@
 #include "services/DialectoPg.h"
 
-#include <QDateTime>
 #include <QHash>
 #include <QMutex>
-
-#include "services/CBaseDatos.h"
-#include "services/ConsultaInterna.h"
 
 namespace dialecto {
 
@@ -152,26 +148,6 @@ QString MarcadoresNumerados(const QString& sql, int* cantidad) {
         *cantidad = numero;
     }
     return salida;
-}
-
-QVariant Valor(const QVariant& valor) {
-    switch (consulta::Clasificar(valor)) {
-        case consulta::ClaseValor::Logico:
-            return QVariant(valor.toBool() ? 1 : 0);
-        case consulta::ClaseValor::Fecha:
-            return QVariant(TextoFechaMotor(valor.toDateTime()));
-        default:
-            return valor;
-    }
-}
-
-QVariantList Valores(const QVariantList& valores) {
-    QVariantList r;
-    r.reserve(valores.size());
-    for (const QVariant& v : valores) {
-        r << Valor(v);
-    }
-    return r;
 }
 
 }  // namespace dialecto

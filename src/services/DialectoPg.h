@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QVariant>
-#include <QVariantList>
 
 // Las sentencias de la aplicación están escritas para SQLite; en PostgreSQL se pasan por aquí.
 // Cubre sólo lo que la aplicación escribe: ifnull, lower (sólo A-Z, como SQLite), TRUE/FALSE de los
@@ -13,8 +11,5 @@ namespace dialecto {
 QString Postgres(const QString& sql);
 // Los marcadores ? pasan a $1, $2... (libpq no conoce ?). Devuelve cuántos hay.
 QString MarcadoresNumerados(const QString& sql, int* cantidad = nullptr);
-// El valor tal como lo guarda el archivo: los Sí/No como 0/1, las fechas como texto del motor.
-QVariant Valor(const QVariant& valor);
-QVariantList Valores(const QVariantList& valores);
 
 }  // namespace dialecto
