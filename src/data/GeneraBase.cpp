@@ -186,84 +186,47 @@ QString SentenciaCrearIndice(const IndiceDef& indice, Motor motor) {
            (indice.condicion.isEmpty() ? QString() : QStringLiteral(" WHERE ") + indice.condicion);
 }
 
-namespace {
-
-QString definicionServidor(const CampoDef& campo, bool conDefecto, bool enClave) {
-    const QString& n = campo.nombre;
-    QString sql = n + QLatin1Char(' ');
-    switch (campo.tipo) {
-        case TipoCampo::Doble:
-            sql += QStringLiteral("double precision");
-            break;
-        case TipoCampo::Entero:
-            sql += QStringLiteral("bigint CONSTRAINT rango_%1 CHECK (%1 BETWEEN -32768 AND 32767)")
-                       .arg(n);
-            break;
-        case TipoCampo::EnteroLargo:
-            sql += QStringLiteral(
-                       "bigint CONSTRAINT rango_%1 CHECK (%1 BETWEEN -2147483648 AND 2147483647)")
-                       .arg(n);
-            break;
-        case TipoCampo::SiNo:
-            return sql + QStringLiteral(
-                             "smallint NOT NULL DEFAULT 0 CONSTRAINT sino_%1 CHECK (%1 "
-                             "IN (0, 1))")
-                             .arg(n);
-        case TipoCampo::FechaHora:
-            sql += QStringLiteral("text CONSTRAINT fecha_%1 CHECK (calix_fecha(%1))").arg(n);
-            break;
-        case TipoCampo::Texto:
-            sql += QStringLiteral("text CONSTRAINT largo_%1 CHECK (length(%1) <= %2)")
-                       .arg(n)
-                       .arg(campo.largo);
-            break;
-    }
-    const bool numerico = campo.tipo == TipoCampo::Doble || campo.tipo == TipoCampo::Entero ||
-                          campo.tipo == TipoCampo::EnteroLargo;
-    if (conDefecto && numerico) {
-        sql += QStringLiteral(" DEFAULT 0");
-    }
-    if (campo.requerido || enClave) {
-        sql += QStringLiteral(" NOT NULL");
-    }
-    return sql;
-}
-
-}  // namespace
-
 QString DefinicionColumna(const CampoDef& campo, bool conDefecto, bool enClave, Motor motor) {
-    if (motor == Motor::PostgreSQL) {
-        return definicionServidor(campo, conDefecto, enClave);
-    }
+    // En el servidor los mismos tipos con sus nombres de allí: los enteros de 64 bits como los
+    // del archivo, el Sí/No en 0/1 y la fecha en texto con su regla.
+    const bool servidor = motor == Motor::PostgreSQL;
+    const QString entero = servidor ? QStringLiteral("bigint") : QStringLiteral("INTEGER");
+    const QString texto = servidor ? QStringLiteral("text") : QStringLiteral("TEXT");
     const QString& n = campo.nombre;
     QString sql = n + QLatin1Char(' ');
     // Los nombres de restricción (rango_, largo_, sino_, fecha_) dicen qué error del motor dar.
     switch (campo.tipo) {
         case TipoCampo::Doble:
-            sql += QStringLiteral("REAL");
+            sql += servidor ? QStringLiteral("double precision") : QStringLiteral("REAL");
             break;
         case TipoCampo::Entero:
-            sql += QStringLiteral("INTEGER CONSTRAINT rango_%1 CHECK (%1 BETWEEN -32768 AND 32767)")
-                       .arg(n);
+            sql +=
+                entero +
+                QStringLiteral(" CONSTRAINT rango_%1 CHECK (%1 BETWEEN -32768 AND 32767)").arg(n);
             break;
         case TipoCampo::EnteroLargo:
-            sql += QStringLiteral(
-                       "INTEGER CONSTRAINT rango_%1 CHECK (%1 BETWEEN -2147483648 AND 2147483647)")
-                       .arg(n);
+            sql += entero + QStringLiteral(
+                                " CONSTRAINT rango_%1 CHECK (%1 BETWEEN -2147483648 AND "
+                                "2147483647)")
+                                .arg(n);
             break;
         case TipoCampo::SiNo:
             // Un Sí/No del motor nunca es nulo: la fila que no lo nombra, y la que ya estaba
             // cuando la migración agrega la columna, valen Falso.
-            return sql + QStringLiteral(
-                             "INTEGER NOT NULL DEFAULT 0 CONSTRAINT sino_%1 CHECK (%1 IN (0, 1))")
-                             .arg(n);
+            return sql + (servidor ? QStringLiteral("smallint") : entero) +
+                   QStringLiteral(" NOT NULL DEFAULT 0 CONSTRAINT sino_%1 CHECK (%1 IN (0, 1))")
+                       .arg(n);
         case TipoCampo::FechaHora:
-            sql += QStringLiteral("TEXT CONSTRAINT fecha_%1 CHECK (datetime(%1) IS %1)").arg(n);
+            sql +=
+                texto + (servidor ? QStringLiteral(" CONSTRAINT fecha_%1 CHECK (calix_fecha(%1))")
+                                  : QStringLiteral(" CONSTRAINT fecha_%1 CHECK (datetime(%1) IS "
+                                                   "%1)"))
+                            .arg(n);
             break;
         case TipoCampo::Texto:
-            sql += QStringLiteral("TEXT CONSTRAINT largo_%1 CHECK (length(%1) <= %2)")
-                       .arg(n)
-                       .arg(campo.largo);
+            sql += texto + QStringLiteral(" CONSTRAINT largo_%1 CHECK (length(%1) <= %2)")
+                               .arg(n)
+                               .arg(campo.largo);
             break;
     }
     const bool numerico = campo.tipo == TipoCampo::Doble || campo.tipo == TipoCampo::Entero ||
