@@ -219,6 +219,7 @@ void tst_cargaParcelas::pasoPrevioQueFalla() {
 }
 
 void tst_cargaParcelas::discoLlenoAlPasar() {
+    SOLO_ARCHIVO("el disco lleno se simula con el tamaño máximo del archivo");
     // La base no puede crecer a mitad de la tabla de paso: se ve el error del disco, no el del
     // punto de guardado que el motor ya deshizo.
     CasoConDatos r;
