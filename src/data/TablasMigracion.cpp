@@ -7,6 +7,7 @@
 #include "data/GeneraBase.h"
 #include "history/Historial.h"
 #include "services/CBaseDatos.h"
+#include "services/CopiaServidor.h"
 #include "services/Transaccion.h"
 
 namespace migracion::detalle {
@@ -142,36 +143,6 @@ void anexarEntero(QByteArray& linea, qint64 n) {
     linea.append(cifras, fin - cifras);
 }
 
-void escapar(QByteArray& linea, QByteArrayView texto) {
-    // Casi ningún texto tiene algo que escapar: va entero.
-    bool simple = true;
-    for (const char ch : texto) {
-        simple = simple && ch != '\\' && ch != '\t' && ch != '\n' && ch != '\r';
-    }
-    if (simple) {
-        linea.append(texto);
-        return;
-    }
-    for (const char ch : texto) {
-        switch (ch) {
-            case '\\':
-                linea += "\\\\";
-                break;
-            case '\t':
-                linea += "\\t";
-                break;
-            case '\n':
-                linea += "\\n";
-                break;
-            case '\r':
-                linea += "\\r";
-                break;
-            default:
-                linea += ch;
-        }
-    }
-}
-
 void valorCanonico(QByteArray& linea, const QVariant& v) {
     if (v.isNull()) {
         linea += "\\N";
@@ -189,7 +160,7 @@ void valorCanonico(QByteArray& linea, const QVariant& v) {
             linea += textoReal(v.toDouble());
             return;
         default:
-            escapar(linea, v.toString().toUtf8());
+            CopiaServidor::Escapar(linea, v.toString().toUtf8());
     }
 }
 
@@ -216,7 +187,7 @@ void campoCanonico(QByteArray& linea, const Sentencia& s, int i, Clase clase) {
             if (t.data() == nullptr) {
                 linea += "\\N";
             } else {
-                escapar(linea, t);
+                CopiaServidor::Escapar(linea, t);
             }
             return;
         }

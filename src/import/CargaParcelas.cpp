@@ -125,6 +125,21 @@ struct Lectura {
     bool cancelada = false;
 };
 
+// Las columnas de la tabla de paso que llenan las líneas, en el orden de sus campos.
+const char* const kColumnasPaso =
+    "cuit, numero, par_Planilla, par_Pdo, par_Pda, par_ParN, par_ParL, par_SubP, par_Circ, "
+    "par_Secc, par_ChaN, par_ChaL, par_QtaN, par_QtaL, par_FraN, par_FraL, par_MzaN, par_MzaL";
+
+// El error de la línea actual, en los resultados y en el registro de inconsistencias.
+void anotarLinea(Corrida& c, RegistroInconsistencias& registro, Lectura& r,
+                 const QString& mensaje) {
+    const QString texto = QStringLiteral("Error en reg. ") + QString::number(r.lineas) +
+                          QStringLiteral(" ") + mensaje;
+    c.agregarResultado(texto);
+    registro.escribir(texto);
+    r.errorLinea = true;
+}
+
 // Los controles de una línea ya cortada: vacío si pasa, si no el texto del error.
 QString problemaDeLinea(const CamposLinea& corte) {
     const auto& campos = corte.campos;
@@ -153,23 +168,15 @@ Lectura pasarPorCopia(Corrida& c, LectorLineas& lector, RegistroInconsistencias&
     CBaseDatos& local = s.conexionLocal;
     Lectura r;
     qint64 leidos = 0;
-    auto anotar = [&](const QString& mensaje) {
-        const QString texto = QStringLiteral("Error en reg. ") + QString::number(r.lineas) +
-                              QStringLiteral(" ") + mensaje;
-        c.agregarResultado(texto);
-        registro.escribir(texto);
-        r.errorLinea = true;
-    };
+    auto anotar = [&](const QString& mensaje) { anotarLinea(c, registro, r, mensaje); };
     CamposLinea corte;
     const qint64 cuit = s.cuitActual.toLongLong();
     std::vector<qint32> lineaDeFila;  // la línea del archivo de cada fila copiada
     Transaccion bloque(local);
     {
         CopiaServidor copia(
-            local, QStringLiteral("COPY importacion (cuit, numero, par_Planilla, par_Pdo, "
-                                  "par_Pda, par_ParN, par_ParL, par_SubP, par_Circ, par_Secc, "
-                                  "par_ChaN, par_ChaL, par_QtaN, par_QtaL, par_FraN, par_FraL, "
-                                  "par_MzaN, par_MzaL) FROM STDIN"));
+            local,
+            QStringLiteral("COPY importacion (%1) FROM STDIN").arg(QLatin1String(kColumnasPaso)));
         while (!c.cancelar && lector.Leer()) {
             leidos += lector.Largo();
             ++r.lineas;
@@ -233,29 +240,21 @@ Lectura pasarPorCopia(Corrida& c, LectorLineas& lector, RegistroInconsistencias&
 // Lectura y paso a la tabla de paso, en bloques de 100 líneas que son puntos de guardado.
 Lectura pasarATablaDePaso(Corrida& c, LectorLineas& lector, RegistroInconsistencias& registro,
                           const QList<CampoFormato>& formato) {
+    if (c.sesion.conexionLocal.EsServidor()) {
+        return pasarPorCopia(c, lector, registro, formato);
+    }
     Sesion& s = c.sesion;
     CBaseDatos& local = s.conexionLocal;
     Lectura r;
     qint64 leidos = 0;
-    auto anotar = [&](const QString& mensaje) {
-        const QString texto = QStringLiteral("Error en reg. ") + QString::number(r.lineas) +
-                              QStringLiteral(" ") + mensaje;
-        c.agregarResultado(texto);
-        registro.escribir(texto);
-        r.errorLinea = true;
-    };
+    auto anotar = [&](const QString& mensaje) { anotarLinea(c, registro, r, mensaje); };
 
     CamposLinea corte;
     std::array<qint32, CamposLinea::kCantidad> numeros{};
     const qint64 cuit = s.cuitActual.toLongLong();
-    if (local.EsServidor()) {
-        return pasarPorCopia(c, lector, registro, formato);
-    }
-    Sentencia alta(local, QStringLiteral("INSERT INTO importacion (cuit, numero, par_Planilla, "
-                                         "par_Pdo, par_Pda, par_ParN, par_ParL, par_SubP, "
-                                         "par_Circ, par_Secc, par_ChaN, par_ChaL, par_QtaN, "
-                                         "par_QtaL, par_FraN, par_FraL, par_MzaN, par_MzaL) "
-                                         "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+    Sentencia alta(local, QStringLiteral("INSERT INTO importacion (%1) VALUES "
+                                         "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
+                              .arg(QLatin1String(kColumnasPaso)));
     // Hay un bloque cada 100 líneas: sus sentencias se preparan una vez.
     Sentencia abrirBloque(local, QStringLiteral("SAVEPOINT bloque_importacion"));
     Sentencia confirmarBloque(local, QStringLiteral("RELEASE bloque_importacion"));

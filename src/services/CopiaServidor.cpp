@@ -64,31 +64,35 @@ void CopiaServidor::texto(QStringView valor) {
 
 void CopiaServidor::textoUtf8(QByteArrayView u) {
     separar();
+    Escapar(bloque_, u);
+}
+
+void CopiaServidor::Escapar(QByteArray& destino, QByteArrayView texto) {
     // Casi ningún texto tiene algo que escapar: va entero.
     bool simple = true;
-    for (const char ch : u) {
+    for (const char ch : texto) {
         simple = simple && ch != '\\' && ch != '\t' && ch != '\n' && ch != '\r';
     }
     if (simple) {
-        bloque_.append(u);
+        destino.append(texto);
         return;
     }
-    for (const char ch : u) {
+    for (const char ch : texto) {
         switch (ch) {
             case '\\':
-                bloque_ += "\\\\";
+                destino += "\\\\";
                 break;
             case '\t':
-                bloque_ += "\\t";
+                destino += "\\t";
                 break;
             case '\n':
-                bloque_ += "\\n";
+                destino += "\\n";
                 break;
             case '\r':
-                bloque_ += "\\r";
+                destino += "\\r";
                 break;
             default:
-                bloque_ += ch;
+                destino += ch;
         }
     }
 }

@@ -25,6 +25,8 @@ class CopiaServidor {
     void textoUtf8(QByteArrayView valor);
     void nulo();
     void finFila();
+    // Agrega a destino el texto con el escape del formato de texto de COPY (\\, \t, \n, \r).
+    static void Escapar(QByteArray& destino, QByteArrayView texto);
     // Envía lo que falta y cierra la copia; ErrorBase con el error del servidor si falló.
     // Devuelve las filas copiadas.
     qint64 Terminar();
