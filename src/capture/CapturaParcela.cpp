@@ -211,8 +211,7 @@ void GuardarParcela(Sesion& sesion, qint64 id, const QVariantMap& leida,
     Transaccion transaccion(base);
     // En el servidor: el lote no se está generando ni importando, y la fila queda tomada.
     TomarLote(base, sesion.cuitActual.toLongLong(), sesion.numeroActual, UsoLote::Compartido);
-    BloquearFila(sesion, id);
-    const QVariantMap actual = LeerParcela(sesion, id);
+    const QVariantMap actual = TomarParcela(sesion, id);
     if (!mismaFila(leida, actual)) {
         throw ErrorBase(ErroresMotor::CambioAjeno, kParcelaCambiada);
     }
@@ -240,7 +239,7 @@ void GuardarParcela(Sesion& sesion, qint64 id, const QVariantMap& leida,
         throw ErrorBase(ErroresMotor::CambioAjeno, kParcelaCambiada);
     }
     // La reserva de "Mod" termina con el guardado, en la misma transacción.
-    CerrarReserva(sesion, id);
+    CerrarReserva(sesion, actual);
     // El historial en la misma transacción: el cambio y su registro quedan juntos o ninguno.
     historial::AnotarParcela(sesion, historial::Tipo::Captura, actual, LeerParcela(sesion, id));
     supervision::AnotarGuardado(sesion, actual);
@@ -252,7 +251,7 @@ void MarcarNoUbicada(Sesion& sesion, qint64 id) {
     Transaccion transaccion(base);
     const QVariantMap antes = LeerParcela(sesion, id);
     TomarLote(base, sesion.cuitActual.toLongLong(), sesion.numeroActual, UsoLote::Compartido);
-    CerrarReserva(sesion, id);
+    CerrarReserva(sesion, antes);
     if (base.EjecutarContando(
             QStringLiteral("UPDATE Parcelas SET par_Cargado=1, par_NoUbicada=1") + kDondeFila,
             ClaveFila(sesion, id)) != 1) {

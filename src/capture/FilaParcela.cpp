@@ -16,18 +16,12 @@ QVariantList ClaveFila(const Sesion& sesion, qint64 id) {
     return {id, sesion.cuitActual.toLongLong(), sesion.numeroActual};
 }
 
-void BloquearFila(Sesion& sesion, qint64 id) {
-    if (sesion.conexionLocal.EsServidor()) {
-        sesion.conexionLocal.Escalar(QStringLiteral("SELECT rowid FROM Parcelas") + kDondeFila +
-                                         QStringLiteral(" FOR UPDATE"),
-                                     ClaveFila(sesion, id));
-    }
-}
+namespace {
 
-QVariantMap LeerParcela(Sesion& sesion, qint64 id) {
-    auto registros =
-        sesion.conexionLocal.AbrirConsulta(QStringLiteral("SELECT * FROM Parcelas") + kDondeFila,
-                                           CBaseDatos::Instantanea, ClaveFila(sesion, id));
+QVariantMap leer(Sesion& sesion, qint64 id, const QString& sufijo) {
+    auto registros = sesion.conexionLocal.AbrirConsulta(
+        QStringLiteral("SELECT * FROM Parcelas") + kDondeFila + sufijo, CBaseDatos::Instantanea,
+        ClaveFila(sesion, id));
     QVariantMap fila;
     if (registros->CantidadRegistros() == 0) {
         return fila;
@@ -38,6 +32,17 @@ QVariantMap LeerParcela(Sesion& sesion, qint64 id) {
         fila.insert(campos[i], registros->Valor(i));
     }
     return fila;
+}
+
+}  // namespace
+
+QVariantMap LeerParcela(Sesion& sesion, qint64 id) {
+    return leer(sesion, id, {});
+}
+
+QVariantMap TomarParcela(Sesion& sesion, qint64 id) {
+    return leer(sesion, id,
+                sesion.conexionLocal.EsServidor() ? QStringLiteral(" FOR UPDATE") : QString());
 }
 
 }  // namespace captura

@@ -18,12 +18,12 @@ extern const QString kParcelaCambiada;
 extern const QString kDondeFila;
 QVariantList ClaveFila(const Sesion& sesion, qint64 id);
 
-// En el servidor toma la fila hasta el fin de la transacción (SELECT ... FOR UPDATE): entre la
-// comparación con lo leído y la escritura nadie la cambia. En el archivo ya lo hace el candado
-// de escritura de la transacción.
-void BloquearFila(Sesion& sesion, qint64 id);
-
 // La fila entera de la parcela por su rowid, si sigue en el lote actual; vacía si no.
 QVariantMap LeerParcela(Sesion& sesion, qint64 id);
+
+// Lo mismo dentro de la transacción de un cambio: en el servidor además toma la fila hasta el
+// fin de la transacción (SELECT ... FOR UPDATE), así entre la comparación con lo leído y la
+// escritura nadie la cambia. En el archivo ya lo hace el candado de escritura de la transacción.
+QVariantMap TomarParcela(Sesion& sesion, qint64 id);
 
 }  // namespace captura

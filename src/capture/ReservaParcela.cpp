@@ -31,6 +31,16 @@ QVariantList claveParcela(Sesion& sesion, qint64 id) {
     return clave;
 }
 
+const QString kTomar = QStringLiteral(
+    "INSERT INTO ReservaParcela (cuit, numero, par_Planilla, par_Pdo, par_Pda, par_ParN, "
+    "operador, equipo, sesion, vence)");
+// La reserva existente se pisa sólo si es de esta sesión o ya venció.
+const QString kSiLibre = QStringLiteral(
+    " ON CONFLICT (cuit, numero, par_Planilla, par_Pdo, par_Pda, par_ParN) DO UPDATE SET "
+    "operador=excluded.operador, equipo=excluded.equipo, sesion=excluded.sesion, "
+    "vence=excluded.vence WHERE ReservaParcela.sesion=excluded.sesion OR "
+    "ReservaParcela.vence<?");
+
 qint64 milisegundos(const QDateTime& momento) {
     return momento.toMSecsSinceEpoch();
 }
@@ -58,26 +68,35 @@ Reserva deOtro(Sesion& sesion, const QVariantList& clave) {
 
 Reserva ReservarParcela(Sesion& sesion, qint64 id) {
     CBaseDatos& base = sesion.conexionLocal;
+    const qint64 ahora = milisegundos(sesion.Instante());
+    const qint64 vence = ahora + qint64(kMinutosReserva) * 60 * 1000;
+    // Lo de todos los días, una parcela libre o ya de esta sesión: una sola sentencia, que lee
+    // la clave de la parcela y la toma (en el servidor, un viaje). Dos puestos que la piden a la
+    // vez no la toman los dos.
+    QVariantList p{sesion.operador, sesion.equipo, sesion.idSesion, vence};
+    p << ClaveFila(sesion, id) << ahora;
+    if (base.EjecutarContando(
+            kTomar +
+                QStringLiteral(" SELECT cuit, numero, par_Planilla, "
+                               "par_Pdo, par_Pda, par_ParN, ?, ?, ?, CAST(? AS BIGINT) "
+                               "FROM Parcelas") +
+                kDondeFila + kSiLibre,
+            p) == 1) {
+        Reserva r;
+        r.tomada = true;
+        return r;
+    }
+    // Si no: la parcela ya no está, o es de otro (o se soltó recién y se vuelve a intentar).
     Transaccion transaccion(base);
     const QVariantList clave = claveParcela(sesion, id);
     if (clave.isEmpty()) {
         throw ErrorBase(ErroresMotor::CambioAjeno, kParcelaCambiada);
     }
-    const qint64 ahora = milisegundos(sesion.Instante());
-    QVariantList p = clave;
-    p << sesion.operador << sesion.equipo << sesion.idSesion
-      << ahora + qint64(kMinutosReserva) * 60 * 1000 << ahora;
-    // Una sola sentencia: dos puestos que piden la misma parcela a la vez no la toman los dos.
-    const qint64 filas = base.EjecutarContando(
-        QStringLiteral("INSERT INTO ReservaParcela (cuit, numero, par_Planilla, par_Pdo, par_Pda, "
-                       "par_ParN, operador, equipo, sesion, vence) VALUES (?,?,?,?,?,?,?,?,?,?) "
-                       "ON CONFLICT (cuit, numero, par_Planilla, par_Pdo, par_Pda, par_ParN) DO "
-                       "UPDATE SET operador=excluded.operador, equipo=excluded.equipo, "
-                       "sesion=excluded.sesion, vence=excluded.vence WHERE "
-                       "ReservaParcela.sesion=excluded.sesion OR ReservaParcela.vence<?"),
-        p);
+    p = clave;
+    p << sesion.operador << sesion.equipo << sesion.idSesion << vence << ahora;
     Reserva r;
-    if (filas == 1) {
+    if (base.EjecutarContando(kTomar + QStringLiteral(" VALUES (?,?,?,?,?,?,?,?,?,?)") + kSiLibre,
+                              p) == 1) {
         r.tomada = true;
     } else {
         r = deOtro(sesion, clave);
@@ -104,10 +123,14 @@ void LiberarParcela(Sesion& sesion, qint64 id) noexcept {
     }
 }
 
-void CerrarReserva(Sesion& sesion, qint64 id) {
-    const QVariantList clave = claveParcela(sesion, id);
-    if (clave.isEmpty()) {
+void CerrarReserva(Sesion& sesion, const QVariantMap& fila) {
+    if (fila.isEmpty()) {
         return;
+    }
+    QVariantList clave;
+    for (const char* columna :
+         {"cuit", "numero", "par_Planilla", "par_Pdo", "par_Pda", "par_ParN"}) {
+        clave << fila.value(QLatin1String(columna));
     }
     const Reserva otro = deOtro(sesion, clave);
     if (!otro.tomada) {

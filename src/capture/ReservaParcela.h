@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QVariantMap>
 
 class Sesion;
 
@@ -24,9 +25,9 @@ struct Reserva {
 Reserva ReservarParcela(Sesion& sesion, qint64 id);
 // Suelta la reserva de esta sesión; no falla (un servidor caído la deja vencer sola).
 void LiberarParcela(Sesion& sesion, qint64 id) noexcept;
-// Dentro de la transacción de un cambio: ErrorBase si otra sesión tiene la parcela; si no,
-// suelta la reserva de ésta, que el cambio termina.
-void CerrarReserva(Sesion& sesion, qint64 id);
+// Dentro de la transacción de un cambio, con la fila que éste ya leyó: ErrorBase si otra sesión
+// tiene la parcela; si no, suelta la reserva de ésta, que el cambio termina.
+void CerrarReserva(Sesion& sesion, const QVariantMap& fila);
 // El aviso para el operador cuando la parcela es de otro.
 QString TextoReservada(const Reserva& r);
 

@@ -104,5 +104,6 @@ bool PrepararEsquemaServidor(CBaseDatos& base) {
                       {kVersionEsquema, kVersionEsquema});
     }
     transaccion.Confirmar();
+    base.OlvidarPreparadas();
     return vacia;
 }

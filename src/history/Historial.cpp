@@ -200,15 +200,19 @@ qint64 AnotarParcela(Sesion& sesion, Tipo tipo, const QVariantMap& antes,
     evento.entero(9, static_cast<int>(tipo));
     evento.valor(10, referencia ? QVariant(referencia) : QVariant());
     const qint64 id = altaConId(evento);
+    // Todas las columnas en una sola sentencia: en el servidor es un viaje y no uno por columna.
+    const QStringList filas(cambiadas.size(), QStringLiteral("(?,?,?,?)"));
     Sentencia cambio(base, QStringLiteral("INSERT INTO HistorialCambios (evento, columna, antes, "
-                                          "despues) VALUES (?,?,?,?)"));
+                                          "despues) VALUES ") +
+                               filas.join(QLatin1Char(',')));
+    int k = 1;
     for (int i : cambiadas) {
-        cambio.entero(1, id);
-        cambio.entero(2, i + 1);
-        cambio.valor(3, valorGuardado(valor(antes, columnas[i])));
-        cambio.valor(4, valorGuardado(valor(despues, columnas[i])));
-        cambio.ejecutar();
+        cambio.entero(k++, id);
+        cambio.entero(k++, i + 1);
+        cambio.valor(k++, valorGuardado(valor(antes, columnas[i])));
+        cambio.valor(k++, valorGuardado(valor(despues, columnas[i])));
     }
+    cambio.ejecutar();
     return id;
 }
 

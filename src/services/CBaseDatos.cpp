@@ -12,6 +12,7 @@
 
 #include "services/ConsultaInterna.h"
 #include "services/DialectoPg.h"
+#include "services/SentenciaPg.h"
 
 namespace {
 
@@ -267,6 +268,7 @@ int CBaseDatos::AbrirServidor(const ConexionServidor& conexion, int* numeroError
 // Los textos como en el archivo: UTF-8 y la fecha ISO; la espera de un candado ajeno, la misma
 // que la del archivo.
 void CBaseDatos::prepararSesionServidor() {
+    nativoPg_ = NativoPg();
     QSqlQuery q(db_);
     for (const QString& sql :
          {QStringLiteral("SET client_encoding = 'UTF8'"), QStringLiteral("SET DateStyle = 'ISO'"),
@@ -286,6 +288,7 @@ void CBaseDatos::reconectar() {
     }
     // El controlador de Qt cierra la conexión que el servidor cortó: se vuelve a abrir.
     if (!db_.isOpen()) {
+        olvidarPreparadas(false);
         if (!db_.open()) {
             throw Error(SinConexion, ruta_);
         }
@@ -296,6 +299,7 @@ void CBaseDatos::reconectar() {
     if (PQstatus(c) == CONNECTION_OK) {
         return;
     }
+    olvidarPreparadas(false);
     PQreset(c);
     if (PQstatus(c) != CONNECTION_OK) {
         throw Error(SinConexion, ruta_);
@@ -356,7 +360,7 @@ void CBaseDatos::Ejecutar(const QString& sql, const QVariantList& parametros) {
     exigirAbierta();
     exigirTransaccionViva();
     try {
-        QSqlQuery q = consulta::Ejecutar(db_, sql, parametros);
+        auto q = consulta::Ejecutar(db_, sql, parametros);
         q.finish();
     } catch (const ErrorBase& e) {
         anotar(e);
@@ -369,7 +373,7 @@ qint64 CBaseDatos::EjecutarContando(const QString& sql, const QVariantList& para
     exigirAbierta();
     exigirTransaccionViva();
     try {
-        QSqlQuery q = consulta::Ejecutar(db_, sql, parametros);
+        auto q = consulta::Ejecutar(db_, sql, parametros);
         const qint64 n = q.numRowsAffected();
         q.finish();
         return n;
@@ -393,10 +397,13 @@ QVariant CBaseDatos::Escalar(const QString& sql, const QVariantList& parametros,
     reconectar();
     exigirAbierta();
     try {
-        QSqlQuery q = consulta::Ejecutar(db_, sql, parametros);
+        auto q = consulta::Ejecutar(db_, sql, parametros);
         if (q.next()) {
-            return q.value(0);
+            const QVariant v = q.value(0);
+            q.finish();
+            return v;
         }
+        q.finish();
     } catch (const ErrorBase& e) {
         anotar(e);
         throw;
@@ -409,7 +416,7 @@ QList<CTablaDef> CBaseDatos::Tablas() {
     QList<CTablaDef> tablas;
     if (EsServidor()) {
         // La columna rowid es la identidad de la fila en el servidor, no un campo del esquema.
-        QSqlQuery q = consulta::Ejecutar(
+        auto q = consulta::Ejecutar(
             db_,
             QStringLiteral("SELECT c.relname, a.attname FROM pg_class c JOIN pg_attribute a ON "
                            "a.attrelid = c.oid WHERE c.relnamespace = current_schema()::"
@@ -425,16 +432,16 @@ QList<CTablaDef> CBaseDatos::Tablas() {
         }
         return tablas;
     }
-    QSqlQuery q = consulta::Ejecutar(db_,
-                                     QStringLiteral("SELECT name FROM sqlite_master WHERE "
-                                                    "type='table' AND name NOT LIKE 'sqlite_%' "
-                                                    "ORDER BY rowid"),
-                                     {});
+    auto q = consulta::Ejecutar(db_,
+                                QStringLiteral("SELECT name FROM sqlite_master WHERE "
+                                               "type='table' AND name NOT LIKE 'sqlite_%' "
+                                               "ORDER BY rowid"),
+                                {});
     while (q.next()) {
         tablas.append({q.value(0).toString(), {}});
     }
     for (auto& t : tablas) {
-        QSqlQuery c = consulta::Ejecutar(
+        auto c = consulta::Ejecutar(
             db_, QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"), {t.nombre});
         while (c.next()) {
             t.campos << c.value(0).toString();
@@ -595,12 +602,26 @@ void CBaseDatos::Cerrar() {
             QSqlQuery q(db_);
             q.exec(QStringLiteral("ROLLBACK"));
         }
+        olvidarPreparadas(false);
+        nativoPg_ = nullptr;
         db_.close();
         db_ = QSqlDatabase();
         QSqlDatabase::removeDatabase(nombre_);
     }
     profundidad_ = 0;
     primerError_.reset();
+}
+
+void CBaseDatos::OlvidarPreparadas() {
+    olvidarPreparadas(true);
+}
+
+void CBaseDatos::olvidarPreparadas(bool liberar) {
+    if (motor_ != Motor::PostgreSQL || !db_.isValid()) {
+        return;
+    }
+    consulta::OlvidarPreparadas(nombre_);
+    SentenciaPg::Olvidar(nativoPg_, liberar && db_.isOpen());
 }
 
 sqlite3* CBaseDatos::Nativo() {

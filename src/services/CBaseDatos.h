@@ -95,6 +95,9 @@ class CBaseDatos : private GuardiaEscritura {
     bool TransaccionPerdida();
     // El motor tiene una transacción abierta en esta conexión (la haya abierto o no esta clase).
     bool TransaccionEnMotor();
+    // En el servidor, las sentencias que la conexión guarda preparadas se descartan: después de
+    // cambiar el esquema (las que leen con * tendrían otras columnas).
+    void OlvidarPreparadas();
 
     // Traduce un error de SQLite al número y texto del motor que esperan quienes llaman.
     static ErrorBase Traducir(const QSqlError& error, const QString& ruta = {});
@@ -113,12 +116,16 @@ class CBaseDatos : private GuardiaEscritura {
     bool transaccionFallida();
     void prepararSesionServidor();
     void reconectar();
+    void olvidarPreparadas(bool liberar);
     ErrorBase traducir(const QSqlError& error) const;
 
     QString nombre_;
     QString ruta_;
     Motor motor_ = Motor::SQLite;
     QSqlDatabase db_;
+    // La conexión de libpq con que se abrió: la que nombran las sentencias guardadas aunque el
+    // controlador ya la haya cerrado.
+    pg_conn* nativoPg_ = nullptr;
     int profundidad_ = 0;
     int esperaOcupado_;
     std::optional<ErrorBase> primerError_;

@@ -29,7 +29,7 @@ CRegistros::CRegistros(GuardiaEscritura& guardia, const QString& conexion, const
     }
     QSqlDatabase db = this->base();
     const bool servidor = consulta::EsServidor(db);
-    QSqlQuery q = consulta::Ejecutar(
+    auto q = consulta::Ejecutar(
         db, tabla_.isEmpty() ? sql_ : consulta::ConIdDeFila(sql_, tabla_), parametros_);
     QSqlRecord rec = q.record();
     const int primera = tabla_.isEmpty() ? 0 : 1;
@@ -141,7 +141,7 @@ void CRegistros::Fijar(const QString& campo, const QVariant& valor) {
 QVector<QVariant> CRegistros::leerFila(qint64 idFila) {
     // Se relee la fila completa para ver los valores por defecto que puso el motor.
     QSqlDatabase db = base();
-    QSqlQuery q = consulta::Ejecutar(
+    auto q = consulta::Ejecutar(
         db,
         QStringLiteral("SELECT * FROM (SELECT %1.rowid AS %2, * FROM %1) AS calix_t WHERE %2 = ?")
             .arg(tabla_, QLatin1String(kCampoFila)),
@@ -184,7 +184,7 @@ void CRegistros::Actualizar() {
             }
             // El servidor no da el id del alta por su cuenta: se pide con la sentencia.
             const bool servidor = consulta::EsServidor(db);
-            QSqlQuery q = consulta::Ejecutar(
+            auto q = consulta::Ejecutar(
                 db, servidor ? sql + QStringLiteral(" RETURNING rowid") : sql, valores);
             qint64 id =
                 servidor ? (q.next() ? q.value(0).toLongLong() : 0) : q.lastInsertId().toLongLong();
@@ -242,7 +242,7 @@ bool CRegistros::BuscarPrimero(const QString& criterio) {
                 .arg(conId ? QStringLiteral(", ") + QLatin1String(kCampoFila) : QString(), criterio,
                      QLatin1String(consulta::kCampoCumple),
                      conId ? consulta::ConIdDeFila(sql_, tabla_) : sql_);
-        QSqlQuery q = consulta::Ejecutar(db, sql, parametros_);
+        auto q = consulta::Ejecutar(db, sql, parametros_);
         if (q.next()) {
             const int pos = q.value(0).toInt();
             if (pos >= filas_.size() || (conId && ids_[pos] != q.value(1).toLongLong())) {
@@ -274,7 +274,7 @@ int CRegistros::buscarPorId(const QString& criterio) {
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     const QString columnas = lista.match(sql_).captured(1);
     QSqlDatabase db = base();
-    QSqlQuery q = consulta::Ejecutar(
+    auto q = consulta::Ejecutar(
         db,
         QStringLiteral("SELECT %1 FROM (SELECT %2.rowid AS %1, %3 FROM %2) AS calix_t WHERE (%4)")
             .arg(QLatin1String(kCampoFila), tabla_, columnas, criterio),
@@ -301,7 +301,7 @@ QStringList CRegistros::ClavePrincipal() const {
     }
     QSqlDatabase db = base();
     if (consulta::EsServidor(db)) {
-        QSqlQuery c = consulta::Ejecutar(
+        auto c = consulta::Ejecutar(
             db,
             QStringLiteral("SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = "
                            "i.indrelid AND a.attnum = ANY(i.indkey) WHERE i.indrelid = "

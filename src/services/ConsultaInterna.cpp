@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSqlError>
+#include <map>
 
 #include "services/DialectoPg.h"
 #include "services/ErroresMotor.h"
@@ -29,30 +30,143 @@ ErrorBase Traducir(const QSqlDatabase& db, const QSqlError& error) {
                           : ErroresMotor::DeQt(error, db.databaseName());
 }
 
-QSqlQuery Ejecutar(QSqlDatabase& db, const QString& sql, const QVariantList& parametros) {
+namespace {
+
+// El controlador del servidor prepara con PREPARE, ejecuta con EXECUTE y libera con DEALLOCATE:
+// tres viajes por sentencia. Las preparadas libres se guardan por conexión y por texto; las de
+// la aplicación son pocas y fijas, y pasado el tope se prepara cada vez como antes.
+constexpr qsizetype kTopePreparadas = 256;
+
+// Contenedores de la biblioteca estándar: una consulta de Qt se mueve, no se copia.
+struct Preparadas {
+    quint64 generacion = 0;
+    std::map<QString, QSqlQuery> libres;
+};
+
+std::map<QString, Preparadas>& preparadas() {
+    static std::map<QString, Preparadas> p;
+    return p;
+}
+
+quint64& ultimaGeneracion() {
+    static quint64 g = 0;
+    return g;
+}
+
+QMutex& candadoPreparadas() {
+    static QMutex candado;
+    return candado;
+}
+
+Resultado preparadaServidor(QSqlDatabase& db, const QString& sql) {
+    const QString conexion = db.connectionName();
+    quint64 generacion = 0;
+    {
+        QMutexLocker bloqueo(&candadoPreparadas());
+        auto& lista = preparadas()[conexion];
+        if (lista.generacion == 0) {
+            lista.generacion = ++ultimaGeneracion();
+        }
+        generacion = lista.generacion;
+        auto libre = lista.libres.find(sql);
+        if (libre != lista.libres.end()) {
+            QSqlQuery q = std::move(libre->second);
+            lista.libres.erase(libre);
+            return Resultado(std::move(q), conexion, sql, generacion);
+        }
+    }
+    // Sin el modo de una fila: el resultado llega entero al ejecutar y la conexión queda libre
+    // para las sentencias de libpq aunque la consulta vuelva a la lista sin leerse hasta el fin.
     QSqlQuery q(db);
-    q.setForwardOnly(true);
+    q.setForwardOnly(false);
+    if (!q.prepare(dialecto::Postgres(sql))) {
+        throw Traducir(db, q.lastError());
+    }
+    return Resultado(std::move(q), conexion, sql, generacion);
+}
+
+}  // namespace
+
+Resultado::Resultado(QSqlQuery consulta) : q_(std::move(consulta)) {}
+
+Resultado::Resultado(QSqlQuery consulta, QString conexion, QString sql, quint64 generacion)
+    : q_(std::move(consulta)),
+      conexion_(std::move(conexion)),
+      sql_(std::move(sql)),
+      generacion_(generacion) {}
+
+Resultado::Resultado(Resultado&& otro) noexcept
+    : q_(std::move(otro.q_)),
+      conexion_(std::exchange(otro.conexion_, QString())),
+      sql_(std::move(otro.sql_)),
+      generacion_(otro.generacion_) {}
+
+Resultado::~Resultado() {
+    if (conexion_.isEmpty()) {
+        return;
+    }
+    q_.finish();
+    QMutexLocker bloqueo(&candadoPreparadas());
+    auto lista = preparadas().find(conexion_);
+    // Si la conexión se cerró o cambió de esquema mientras tanto, la preparada ya no sirve.
+    if (lista == preparadas().end() || lista->second.generacion != generacion_ ||
+        lista->second.libres.size() >= kTopePreparadas) {
+        return;
+    }
+    lista->second.libres.try_emplace(sql_, std::move(q_));
+}
+
+Resultado Ejecutar(QSqlDatabase& db, const QString& sql, const QVariantList& parametros) {
     const bool servidor = EsServidor(db);
-    // El controlador del servidor prepara con PREPARE, que sólo admite consultas y cambios de
-    // filas: lo que no lleva valores corre tal cual (CREATE, SET, funciones).
+    // PREPARE sólo admite consultas y cambios de filas: lo que no lleva valores corre tal cual
+    // (CREATE, SET, funciones).
     if (servidor && parametros.isEmpty()) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
         if (!q.exec(dialecto::Postgres(sql))) {
             throw Traducir(db, q.lastError());
         }
-        return q;
+        return Resultado(std::move(q));
     }
-    if (!q.prepare(servidor ? dialecto::Postgres(sql) : sql)) {
-        throw Traducir(db, q.lastError());
+    if (!servidor) {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.prepare(sql)) {
+            throw Traducir(db, q.lastError());
+        }
+        for (const auto& p : parametros) {
+            q.addBindValue(p);
+        }
+        if (!q.exec()) {
+            throw Traducir(db, q.lastError());
+        }
+        return Resultado(std::move(q));
     }
-    for (const auto& p : parametros) {
+    Resultado r = preparadaServidor(db, sql);
+    for (qsizetype i = 0; i < parametros.size(); ++i) {
+        const QVariant& p = parametros[i];
         // Un Sí/No es 0 o 1 en el servidor, como en el archivo.
-        q.addBindValue(
-            servidor && Clasificar(p) == ClaseValor::Logico ? QVariant(p.toBool() ? 1 : 0) : p);
+        r.q_.bindValue(static_cast<int>(i),
+                       Clasificar(p) == ClaseValor::Logico ? QVariant(p.toBool() ? 1 : 0) : p);
     }
-    if (!q.exec()) {
-        throw Traducir(db, q.lastError());
+    if (!r.q_.exec()) {
+        throw Traducir(db, r.q_.lastError());
     }
-    return q;
+    return r;
+}
+
+void OlvidarPreparadas(const QString& conexion) {
+    Preparadas lista;
+    {
+        QMutexLocker bloqueo(&candadoPreparadas());
+        auto it = preparadas().find(conexion);
+        if (it == preparadas().end()) {
+            return;
+        }
+        lista = std::move(it->second);
+        preparadas().erase(it);
+    }
+    // Las consultas se destruyen aquí, fuera del candado: cada una libera lo suyo.
 }
 
 QString TablaBase(const QString& sql, bool todasLasColumnas) {

@@ -4,13 +4,13 @@
 // parte de la interfaz de los servicios.
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariantList>
 
 #include "services/ErrorBase.h"
-
-class QSqlError;
 
 namespace consulta {
 
@@ -29,7 +29,41 @@ ErrorBase Traducir(const QSqlDatabase& db, const QSqlError& error);
 
 // Prepara, enlaza y ejecuta con Qt SQL; un error del motor llega como ErrorBase. En el servidor
 // la sentencia y los valores pasan antes por el dialecto.
-QSqlQuery Ejecutar(QSqlDatabase& db, const QString& sql, const QVariantList& parametros);
+// Una consulta ejecutada. En el servidor una sentencia con valores queda preparada en la
+// conexión: mientras el resultado vive es de quien lo pidió, y al destruirse vuelve a quedar
+// libre para la próxima vez (sin PREPARE ni DEALLOCATE, que son dos viajes más).
+class Resultado {
+  public:
+    explicit Resultado(QSqlQuery consulta);
+    Resultado(QSqlQuery consulta, QString conexion, QString sql, quint64 generacion);
+    Resultado(Resultado&& otro) noexcept;
+    Resultado& operator=(Resultado&&) = delete;
+    Resultado(const Resultado&) = delete;
+    ~Resultado();
+
+    bool next() { return q_.next(); }
+    QVariant value(int indice) const { return q_.value(indice); }
+    QSqlRecord record() const { return q_.record(); }
+    int numRowsAffected() const { return q_.numRowsAffected(); }
+    QVariant lastInsertId() const { return q_.lastInsertId(); }
+    QSqlError lastError() const { return q_.lastError(); }
+    void finish() { q_.finish(); }
+
+  private:
+    friend Resultado Ejecutar(QSqlDatabase& db, const QString& sql, const QVariantList& parametros);
+
+    QSqlQuery q_;
+    QString conexion_;  // vacía si no es una preparada guardada
+    QString sql_;
+    quint64 generacion_ = 0;
+};
+
+// Prepara, enlaza y ejecuta con Qt SQL; un error del motor llega como ErrorBase. En el servidor
+// la sentencia y los valores pasan antes por el dialecto.
+Resultado Ejecutar(QSqlDatabase& db, const QString& sql, const QVariantList& parametros);
+// Descarta las sentencias preparadas de la conexión: antes de cerrarla o rehacerla, y después de
+// cambiar el esquema.
+void OlvidarPreparadas(const QString& conexion);
 
 // Tabla de una consulta "select ... from <tabla> [where ...]" de una sola tabla, sin
 // agrupaciones ni uniones; vacío si la consulta no tiene esa forma. Con todasLasColumnas sólo

@@ -1,6 +1,8 @@
 #include "services/SentenciaPg.h"
 
 #include <QAtomicInt>
+#include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <charconv>
 
@@ -10,6 +12,25 @@
 namespace {
 
 QAtomicInt contadorSentencias;
+
+// Lo preparado en cada conexión, por el texto con que la pidió la aplicación.
+struct Preparada {
+    QByteArray nombre;
+    int cantidad = 0;
+};
+// Las sentencias de la aplicación son pocas y fijas; un texto armado con valores no llena la
+// conexión: pasado el tope se prepara y se libera como antes.
+constexpr qsizetype kTopePreparadas = 256;
+
+QHash<PGconn*, QHash<QString, Preparada>>& preparadas() {
+    static QHash<PGconn*, QHash<QString, Preparada>> p;
+    return p;
+}
+
+QMutex& candadoPreparadas() {
+    static QMutex candado;
+    return candado;
+}
 
 // Tipos de columna del servidor (pg_type.oid) que la aplicación lee como número.
 constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kFloat4 = 700, kFloat8 = 701,
@@ -23,6 +44,20 @@ bool esEntero(Oid tipo) {
 
 SentenciaPg::SentenciaPg(PGconn* conexion, const QString& sql, QString destino)
     : conexion_(conexion), destino_(std::move(destino)) {
+    {
+        QMutexLocker bloqueo(&candadoPreparadas());
+        const auto lista = preparadas().constFind(conexion_);
+        if (lista != preparadas().cend()) {
+            const auto p = lista->constFind(sql);
+            if (p != lista->cend()) {
+                nombre_ = p->nombre;
+                valores_.resize(static_cast<size_t>(p->cantidad));
+                nulos_.assign(static_cast<size_t>(p->cantidad), 1);
+                preparada_ = guardada_ = true;
+                return;
+            }
+        }
+    }
     int cantidad = 0;
     const QString texto = dialecto::MarcadoresNumerados(dialecto::Postgres(sql), &cantidad);
     valores_.resize(static_cast<size_t>(cantidad));
@@ -45,13 +80,34 @@ SentenciaPg::SentenciaPg(PGconn* conexion, const QString& sql, QString destino)
         throw e;
     }
     preparada_ = true;
+    QMutexLocker bloqueo(&candadoPreparadas());
+    auto& lista = preparadas()[conexion_];
+    if (lista.size() < kTopePreparadas) {
+        lista.insert(sql, {nombre_, cantidad});
+        guardada_ = true;
+    }
+}
+
+void SentenciaPg::Olvidar(PGconn* conexion, bool liberar) {
+    QHash<QString, Preparada> lista;
+    {
+        QMutexLocker bloqueo(&candadoPreparadas());
+        lista = preparadas().take(conexion);
+    }
+    if (!liberar || !conexion || PQstatus(conexion) != CONNECTION_OK ||
+        PQtransactionStatus(conexion) != PQTRANS_IDLE) {
+        return;
+    }
+    for (const Preparada& p : std::as_const(lista)) {
+        PQclear(PQexec(conexion, ("DEALLOCATE " + p.nombre).constData()));
+    }
 }
 
 SentenciaPg::~SentenciaPg() {
     descartarResto();
     PQclear(descripcion_);
     // Fuera de una transacción fallida se libera en el servidor; si no, vive hasta el cierre.
-    if (preparada_ && PQstatus(conexion_) == CONNECTION_OK &&
+    if (preparada_ && !guardada_ && PQstatus(conexion_) == CONNECTION_OK &&
         PQtransactionStatus(conexion_) != PQTRANS_INERROR) {
         PQclear(PQexec(conexion_, ("DEALLOCATE " + nombre_).constData()));
     }

@@ -32,6 +32,12 @@ class SentenciaPg {
     QString nombreColumna(int indice);
     qint64 filasAfectadas() const { return afectadas_; }
 
+    // Las sentencias quedan preparadas en la conexión para la próxima vez: un guardado no paga
+    // PREPARE y DEALLOCATE por cada una. Se olvidan antes de cerrar o rehacer la conexión, y
+    // después de cambiar el esquema (una consulta con * cambiaría de columnas): con liberar, la
+    // conexión sigue y se liberan también en el servidor.
+    static void Olvidar(PGconn* conexion, bool liberar);
+
   private:
     ErrorBase error(const PGresult* resultado) const;
     void descartarResto();
@@ -42,6 +48,7 @@ class SentenciaPg {
     QByteArray nombre_;
     QByteArray sql_;  // sólo para las que no se preparan (SAVEPOINT, SET...)
     bool preparada_ = false;
+    bool guardada_ = false;  // la conserva la conexión: no se libera al destruirla
     std::vector<QByteArray> valores_;
     std::vector<char> nulos_;
     PGresult* fila_ = nullptr;

@@ -22,7 +22,7 @@ struct Sistema {
 };
 
 QStringList columna(CBaseDatos& base, const QString& sql, int indice) {
-    QSqlQuery q = consulta::Ejecutar(base.db(), sql, {});
+    auto q = consulta::Ejecutar(base.db(), sql, {});
     QStringList r;
     while (q.next()) {
         r << q.value(indice).toString();
@@ -56,12 +56,12 @@ void tst_listasDomicilio::listas() {
         "(1901, 90001, 900), (1900, 90001, 900), (1900, 90002, 900), (1902, 90003, 900), "
         "(1950, 90005, 901)"));
 
-    QSqlQuery q = consulta::Ejecutar(sis.db(), ConsultaCodigosPostales(900), {});
+    auto q = consulta::Ejecutar(sis.db(), ConsultaCodigosPostales(900), {});
     QCOMPARE(q.record().fieldName(0).compare(QStringLiteral("id_CPostal"), Qt::CaseInsensitive), 0);
     QCOMPARE(columna(sis, ConsultaCodigosPostales(900), 0),
              (QStringList{QStringLiteral("1900"), QStringLiteral("1901"), QStringLiteral("1902")}));
 
-    QSqlQuery l = consulta::Ejecutar(sis.db(), ConsultaLocalidades(900), {});
+    auto l = consulta::Ejecutar(sis.db(), ConsultaLocalidades(900), {});
     QVERIFY(l.record().indexOf(QStringLiteral("Id_Localidad")) >= 0);
     QVERIFY(l.record().indexOf(QStringLiteral("T_Localidad")) >= 0);
     // Ordenadas por nombre, una vez por vínculo.

@@ -8,6 +8,7 @@
 #include "data/CandadoLote.h"
 #include "data/Sesion.h"
 #include "data/general.h"
+#include "services/ConsultaInterna.h"
 #include "services/Transaccion.h"
 #include "support/Entorno.h"
 
@@ -90,6 +91,8 @@ class tst_servidor : public QObject {
     void arranqueSinServidor();
     void loteEnGeneracion();
     void conexionPerdida();
+    void consultaRepetidaMientrasSeLee();
+    void esquemaCambiado();
     void dialecto_data();
     void dialecto();
 };
@@ -217,6 +220,10 @@ void tst_servidor::conexionPerdida() {
     }
     DosPuestos p;
     CBaseDatos& ana = p.ana().conexionLocal;
+    // Un guardado antes del corte deja preparadas en la conexión las sentencias del guardado:
+    // después del corte no sirven, y la conexión nueva las vuelve a preparar.
+    GuardarParcela(p.ana(), p.ids[1], LeerParcela(p.ana(), p.ids[1]),
+                   domicilio(QStringLiteral("SARMIENTO")));
     const int pid = PQbackendPID(ana.NativoPg());
     const QVariantMap leida = LeerParcela(p.ana(), p.ids[0]);
     QVERIFY(ReservarParcela(p.ana(), p.ids[0]).tomada);
@@ -233,6 +240,54 @@ void tst_servidor::conexionPerdida() {
     // Volver a aceptar reconecta y guarda.
     GuardarParcela(p.ana(), p.ids[0], leida, domicilio(QStringLiteral("MITRE")));
     QCOMPARE(p.calle(p.ids[0]), QStringLiteral("MITRE"));
+}
+
+// Una consulta que vuelve a pedirse mientras su resultado anterior todavía se lee: cada una da
+// sus filas (en el servidor la preparada guardada no se presta dos veces).
+void tst_servidor::consultaRepetidaMientrasSeLee() {
+    DosPuestos p;
+    QSqlDatabase& db = p.ana().conexionLocal.db();
+    const QString sql =
+        QStringLiteral("SELECT par_ParN FROM Parcelas WHERE numero=? ORDER BY par_ParN");
+    auto primera = consulta::Ejecutar(db, sql, {1});
+    QVERIFY(primera.next());
+    QCOMPARE(primera.value(0).toInt(), 100);
+    {
+        auto segunda = consulta::Ejecutar(db, sql, {2});
+        QVERIFY(segunda.next());
+        QCOMPARE(segunda.value(0).toInt(), 200);
+        QVERIFY(!segunda.next());
+    }
+    QVERIFY(primera.next());
+    QCOMPARE(primera.value(0).toInt(), 101);
+    QVERIFY(primera.next());
+    QCOMPARE(primera.value(0).toInt(), 102);
+    QVERIFY(!primera.next());
+    // Y libpq puede usar la conexión enseguida.
+    Sentencia s(p.ana().conexionLocal,
+                QStringLiteral("SELECT count(*) FROM Parcelas WHERE numero=?"));
+    s.entero(1, 1);
+    QVERIFY(s.paso());
+    QCOMPARE(s.columna(0).toInt(), 3);
+}
+
+// Las sentencias que leen con * ven las columnas nuevas después de cambiar el esquema.
+void tst_servidor::esquemaCambiado() {
+    DosPuestos p;
+    CBaseDatos& base = p.ana().conexionLocal;
+    base.Ejecutar(QStringLiteral("CREATE TABLE Prueba (a integer)"));
+    base.Ejecutar(QStringLiteral("INSERT INTO Prueba (a) VALUES (?)"), {1});
+    const QString sql = QStringLiteral("SELECT * FROM Prueba WHERE a=?");
+    auto columnas = [&] {
+        Sentencia s(base, sql);
+        s.entero(1, 1);
+        return std::pair{base.AbrirConsulta(sql, CBaseDatos::Instantanea, {1})->Campos().size(),
+                         s.columnas()};
+    };
+    QCOMPARE(columnas(), (std::pair<qsizetype, int>{1, 1}));
+    base.Ejecutar(QStringLiteral("ALTER TABLE Prueba ADD COLUMN b integer"));
+    base.OlvidarPreparadas();
+    QCOMPARE(columnas(), (std::pair<qsizetype, int>{2, 2}));
 }
 
 void tst_servidor::dialecto_data() {
