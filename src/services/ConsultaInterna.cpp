@@ -105,6 +105,9 @@ Resultado::~Resultado() {
     if (conexion_.isEmpty()) {
         return;
     }
+    // Lo leído se suelta: la preparada libre no retiene filas.
+    while (q_.nextResult()) {
+    }
     q_.finish();
     QMutexLocker bloqueo(&candadoPreparadas());
     auto lista = preparadas().find(conexion_);

@@ -54,7 +54,9 @@ void ModeloVentana::Cargar() {
                         QStringLiteral("SELECT %1 FROM (%2) AS calix_q ORDER BY %3")
                             .arg(QLatin1String(kCampoFila), conIdDeFila, conId(pedido_.orden)));
             s.valores(1, pedido_.parametros);
-            // Un millón de rowid: se leen como enteros, sin pasar por QVariant.
+            // Un millón de rowid: se leen como enteros, sin pasar por QVariant, y en el servidor
+            // de una vez (son 8 bytes por fila en la grilla, y de paso unos 30 en libpq).
+            s.leerEntera();
             while (s.paso()) {
                 ids.append(s.enteroGuardado(0).value_or(-1));
             }

@@ -32,6 +32,13 @@ QMutex& candadoPreparadas() {
     return candado;
 }
 
+// La sentencia que está leyendo de a una fila en cada conexión: libpq no admite otra consulta
+// hasta que termine.
+QHash<PGconn*, SentenciaPg*>& lectoras() {
+    static QHash<PGconn*, SentenciaPg*> l;
+    return l;
+}
+
 // Tipos de columna del servidor (pg_type.oid) que la aplicación lee como número.
 constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kFloat4 = 700, kFloat8 = 701,
               kNumeric = 1700;
@@ -135,8 +142,43 @@ ErrorBase SentenciaPg::error(const PGresult* resultado) const {
                                     QString::fromUtf8(texto ? texto : ""), destino_);
 }
 
+// Otra sentencia que todavía leía en la conexión termina su lectura (como haría libpq con una
+// consulta sincrónica): su fila actual sigue valiendo, pero ya no da más filas.
+void SentenciaPg::tomarConexion() {
+    SentenciaPg* otra = nullptr;
+    {
+        QMutexLocker bloqueo(&candadoPreparadas());
+        otra = lectoras().value(conexion_);
+    }
+    if (otra && otra != this) {
+        otra->cortar();
+    }
+    while (PGresult* r = PQgetResult(conexion_)) {
+        PQclear(r);
+    }
+}
+
+void SentenciaPg::cortar() {
+    while (PGresult* r = PQgetResult(conexion_)) {
+        PQclear(r);
+    }
+    soltarConexion();
+    cortada_ = true;
+}
+
+void SentenciaPg::soltarConexion() {
+    enCurso_ = false;
+    QMutexLocker bloqueo(&candadoPreparadas());
+    const auto it = lectoras().constFind(conexion_);
+    if (it != lectoras().cend() && it.value() == this) {
+        lectoras().erase(it);
+    }
+}
+
 void SentenciaPg::ejecutar() {
     descartarResto();
+    cortada_ = false;
+    tomarConexion();
     std::vector<const char*> punteros(valores_.size());
     for (size_t i = 0; i < valores_.size(); ++i) {
         punteros[i] = nulos_[i] ? nullptr : valores_[i].constData();
@@ -156,7 +198,13 @@ void SentenciaPg::ejecutar() {
 }
 
 bool SentenciaPg::paso() {
+    if (cortada_) {
+        throw ErroresMotor::Error(
+            ErroresMotor::Generico,
+            QStringLiteral("Otra sentencia cortó la lectura de esta en la misma conexión."));
+    }
     if (!enCurso_) {
+        tomarConexion();
         std::vector<const char*> punteros(valores_.size());
         for (size_t i = 0; i < valores_.size(); ++i) {
             punteros[i] = nulos_[i] ? nullptr : valores_[i].constData();
@@ -168,13 +216,30 @@ bool SentenciaPg::paso() {
         if (!enviada) {
             throw error(nullptr);
         }
-        PQsetSingleRowMode(conexion_);
+        if (!entera_) {
+            PQsetSingleRowMode(conexion_);
+        }
         enCurso_ = true;
+        QMutexLocker bloqueo(&candadoPreparadas());
+        lectoras().insert(conexion_, this);
+    } else if (entera_ && fila_ && n_ + 1 < PQntuples(fila_)) {
+        ++n_;
+        return true;
     }
     PQclear(fila_);
+    n_ = 0;
     fila_ = PQgetResult(conexion_);
     if (fila_ && PQresultStatus(fila_) == PGRES_SINGLE_TUPLE) {
         return true;
+    }
+    if (entera_ && fila_ && PQresultStatus(fila_) == PGRES_TUPLES_OK && PQntuples(fila_) > 0) {
+        afectadas_ = PQntuples(fila_);
+        return true;
+    }
+    if (entera_ && !fila_) {
+        // Las filas del resultado entero ya se leyeron.
+        soltarConexion();
+        return false;
     }
     if (fila_ &&
         (PQresultStatus(fila_) == PGRES_TUPLES_OK || PQresultStatus(fila_) == PGRES_COMMAND_OK)) {
@@ -195,6 +260,7 @@ bool SentenciaPg::paso() {
 void SentenciaPg::descartarResto() {
     PQclear(fila_);
     fila_ = nullptr;
+    n_ = 0;
     if (!enCurso_) {
         return;
     }
@@ -202,18 +268,19 @@ void SentenciaPg::descartarResto() {
     while (PGresult* r = PQgetResult(conexion_)) {
         PQclear(r);
     }
-    enCurso_ = false;
+    soltarConexion();
 }
 
 void SentenciaPg::reiniciar() {
     descartarResto();
+    cortada_ = false;
 }
 
 QVariant SentenciaPg::columna(int indice) const {
-    if (!fila_ || PQgetisnull(fila_, 0, indice)) {
+    if (!fila_ || PQgetisnull(fila_, n_, indice)) {
         return QVariant();
     }
-    const char* v = PQgetvalue(fila_, 0, indice);
+    const char* v = PQgetvalue(fila_, n_, indice);
     const Oid tipo = PQftype(fila_, indice);
     if (tipo == kBool) {
         return QVariant(qint64(v[0] == 't' ? 1 : 0));
@@ -224,25 +291,25 @@ QVariant SentenciaPg::columna(int indice) const {
     if (tipo == kFloat4 || tipo == kFloat8 || tipo == kNumeric) {
         return QVariant(QByteArray(v).toDouble());
     }
-    return QVariant(QString::fromUtf8(v, PQgetlength(fila_, 0, indice)));
+    return QVariant(QString::fromUtf8(v, PQgetlength(fila_, n_, indice)));
 }
 
 QByteArrayView SentenciaPg::textoUtf8(int indice) const {
-    if (!fila_ || PQgetisnull(fila_, 0, indice)) {
+    if (!fila_ || PQgetisnull(fila_, n_, indice)) {
         return QByteArrayView();
     }
-    return QByteArrayView(PQgetvalue(fila_, 0, indice), PQgetlength(fila_, 0, indice));
+    return QByteArrayView(PQgetvalue(fila_, n_, indice), PQgetlength(fila_, n_, indice));
 }
 
 std::optional<qint64> SentenciaPg::enteroGuardado(int indice) const {
-    if (!fila_ || PQgetisnull(fila_, 0, indice) || !esEntero(PQftype(fila_, indice)) ||
+    if (!fila_ || PQgetisnull(fila_, n_, indice) || !esEntero(PQftype(fila_, indice)) ||
         PQftype(fila_, indice) == kBool) {
         return std::nullopt;
     }
     // Sin copiar el texto: es la lectura de cada entero de un recorrido.
-    const char* v = PQgetvalue(fila_, 0, indice);
+    const char* v = PQgetvalue(fila_, n_, indice);
     qint64 n = 0;
-    std::from_chars(v, v + PQgetlength(fila_, 0, indice), n);
+    std::from_chars(v, v + PQgetlength(fila_, n_, indice), n);
     return n;
 }
 

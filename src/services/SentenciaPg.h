@@ -23,6 +23,9 @@ class SentenciaPg {
     void fijar(int indice, QByteArray valor);  // desde 1, como SQLite
     void nulo(int indice);
     void ejecutar();
+    // Las filas llegan en un solo resultado y no de a una: para una columna de enteros de un
+    // millón de filas, el modo de una fila cuesta más que las filas mismas.
+    void leerEntera() { entera_ = true; }
     bool paso();
     void reiniciar();
     QVariant columna(int indice) const;
@@ -41,6 +44,9 @@ class SentenciaPg {
   private:
     ErrorBase error(const PGresult* resultado) const;
     void descartarResto();
+    void tomarConexion();
+    void cortar();
+    void soltarConexion();
     const PGresult* descripcion();
 
     PGconn* conexion_;
@@ -54,5 +60,8 @@ class SentenciaPg {
     PGresult* fila_ = nullptr;
     PGresult* descripcion_ = nullptr;
     bool enCurso_ = false;
+    bool entera_ = false;
+    bool cortada_ = false;  // otra sentencia terminó su lectura
+    int n_ = 0;             // fila del resultado entero; en el modo de una fila, siempre 0
     qint64 afectadas_ = 0;
 };

@@ -243,6 +243,12 @@ QString Sentencia::nombreColumna(int indice) const {
     return QString::fromUtf8(sqlite3_column_name(st_, indice));
 }
 
+void Sentencia::leerEntera() {
+    if (pg_) {
+        pg_->leerEntera();
+    }
+}
+
 void Sentencia::reiniciar() {
     if (pg_) {
         pg_->reiniciar();

@@ -248,7 +248,7 @@ void tst_servidor::consultaRepetidaMientrasSeLee() {
     DosPuestos p;
     QSqlDatabase& db = p.ana().conexionLocal.db();
     const QString sql =
-        QStringLiteral("SELECT par_ParN FROM Parcelas WHERE numero=? ORDER BY par_ParN");
+        QStringLiteral("SELECT par_Pda FROM Parcelas WHERE numero=? ORDER BY par_Pda");
     auto primera = consulta::Ejecutar(db, sql, {1});
     QVERIFY(primera.next());
     QCOMPARE(primera.value(0).toInt(), 100);

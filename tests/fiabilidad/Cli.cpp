@@ -115,10 +115,31 @@ qint64 contar(const QString& ruta, const QString& sql) {
     return base.Escalar(sql).toLongLong();
 }
 
+namespace {
+
+const QString kHuerfanas = QStringLiteral(
+    "SELECT count(*) FROM Parcelas p WHERE NOT EXISTS (SELECT 1 FROM Varesta v WHERE "
+    "v.cuit=p.cuit AND v.numero=p.numero)");
+
+}  // namespace
+
 qint64 huerfanas(const QString& ruta) {
-    return contar(ruta, QStringLiteral("SELECT count(*) FROM Parcelas p WHERE NOT EXISTS (SELECT "
-                                       "1 FROM Varesta v WHERE v.cuit=p.cuit AND "
-                                       "v.numero=p.numero)"));
+    return contar(ruta, kHuerfanas);
+}
+
+qint64 contar(const Entorno& e, const QString& sql) {
+    if (!Entorno::EnServidor()) {
+        return contar(local(e), sql);
+    }
+    CBaseDatos base;
+    if (base.AbrirServidor(e.servidor()) != 0) {
+        return -1;
+    }
+    return base.Escalar(sql).toLongLong();
+}
+
+qint64 huerfanas(const Entorno& e) {
+    return contar(e, kHuerfanas);
 }
 
 QString archivoParcelas(const Entorno& e, const QString& nombre, int n, int primeraPlanilla) {

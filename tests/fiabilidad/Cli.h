@@ -38,6 +38,9 @@ QString integridad(const QString& ruta);
 qint64 contar(const QString& ruta, const QString& sql);
 // Parcelas cuyo lote ya no está.
 qint64 huerfanas(const QString& ruta);
+// Lo mismo sobre la base local del entorno: el archivo, o su base en el servidor de pruebas.
+qint64 contar(const Entorno& e, const QString& sql);
+qint64 huerfanas(const Entorno& e);
 // Archivo de parcelas de n líneas en la carpeta anfitriona; devuelve su ruta.
 QString archivoParcelas(const Entorno& e, const QString& nombre, int n, int primeraPlanilla = 1);
 

@@ -1,18 +1,21 @@
 #include <signal.h>
 
 #include <QRandomGenerator>
+#include <QThread>
 #include <QtTest>
 
 #include "Cli.h"
 
 // Corta calix-cli con SIGKILL en puntos repartidos por su corrida (importar y eliminar) y
 // revisa cada vez que el archivo está sano, que el lote tiene todas sus parcelas o ninguna y
-// que la corrida siguiente anda. bench/crash la corre en grande con CALIX_CAIDA_LINEAS,
-// CALIX_CAIDA_PUNTOS y CALIX_CAIDA_SEMILLA (puntos al azar).
+// que la corrida siguiente anda. En el servidor, lo mismo con lo que ven los otros puestos.
+// bench/crash la corre en grande con CALIX_CAIDA_LINEAS, CALIX_CAIDA_PUNTOS y CALIX_CAIDA_SEMILLA
+// (puntos al azar).
 //
 // Los puntos se miden en bytes escritos por el proceso (wchar de /proc/PID/io), no en tiempo:
-// la base, su diario y los resultados crecen con el trabajo hecho, así que el mismo punto cae en
-// el mismo lugar de la corrida en una máquina lenta o rápida, o con otra carga.
+// la base, su diario, los resultados y lo que se manda al servidor crecen con el trabajo hecho, así
+// que el mismo punto cae en el mismo lugar de la corrida en una máquina lenta o rápida, o con otra
+// carga.
 namespace {
 
 struct Cifras {
@@ -46,6 +49,12 @@ qint64 escrito(qint64 pid) {
     return -1;
 }
 
+// Lo que lleva hecho el proceso: en el archivo, sus bytes escritos; en el servidor, lo que manda
+// va por el socket (send, que /proc no cuenta) y el avance se mide en microsegundos.
+qint64 avance(qint64 pid, const QElapsedTimer& reloj) {
+    return Entorno::EnServidor() ? reloj.nsecsElapsed() / 1000 : escrito(pid);
+}
+
 }  // namespace
 
 class tst_caida : public QObject {
@@ -60,6 +69,8 @@ class tst_caida : public QObject {
     void cortar(const QStringList& args, qint64 bytes, Cifras& cifras);
     // Revisa el archivo después del corte; devuelve cuántas parcelas tiene el lote 1.
     qint64 revisar(const Entorno& e, int lineas, Cifras& cifras);
+
+    const Entorno* entorno_ = nullptr;
 };
 
 qint64 tst_caida::medir(const QStringList& args) {
@@ -73,7 +84,7 @@ qint64 tst_caida::medir(const QStringList& args) {
     QElapsedTimer plazo;
     plazo.start();
     while (!p.waitForFinished(1) && plazo.elapsed() < 120000) {
-        visto = qMax(visto, escrito(p.processId()));
+        visto = qMax(visto, avance(p.processId(), plazo));
     }
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         return -1;
@@ -90,32 +101,52 @@ void tst_caida::cortar(const QStringList& args, qint64 bytes, Cifras& cifras) {
     QElapsedTimer plazo;
     plazo.start();
     while (!p.waitForFinished(1) && plazo.elapsed() < 60000) {
-        if (escrito(pid) >= bytes) {
+        if (avance(pid, plazo) >= bytes) {
             ::kill(static_cast<pid_t>(pid), SIGKILL);
             ++cifras.cortes;
             break;
         }
     }
     p.waitForFinished(60000);
+    if (Entorno::EnServidor()) {
+        // La sesión del proceso cortado termina cuando el servidor lo nota (a lo sumo al acabar
+        // la sentencia en curso); hasta entonces su lote sigue tomado, como para otro puesto.
+        QElapsedTimer espera;
+        espera.start();
+        while (cli::contar(*entorno_, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE "
+                                                     "datname=current_database() AND "
+                                                     "pid<>pg_backend_pid()")) > 0 &&
+               espera.elapsed() < 10000) {
+            QThread::msleep(10);
+        }
+    }
 }
 
 qint64 tst_caida::revisar(const Entorno& e, int lineas, Cifras& cifras) {
-    const QString local = cli::local(e);
-    const QFileInfo diario(local + QStringLiteral("-journal"));
-    if (diario.exists() && diario.size() > 0) {
-        ++cifras.diarios;
+    // En el servidor no hay archivo ni diario: lo que el corte deja a medias lo deshace el
+    // servidor, y sólo se mira lo que ven los demás puestos.
+    if (!Entorno::EnServidor()) {
+        const QString local = cli::local(e);
+        const QFileInfo diario(local + QStringLiteral("-journal"));
+        if (diario.exists() && diario.size() > 0) {
+            ++cifras.diarios;
+        }
+        if (cli::integridad(local) != QStringLiteral("ok")) {
+            ++cifras.danadas;
+            return -1;
+        }
     }
-    if (cli::integridad(local) != QStringLiteral("ok")) {
+    const qint64 lote =
+        cli::contar(e, QStringLiteral("SELECT count(*) FROM Varesta WHERE numero=1"));
+    const qint64 parcelas = cli::contar(e, QStringLiteral("SELECT count(*) FROM Parcelas"));
+    if (lote < 0 || parcelas < 0) {
         ++cifras.danadas;
         return -1;
     }
-    const qint64 lote =
-        cli::contar(local, QStringLiteral("SELECT count(*) FROM Varesta WHERE numero=1"));
-    const qint64 parcelas = cli::contar(local, QStringLiteral("SELECT count(*) FROM Parcelas"));
     if ((parcelas != 0 && parcelas != lineas) || (lote == 0 && parcelas != 0)) {
         ++cifras.parciales;
     }
-    cifras.huerfanas += static_cast<int>(cli::huerfanas(local));
+    cifras.huerfanas += static_cast<int>(cli::huerfanas(e));
     return lote == 0 ? -2 : parcelas;
 }
 
@@ -125,6 +156,7 @@ void tst_caida::cortes() {
     const int semilla = entorno("CALIX_CAIDA_SEMILLA", 0);
     QRandomGenerator azar(static_cast<quint32>(semilla));
     Entorno e;
+    entorno_ = &e;
     const QString archivo = cli::archivoParcelas(e, QStringLiteral("parcelas.txt"), lineas);
     const QStringList importar = cli::argumentos(e, {"importar", "1", archivo});
     const QStringList eliminar = cli::argumentos(e, {"varesta", "eliminar", "1"});
