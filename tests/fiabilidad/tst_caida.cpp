@@ -191,8 +191,9 @@ void tst_caida::cortes() {
             ++cifras.siguientesFallidas;
         }
     }
-    qInfo("líneas %d, corrida entera %lld bytes escritos (eliminar %lld), puntos %d%s", lineas,
-          wImportar, wEliminar, puntos, semilla ? " al azar" : " repartidos");
+    qInfo("líneas %d, corrida entera %lld %s (eliminar %lld), puntos %d%s", lineas, wImportar,
+          Entorno::EnServidor() ? "µs" : "bytes escritos", wEliminar, puntos,
+          semilla ? " al azar" : " repartidos");
     qInfo(
         "cortes con SIGKILL: %d; lotes a medias: %d; archivos dañados: %d; diarios que quedaron "
         "y se deshicieron al abrir: %d; corridas siguientes fallidas: %d; parcelas huérfanas: "
