@@ -29,8 +29,8 @@ CRegistros::CRegistros(GuardiaEscritura& guardia, const QString& conexion, const
     }
     QSqlDatabase db = this->base();
     const bool servidor = consulta::EsServidor(db);
-    auto q = consulta::Ejecutar(
-        db, tabla_.isEmpty() ? sql_ : consulta::ConIdDeFila(sql_, tabla_), parametros_);
+    auto q = consulta::Ejecutar(db, tabla_.isEmpty() ? sql_ : consulta::ConIdDeFila(sql_, tabla_),
+                                parametros_);
     QSqlRecord rec = q.record();
     const int primera = tabla_.isEmpty() ? 0 : 1;
     for (int i = primera; i < rec.count(); ++i) {

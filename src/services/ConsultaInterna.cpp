@@ -33,9 +33,7 @@ ErrorBase Traducir(const QSqlDatabase& db, const QSqlError& error) {
 namespace {
 
 // El controlador del servidor prepara con PREPARE, ejecuta con EXECUTE y libera con DEALLOCATE:
-// tres viajes por sentencia. Las preparadas libres se guardan por conexión y por texto; las de
-// la aplicación son pocas y fijas, y pasado el tope se prepara cada vez como antes.
-constexpr qsizetype kTopePreparadas = 256;
+// tres viajes por sentencia. Las preparadas libres se guardan por conexión y por texto.
 
 // Contenedores de la biblioteca estándar: una consulta de Qt se mueve, no se copia.
 struct Preparadas {

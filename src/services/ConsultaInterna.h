@@ -29,6 +29,11 @@ ErrorBase Traducir(const QSqlDatabase& db, const QSqlError& error);
 
 // Prepara, enlaza y ejecuta con Qt SQL; un error del motor llega como ErrorBase. En el servidor
 // la sentencia y los valores pasan antes por el dialecto.
+// Sentencias que una conexión del servidor guarda preparadas, en Qt SQL y en libpq: las de la
+// aplicación son pocas y fijas; un texto armado con valores no llena la conexión, pasado el tope
+// se prepara y se libera cada vez.
+inline constexpr qsizetype kTopePreparadas = 256;
+
 // Una consulta ejecutada. En el servidor una sentencia con valores queda preparada en la
 // conexión: mientras el resultado vive es de quien lo pidió, y al destruirse vuelve a quedar
 // libre para la próxima vez (sin PREPARE ni DEALLOCATE, que son dos viajes más).

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <charconv>
 
+#include "services/ConsultaInterna.h"
 #include "services/DialectoPg.h"
 #include "services/ErroresMotor.h"
 
@@ -18,9 +19,6 @@ struct Preparada {
     QByteArray nombre;
     int cantidad = 0;
 };
-// Las sentencias de la aplicación son pocas y fijas; un texto armado con valores no llena la
-// conexión: pasado el tope se prepara y se libera como antes.
-constexpr qsizetype kTopePreparadas = 256;
 
 QHash<PGconn*, QHash<QString, Preparada>>& preparadas() {
     static QHash<PGconn*, QHash<QString, Preparada>> p;
@@ -89,7 +87,7 @@ SentenciaPg::SentenciaPg(PGconn* conexion, const QString& sql, QString destino)
     preparada_ = true;
     QMutexLocker bloqueo(&candadoPreparadas());
     auto& lista = preparadas()[conexion_];
-    if (lista.size() < kTopePreparadas) {
+    if (lista.size() < consulta::kTopePreparadas) {
         lista.insert(sql, {nombre_, cantidad});
         guardada_ = true;
     }

@@ -1,7 +1,9 @@
 #include "Cli.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 #include "../import/Fixtura.h"
 #include "services/CBaseDatos.h"
@@ -140,6 +142,19 @@ qint64 contar(const Entorno& e, const QString& sql) {
 
 qint64 huerfanas(const Entorno& e) {
     return contar(e, kHuerfanas);
+}
+
+void esperarCandadosLibres(const Entorno& e) {
+    if (!Entorno::EnServidor()) {
+        return;
+    }
+    QElapsedTimer espera;
+    espera.start();
+    while (contar(e, QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype='advisory' AND "
+                                    "pid<>pg_backend_pid()")) > 0 &&
+           espera.elapsed() < 10000) {
+        QThread::msleep(10);
+    }
 }
 
 QString archivoParcelas(const Entorno& e, const QString& nombre, int n, int primeraPlanilla) {

@@ -41,6 +41,9 @@ qint64 huerfanas(const QString& ruta);
 // Lo mismo sobre la base local del entorno: el archivo, o su base en el servidor de pruebas.
 qint64 contar(const Entorno& e, const QString& sql);
 qint64 huerfanas(const Entorno& e);
+// En el servidor, espera (hasta 10 s) a que la sesión de un proceso cortado suelte los candados
+// de lote: el servidor la termina cuando nota el corte, a lo sumo al acabar su sentencia.
+void esperarCandadosLibres(const Entorno& e);
 // Archivo de parcelas de n líneas en la carpeta anfitriona; devuelve su ruta.
 QString archivoParcelas(const Entorno& e, const QString& nombre, int n, int primeraPlanilla = 1);
 

@@ -1,7 +1,6 @@
 #include <signal.h>
 
 #include <QRandomGenerator>
-#include <QThread>
 #include <QtTest>
 
 #include "Cli.h"
@@ -108,18 +107,7 @@ void tst_caida::cortar(const QStringList& args, qint64 bytes, Cifras& cifras) {
         }
     }
     p.waitForFinished(60000);
-    if (Entorno::EnServidor()) {
-        // La sesión del proceso cortado termina cuando el servidor lo nota (a lo sumo al acabar
-        // la sentencia en curso); hasta entonces su lote sigue tomado, como para otro puesto.
-        QElapsedTimer espera;
-        espera.start();
-        while (cli::contar(*entorno_, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE "
-                                                     "datname=current_database() AND "
-                                                     "pid<>pg_backend_pid()")) > 0 &&
-               espera.elapsed() < 10000) {
-            QThread::msleep(10);
-        }
-    }
+    cli::esperarCandadosLibres(*entorno_);
 }
 
 qint64 tst_caida::revisar(const Entorno& e, int lineas, Cifras& cifras) {
@@ -195,7 +183,8 @@ void tst_caida::cortes() {
           Entorno::EnServidor() ? "µs" : "bytes escritos", wEliminar, puntos,
           semilla ? " al azar" : " repartidos");
     qInfo(
-        "cortes con SIGKILL: %d; lotes a medias: %d; archivos dañados: %d; diarios que quedaron "
+        "cortes con SIGKILL: %d; lotes a medias: %d; archivos dañados: %d; diarios que "
+        "quedaron "
         "y se deshicieron al abrir: %d; corridas siguientes fallidas: %d; parcelas huérfanas: "
         "%d",
         cifras.cortes, cifras.parciales, cifras.danadas, cifras.diarios, cifras.siguientesFallidas,

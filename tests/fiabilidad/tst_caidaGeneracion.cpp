@@ -51,16 +51,15 @@ void tst_caidaGeneracion::cargar(Entorno& e, int desde, int n) {
             "INSERT INTO Parcelas (cuit, numero, par_Planilla, par_Pdo, par_Pda, par_ParN, "
             "par_ParL, par_SubP, par_Calle, par_Nro, par_CodPo, par_Cargado, par_NoUbicada) "
             "SELECT ?, 1, ? + i / 25, 1 + i % 7, 1 + i, i % 100, iif(i % 5 = 0, 'A', ''), '', "
-            "'Calle ' || (i % 997), 1 + i % 5000, 1900, 1, i % 13 = 0 FROM n"),
+            "'Calle ' || (i % 997), 1 + i % 5000, 1900, 1, iif(i % 13 = 0, 1, 0) FROM n"),
         {n, e.sesion().cuitActual.toLongLong(), desde});
 }
 
 qint64 tst_caidaGeneracion::marcadas(Entorno& e, int desde, int hasta) {
-    return cli::contar(cli::local(e),
-                       QStringLiteral("SELECT count(*) FROM Parcelas WHERE par_Enviado=1 AND "
-                                      "par_Planilla BETWEEN %1 AND %2")
-                           .arg(desde)
-                           .arg(hasta));
+    return cli::contar(e, QStringLiteral("SELECT count(*) FROM Parcelas WHERE par_Enviado=1 AND "
+                                         "par_Planilla BETWEEN %1 AND %2")
+                              .arg(desde)
+                              .arg(hasta));
 }
 
 QProcess* tst_caidaGeneracion::lanzar(Entorno& e, const QString& destino, const QString& corte) {
@@ -160,6 +159,7 @@ void tst_caidaGeneracion::cortes() {
             ++cifras.marcasAMedias;
         }
         // La siguiente, con algo nuevo que enviar, anda siempre.
+        cli::esperarCandadosLibres(e);
         cargar(e, siguiente, 5);
         siguiente += 1;
         QScopedPointer<QProcess> otra(lanzar(e, destino, QString()));
@@ -192,11 +192,11 @@ void tst_caidaGeneracion::cortes() {
             claves << r.left(19);
         }
     }
-    const qint64 enviadas = cli::contar(
-        cli::local(e), QStringLiteral("SELECT count(*) FROM Parcelas WHERE par_Enviado=1"));
+    const qint64 enviadas =
+        cli::contar(e, QStringLiteral("SELECT count(*) FROM Parcelas WHERE par_Enviado=1"));
     const QSet<QString> distintas(claves.cbegin(), claves.cend());
     const qint64 registro =
-        cli::contar(cli::local(e), QStringLiteral("SELECT count(*) FROM GeneracionEnCurso"));
+        cli::contar(e, QStringLiteral("SELECT count(*) FROM GeneracionEnCurso"));
     qInfo("parcelas por corrida %d, corrida entera %lld ms, puntos %d%s", parcelas, tCorrida,
           vueltas, porTiempo ? " por tiempo" : " fijos (antes y después de cada zip)");
     qInfo(
