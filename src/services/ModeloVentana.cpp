@@ -56,10 +56,7 @@ void ModeloVentana::Cargar() {
             s.valores(1, pedido_.parametros);
             // Un millón de rowid: se leen como enteros, sin pasar por QVariant, y en el servidor
             // de una vez (son 8 bytes por fila en la grilla, y de paso unos 30 en libpq).
-            s.leerEntera();
-            while (s.paso()) {
-                ids.append(s.enteroGuardado(0).value_or(-1));
-            }
+            ids = s.columnaEnteros(0);
         }
         {
             // Los nombres de las columnas, sin leer filas.

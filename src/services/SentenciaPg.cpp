@@ -255,6 +255,38 @@ bool SentenciaPg::paso() {
     throw e;
 }
 
+QVector<qint64> SentenciaPg::columnaEnteros(int indice) {
+    descartarResto();
+    entera_ = true;
+    QVector<qint64> enteros;
+    bool hay = false;
+    try {
+        hay = paso();
+    } catch (const ErrorBase&) {
+        entera_ = false;
+        throw;
+    }
+    if (!hay) {
+        entera_ = false;
+        return enteros;
+    }
+    const int filas = PQntuples(fila_);
+    const Oid tipo = PQftype(fila_, indice);
+    const bool entero = esEntero(tipo) && tipo != kBool;
+    enteros.reserve(filas);
+    for (int i = 0; i < filas; ++i) {
+        qint64 n = -1;
+        if (entero && !PQgetisnull(fila_, i, indice)) {
+            const char* v = PQgetvalue(fila_, i, indice);
+            std::from_chars(v, v + PQgetlength(fila_, i, indice), n);
+        }
+        enteros.append(n);
+    }
+    descartarResto();
+    entera_ = false;
+    return enteros;
+}
+
 void SentenciaPg::descartarResto() {
     PQclear(fila_);
     fila_ = nullptr;

@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QVariant>
+#include <QVector>
 #include <optional>
 #include <vector>
 
@@ -23,10 +24,10 @@ class SentenciaPg {
     void fijar(int indice, QByteArray valor);  // desde 1, como SQLite
     void nulo(int indice);
     void ejecutar();
-    // Las filas llegan en un solo resultado y no de a una: para una columna de enteros de un
-    // millón de filas, el modo de una fila cuesta más que las filas mismas.
-    void leerEntera() { entera_ = true; }
     bool paso();
+    // La columna entera como enteros, de un solo resultado y no de a una fila: para un millón de
+    // rowid el modo de una fila cuesta más que las filas mismas.
+    QVector<qint64> columnaEnteros(int indice);
     void reiniciar();
     QVariant columna(int indice) const;
     QByteArrayView textoUtf8(int indice) const;

@@ -243,10 +243,21 @@ QString Sentencia::nombreColumna(int indice) const {
     return QString::fromUtf8(sqlite3_column_name(st_, indice));
 }
 
-void Sentencia::leerEntera() {
+QVector<qint64> Sentencia::columnaEnteros(int indice) {
     if (pg_) {
-        pg_->leerEntera();
+        base_.exigirTransaccionViva();
+        try {
+            return pg_->columnaEnteros(indice);
+        } catch (const ErrorBase& e) {
+            base_.anotar(e);
+            throw;
+        }
     }
+    QVector<qint64> enteros;
+    while (paso()) {
+        enteros.append(enteroGuardado(indice).value_or(-1));
+    }
+    return enteros;
 }
 
 void Sentencia::reiniciar() {

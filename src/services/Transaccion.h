@@ -57,9 +57,10 @@ class Sentencia {
     void ejecutar();
     // Un paso: true mientras hay fila; columna() la lee. reiniciar() la deja lista otra vez.
     bool paso();
-    // En el servidor el resultado llega entero de una vez y no de a una fila: más rápido para
-    // muchas filas angostas (una lista de rowid), a cambio de tenerlas todas en memoria.
-    void leerEntera();
+    // Corre la consulta y da una columna entera como enteros (-1 donde no guarda un entero): la
+    // lista de rowid de un millón de filas. En el servidor el resultado llega de una vez y no de
+    // a una fila, que cuesta más que las filas mismas.
+    QVector<qint64> columnaEnteros(int indice);
     QVariant columna(int indice) const;
     // La columna como texto UTF-8 (vacío si es nula), sin copiarla: vale hasta el próximo paso.
     // Es la lectura de los recorridos de un millón de filas.
