@@ -41,18 +41,6 @@ QVariantMap parcelaImportada() {
             {QStringLiteral("fechaImportacion"), QStringLiteral("2008-03-01 09:00:00")}};
 }
 
-Domicilio domicilioComun() {
-    Domicilio d;
-    d.calle = QStringLiteral("AV. DEL PUERTO");
-    d.numero = QStringLiteral("1234");
-    d.edificado = true;
-    d.actividad = true;
-    d.codigoPostal = 4620;
-    d.codigoLocalidad = 83;
-    d.localidad = QStringLiteral("PLAYA TORARIÁN");
-    return d;
-}
-
 // Lote 1 elegido, con una parcela importada.
 struct Caso {
     Entorno e;
@@ -348,9 +336,9 @@ void tst_capturaParcela::guardar_data() {
         return m;
     };
 
-    QTest::newRow("edificada con actividad") << domicilioComun() << comun;
+    QTest::newRow("edificada con actividad") << DomicilioDePrueba() << comun;
 
-    Domicilio baldia = domicilioComun();
+    Domicilio baldia = DomicilioDePrueba();
     baldia.edificado = false;
     baldia.actividad = false;
     baldia.baldio = true;
@@ -361,15 +349,15 @@ void tst_capturaParcela::guardar_data() {
                                            {"par_EstBa", 1},
                                            {"par_Medio", 1}});
 
-    Domicilio dos = domicilioComun();
+    Domicilio dos = DomicilioDePrueba();
     dos.enConstruccion = true;
     QTest::newRow("edificada y en construcción") << dos << mas({{"par_EstEC", 1}});
 
-    Domicilio ceros = domicilioComun();
+    Domicilio ceros = DomicilioDePrueba();
     ceros.numero = QStringLiteral("00012");
     QTest::newRow("número con ceros a la izquierda") << ceros << mas({{"par_Nro", 12}});
 
-    Domicilio larga = domicilioComun();
+    Domicilio larga = DomicilioDePrueba();
     larga.calle = QStringLiteral("AVENIDA DE LOS PESCADORES DEL ESTE 1");  // 36
     larga.localidad =
         QStringLiteral("COLONIA AGRÍCOLA Y PASTORIL NUESTRA SEÑORA DE LAS MERCEDES DE BELORIMA");
@@ -379,7 +367,7 @@ void tst_capturaParcela::guardar_data() {
                 {"par_Localidad",
                  QStringLiteral("COLONIA AGRÍCOLA Y PASTORIL NUESTRA SEÑORA DE LAS ")}});
 
-    Domicilio comillas = domicilioComun();
+    Domicilio comillas = DomicilioDePrueba();
     comillas.calle = QStringLiteral("O'HIGGINS Y ÑANDÚ ; --");
     comillas.localidad = QStringLiteral("COLONIA O'LARARANZO");
     QTest::newRow("comillas y letras latinas tal como se escribieron")
@@ -427,14 +415,14 @@ void tst_capturaParcela::guardarCadaVezFechaDeHoy() {
     // no cambie nada.
     Caso c;
     MarcarNoUbicada(c.s(), c.id);
-    GuardarParcela(c.s(), c.id, LeerParcela(c.s(), c.id), domicilioComun());
+    GuardarParcela(c.s(), c.id, LeerParcela(c.s(), c.id), DomicilioDePrueba());
     QVariantMap fila = LeerParcela(c.s(), c.id);
     QCOMPARE(fila.value(QStringLiteral("par_NoUbicada")).toInt(), 0);
     QCOMPARE(fila.value(QStringLiteral("par_Cargado")).toInt(), 1);
     QCOMPARE(fila.value(QStringLiteral("par_Fecha")).toString(),
              QStringLiteral("2008-03-14 00:00:00"));
     c.e.reloj.avanzar(24 * 3600);
-    GuardarParcela(c.s(), c.id, fila, domicilioComun());
+    GuardarParcela(c.s(), c.id, fila, DomicilioDePrueba());
     const QVariantMap otraVez = LeerParcela(c.s(), c.id);
     QCOMPARE(cambiadas(fila, otraVez), QStringList{QStringLiteral("par_Fecha")});
     QCOMPARE(otraVez.value(QStringLiteral("par_Fecha")).toString(),
@@ -495,7 +483,7 @@ void tst_capturaParcela::falloSinCambios() {
         c.local().Ejecutar(preparar);
     }
     const QVariantMap antes = LeerParcela(c.s(), id);
-    Domicilio d = domicilioComun();
+    Domicilio d = DomicilioDePrueba();
     d.numero = numero;
     try {
         GuardarParcela(c.s(), id, antes, d);
@@ -545,7 +533,7 @@ void tst_capturaParcela::textoQueNoSeGuarda() {
     QFETCH(QString, mensaje);
     Caso c;
     const QVariantMap antes = LeerParcela(c.s(), c.id);
-    Domicilio d = domicilioComun();
+    Domicilio d = DomicilioDePrueba();
     d.calle = calle;
     d.localidad = localidad;
     if (mensaje.isEmpty()) {
@@ -596,7 +584,7 @@ void tst_capturaParcela::cambioAjeno() {
     const qint64 filas = c.cantidad();
     const QVariantMap ajena = c.fila(c.id);
     try {
-        GuardarParcela(c.s(), c.id, leida, domicilioComun());
+        GuardarParcela(c.s(), c.id, leida, DomicilioDePrueba());
         QFAIL("El grabado debía avisar el cambio ajeno");
     } catch (const ErrorBase& e) {
         QCOMPARE(e.descripcion(), kParcelaCambiada);
@@ -611,7 +599,7 @@ void tst_capturaParcela::cambioAjeno() {
 void tst_capturaParcela::marcarNoUbicada() {
     // Sólo par_Cargado y par_NoUbicada: el domicilio grabado, la fecha y la nomenclatura quedan.
     Caso c;
-    GuardarParcela(c.s(), c.id, LeerParcela(c.s(), c.id), domicilioComun());
+    GuardarParcela(c.s(), c.id, LeerParcela(c.s(), c.id), DomicilioDePrueba());
     const QVariantMap antes = LeerParcela(c.s(), c.id);
     c.e.reloj.avanzar(3600 * 24);
     MarcarNoUbicada(c.s(), c.id);

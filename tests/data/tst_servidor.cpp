@@ -16,17 +16,6 @@ using namespace captura;
 
 namespace {
 
-Domicilio domicilio(const QString& calle) {
-    Domicilio d;
-    d.calle = calle;
-    d.numero = QStringLiteral("123");
-    d.edificado = true;
-    d.codigoPostal = 4620;
-    d.codigoLocalidad = 83;
-    d.localidad = QStringLiteral("PLAYA TORARIÁN");
-    return d;
-}
-
 // Dos puestos sobre la misma base local: el del Entorno y otro, con su propia sesión.
 struct DosPuestos {
     Entorno e;
@@ -130,7 +119,7 @@ void tst_servidor::guardarConReservaAjena() {
     const QVariantMap leida = LeerParcela(p.beto(), p.ids[0]);
     QVERIFY(ReservarParcela(p.ana(), p.ids[0]).tomada);
     try {
-        GuardarParcela(p.beto(), p.ids[0], leida, domicilio(QStringLiteral("MITRE")));
+        GuardarParcela(p.beto(), p.ids[0], leida, DomicilioDePrueba(QStringLiteral("MITRE")));
         QFAIL("Guardó sobre la reserva de otro");
     } catch (const ErrorBase& e) {
         QCOMPARE(e.numero(), ErroresMotor::CambioAjeno);
@@ -138,7 +127,7 @@ void tst_servidor::guardarConReservaAjena() {
     }
     QCOMPARE(p.calle(p.ids[0]), QString());
     GuardarParcela(p.ana(), p.ids[0], LeerParcela(p.ana(), p.ids[0]),
-                   domicilio(QStringLiteral("SARMIENTO")));
+                   DomicilioDePrueba(QStringLiteral("SARMIENTO")));
     QCOMPARE(p.calle(p.ids[0]), QStringLiteral("SARMIENTO"));
     // Guardada, la reserva ya no está: el otro puesto puede tomarla.
     QVERIFY(ReservarParcela(p.beto(), p.ids[0]).tomada);
@@ -193,7 +182,7 @@ void tst_servidor::loteEnGeneracion() {
     TomarLote(ana, p.ana().cuitActual.toLongLong(), 1, UsoLote::Exclusivo);
     try {
         GuardarParcela(p.beto(), p.ids[0], LeerParcela(p.beto(), p.ids[0]),
-                       domicilio(QStringLiteral("MITRE")));
+                       DomicilioDePrueba(QStringLiteral("MITRE")));
         QFAIL("Guardó en un lote que se estaba generando");
     } catch (const ErrorBase& e) {
         QCOMPARE(e.numero(), ErroresMotor::ArchivoEnUso);
@@ -206,7 +195,7 @@ void tst_servidor::loteEnGeneracion() {
             .conexionLocal.Escalar(QStringLiteral("SELECT rowid FROM Parcelas WHERE numero=2"))
             .toLongLong();
     GuardarParcela(p.beto(), delLote2, LeerParcela(p.beto(), delLote2),
-                   domicilio(QStringLiteral("BELGRANO")));
+                   DomicilioDePrueba(QStringLiteral("BELGRANO")));
     generando.Deshacer();
     QCOMPARE(p.calle(p.ids[0]), QString());
     QCOMPARE(p.calle(delLote2), QStringLiteral("BELGRANO"));
@@ -223,14 +212,14 @@ void tst_servidor::conexionPerdida() {
     // Un guardado antes del corte deja preparadas en la conexión las sentencias del guardado:
     // después del corte no sirven, y la conexión nueva las vuelve a preparar.
     GuardarParcela(p.ana(), p.ids[1], LeerParcela(p.ana(), p.ids[1]),
-                   domicilio(QStringLiteral("SARMIENTO")));
+                   DomicilioDePrueba(QStringLiteral("SARMIENTO")));
     const int pid = PQbackendPID(ana.NativoPg());
     const QVariantMap leida = LeerParcela(p.ana(), p.ids[0]);
     QVERIFY(ReservarParcela(p.ana(), p.ids[0]).tomada);
     // El corte llega con la transacción del guardado abierta.
     p.beto().conexionLocal.Escalar(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid});
     try {
-        GuardarParcela(p.ana(), p.ids[0], leida, domicilio(QStringLiteral("MITRE")));
+        GuardarParcela(p.ana(), p.ids[0], leida, DomicilioDePrueba(QStringLiteral("MITRE")));
         QFAIL("El guardado sin conexión no falló");
     } catch (const ErrorBase& e) {
         QCOMPARE(e.numero(), ErroresMotor::SinConexion);
@@ -238,7 +227,7 @@ void tst_servidor::conexionPerdida() {
     QCOMPARE(p.calle(p.ids[0]), QString());
     QCOMPARE(ana.ProfundidadTransaccion(), 0);
     // Volver a aceptar reconecta y guarda.
-    GuardarParcela(p.ana(), p.ids[0], leida, domicilio(QStringLiteral("MITRE")));
+    GuardarParcela(p.ana(), p.ids[0], leida, DomicilioDePrueba(QStringLiteral("MITRE")));
     QCOMPARE(p.calle(p.ids[0]), QStringLiteral("MITRE"));
 }
 

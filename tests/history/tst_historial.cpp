@@ -15,19 +15,6 @@ Q_DECLARE_METATYPE(captura::Domicilio)
 
 namespace {
 
-captura::Domicilio domicilio(const QString& calle = QStringLiteral("AV. DEL PUERTO"),
-                             const QString& numero = QStringLiteral("1234")) {
-    captura::Domicilio d;
-    d.calle = calle;
-    d.numero = numero;
-    d.edificado = true;
-    d.actividad = true;
-    d.codigoPostal = 4620;
-    d.codigoLocalidad = 83;
-    d.localidad = QStringLiteral("PLAYA TORARIÁN");
-    return d;
-}
-
 // Lote 1 elegido con tres parcelas recién importadas (sin cargar) de la planilla 1.
 struct Caso {
     Entorno e;
@@ -48,7 +35,7 @@ struct Caso {
     }
     Sesion& s() { return e.sesion(); }
     CBaseDatos& local() { return e.sesion().conexionLocal; }
-    void guardar(int i, const captura::Domicilio& d = domicilio()) {
+    void guardar(int i, const captura::Domicilio& d = DomicilioDePrueba()) {
         captura::GuardarParcela(s(), ids[i], captura::LeerParcela(s(), ids[i]), d);
     }
     QVariantMap fila(int i) { return captura::LeerParcela(s(), ids[i]); }
@@ -144,7 +131,7 @@ void tst_historial::cambios() {
     } else if (accion == QLatin1String("cambiar calle")) {
         c.guardar(0);
         antes = c.eventos();
-        c.guardar(0, domicilio(QStringLiteral("SAN MARTÍN")));
+        c.guardar(0, DomicilioDePrueba(QStringLiteral("SAN MARTÍN")));
     } else if (accion == QLatin1String("no ubicada")) {
         captura::MarcarNoUbicada(c.s(), c.ids[0]);
     } else if (accion == QLatin1String("no ubicada dos veces")) {
@@ -204,7 +191,7 @@ void tst_historial::deshacer() {
     } else {
         c.guardar(0);
         esperada = c.fila(0);
-        c.guardar(0, domicilio(QStringLiteral("OTRA CALLE"), QStringLiteral("9")));
+        c.guardar(0, DomicilioDePrueba(QStringLiteral("OTRA CALLE"), QStringLiteral("9")));
     }
     // Un guardado de otra parcela por otro operador no es de ana.
     c.s().operador = QStringLiteral("beto");
@@ -269,7 +256,7 @@ void tst_historial::deshacerCambiadaDespues() {
     c.guardar(0);
     const std::optional<Deshacible> d = UltimoDeshacible(c.s());
     c.s().operador = QStringLiteral("beto");
-    c.guardar(0, domicilio(QStringLiteral("DE BETO")));
+    c.guardar(0, DomicilioDePrueba(QStringLiteral("DE BETO")));
     c.s().operador = QStringLiteral("ana");
     const QVariantMap antes = c.fila(0);
     QVERIFY(d);
@@ -389,7 +376,7 @@ void tst_historial::migracion() {
     QCOMPARE(c.eventos(), 0);
     QCOMPARE(c.fila(0), fila);
     // La segunda vez no hace nada y el historial sigue.
-    c.guardar(0, domicilio(QStringLiteral("NUEVA")));
+    c.guardar(0, DomicilioDePrueba(QStringLiteral("NUEVA")));
     MigrarColumnas(c.s());
     QCOMPARE(c.eventos(), 1);
     // Una base nueva trae lo mismo que la migración.

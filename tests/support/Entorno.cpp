@@ -161,3 +161,15 @@ QStringList PlanDeConsulta(CBaseDatos& base, const QString& sql, const QVariantL
     }
     return pasos;
 }
+
+captura::Domicilio DomicilioDePrueba(const QString& calle, const QString& numero) {
+    captura::Domicilio d;
+    d.calle = calle;
+    d.numero = numero;
+    d.edificado = true;
+    d.actividad = true;
+    d.codigoPostal = 4620;
+    d.codigoLocalidad = 83;
+    d.localidad = QStringLiteral("PLAYA TORARIÁN");
+    return d;
+}

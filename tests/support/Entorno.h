@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "capture/CapturaParcela.h"
 #include "data/Sesion.h"
 #include "support/Dobles.h"
 
@@ -47,6 +48,10 @@ class Entorno {
     ConexionServidor servidor_;
     std::unique_ptr<Sesion> sesion_;
 };
+
+// Un domicilio que pasa todos los controles (partido 55: código postal 4620, localidad 83).
+captura::Domicilio DomicilioDePrueba(const QString& calle = QStringLiteral("AV. DEL PUERTO"),
+                                     const QString& numero = QStringLiteral("1234"));
 
 // Otra conexión a la base local de la sesión, como la abriría otro programa o puesto: el archivo
 // o la base del servidor. 0 si abrió.
