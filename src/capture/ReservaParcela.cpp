@@ -31,15 +31,23 @@ QVariantList claveParcela(Sesion& sesion, qint64 id) {
     return clave;
 }
 
+// Los momentos de las reservas son del motor: calix_ahora(?) recibe el de este puesto, que
+// vale en el archivo; en el servidor vale el reloj del servidor, el mismo para todos los puestos.
+// calix_sesion_viva dice si la ejecución que tiene la reserva sigue conectada (en el archivo no
+// se sabe: siempre).
+const QString kVence =
+    QStringLiteral("calix_ahora(CAST(? AS BIGINT)) + %1").arg(qint64(kMinutosReserva) * 60000);
+
 const QString kTomar = QStringLiteral(
     "INSERT INTO ReservaParcela (cuit, numero, par_Planilla, par_Pdo, par_Pda, par_ParN, "
     "operador, equipo, sesion, vence)");
-// La reserva existente se pisa sólo si es de esta sesión o ya venció.
+// La reserva existente se pisa sólo si es de esta sesión, ya venció o su sesión terminó.
 const QString kSiLibre = QStringLiteral(
     " ON CONFLICT (cuit, numero, par_Planilla, par_Pdo, par_Pda, par_ParN) DO UPDATE SET "
     "operador=excluded.operador, equipo=excluded.equipo, sesion=excluded.sesion, "
     "vence=excluded.vence WHERE ReservaParcela.sesion=excluded.sesion OR "
-    "ReservaParcela.vence<?");
+    "ReservaParcela.vence<calix_ahora(CAST(? AS BIGINT)) OR NOT "
+    "calix_sesion_viva(ReservaParcela.sesion)");
 
 qint64 milisegundos(const QDateTime& momento) {
     return momento.toMSecsSinceEpoch();
@@ -51,7 +59,8 @@ Reserva deOtro(Sesion& sesion, const QVariantList& clave) {
     p << sesion.idSesion << milisegundos(sesion.Instante());
     auto r = sesion.conexionLocal.AbrirConsulta(
         QStringLiteral("SELECT operador, equipo, vence FROM ReservaParcela WHERE ") + kClave +
-            QStringLiteral(" AND sesion<>? AND vence>=?"),
+            QStringLiteral(" AND sesion<>? AND vence>=calix_ahora(CAST(? AS BIGINT)) AND "
+                           "calix_sesion_viva(sesion)"),
         CBaseDatos::Instantanea, p);
     r->MoverPrimero();
     Reserva reserva;
@@ -69,19 +78,16 @@ Reserva deOtro(Sesion& sesion, const QVariantList& clave) {
 Reserva ReservarParcela(Sesion& sesion, qint64 id) {
     CBaseDatos& base = sesion.conexionLocal;
     const qint64 ahora = milisegundos(sesion.Instante());
-    const qint64 vence = ahora + qint64(kMinutosReserva) * 60 * 1000;
     // Lo de todos los días, una parcela libre o ya de esta sesión: una sola sentencia, que lee
     // la clave de la parcela y la toma (en el servidor, un viaje). Dos puestos que la piden a la
     // vez no la toman los dos.
-    QVariantList p{sesion.operador, sesion.equipo, sesion.idSesion, vence};
+    QVariantList p{sesion.operador, sesion.equipo, sesion.idSesion, ahora};
     p << ClaveFila(sesion, id) << ahora;
-    if (base.EjecutarContando(
-            kTomar +
-                QStringLiteral(" SELECT cuit, numero, par_Planilla, "
-                               "par_Pdo, par_Pda, par_ParN, ?, ?, ?, CAST(? AS BIGINT) "
-                               "FROM Parcelas") +
-                kDondeFila + kSiLibre,
-            p) == 1) {
+    if (base.EjecutarContando(kTomar +
+                                  QStringLiteral(" SELECT cuit, numero, par_Planilla, "
+                                                 "par_Pdo, par_Pda, par_ParN, ?, ?, ?, ") +
+                                  kVence + QStringLiteral(" FROM Parcelas") + kDondeFila + kSiLibre,
+                              p) == 1) {
         Reserva r;
         r.tomada = true;
         return r;
@@ -93,9 +99,10 @@ Reserva ReservarParcela(Sesion& sesion, qint64 id) {
         throw ErrorBase(ErroresMotor::CambioAjeno, kParcelaCambiada);
     }
     p = clave;
-    p << sesion.operador << sesion.equipo << sesion.idSesion << vence << ahora;
+    p << sesion.operador << sesion.equipo << sesion.idSesion << ahora << ahora;
     Reserva r;
-    if (base.EjecutarContando(kTomar + QStringLiteral(" VALUES (?,?,?,?,?,?,?,?,?,?)") + kSiLibre,
+    if (base.EjecutarContando(kTomar + QStringLiteral(" VALUES (?,?,?,?,?,?,?,?,?,") + kVence +
+                                  QStringLiteral(")") + kSiLibre,
                               p) == 1) {
         r.tomada = true;
     } else {

@@ -8,7 +8,9 @@ class Sesion;
 
 // "Mod" toma la parcela: mientras un operador la edita, otro puesto que la pide sabe enseguida
 // quién la tiene, en lugar de perder lo escrito al aceptar. La reserva vence sola (un puesto que
-// se cortó no la retiene) y se suelta al aceptar, cancelar o cerrar la ventana.
+// se cortó no la retiene) y se suelta al aceptar, cancelar o cerrar la ventana. En el servidor
+// vence por el reloj del servidor, y la de una ejecución que ya no está conectada (se cerró de
+// golpe, se cayó el puesto) queda libre enseguida.
 namespace captura {
 
 // Minutos que vale una reserva; "Mod" otra vez la renueva.

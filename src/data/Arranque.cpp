@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include "data/Migracion.h"
 #include "data/Sesion.h"
 #include "data/configWin.h"
 #include "data/general.h"
@@ -53,6 +54,7 @@ bool pasosArranque(Sesion& sesion, const QString& lineaComando, const OpcionesAr
             VerificarFormatoFecha(sesion.regional, *sesion.mensajes);
         }
         estado(QStringLiteral("Realizando mantenimiento del sistema..."));
+        migracion::BorrarRestos(sesion);
         estado(QStringLiteral("Cargando contribuyente...."));
 
         sesion.lineaComando = lineaComando;

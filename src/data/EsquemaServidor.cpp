@@ -30,6 +30,14 @@ const char* const kFunciones[] = {
     "sql IMMUTABLE AS $$ SELECT CASE WHEN coalesce(n, 0) < 0 THEN '-' || "
     "lpad((-n)::text, greatest(cifras, length((-n)::text)), '0') ELSE "
     "lpad(coalesce(n, 0)::text, greatest(cifras, length(coalesce(n, 0)::text)), '0') END $$",
+    // Las reservas de "Mod": el reloj del servidor (no el del puesto, que puede estar
+    // adelantado) y si la ejecución que la tiene sigue conectada (application_name de su
+    // conexión, 'Calix ' y su sesión).
+    "CREATE OR REPLACE FUNCTION calix_ahora(bigint) RETURNS bigint LANGUAGE sql VOLATILE AS "
+    "'SELECT (extract(epoch FROM clock_timestamp()) * 1000)::bigint'",
+    "CREATE OR REPLACE FUNCTION calix_sesion_viva(text) RETURNS boolean LANGUAGE sql STABLE AS "
+    "$$ SELECT EXISTS (SELECT 1 FROM pg_stat_activity WHERE application_name = 'Calix ' || $1) "
+    "$$",
     // COLLATE NOCASE de SQLite (la búsqueda de letras del listado): sin mirar mayúsculas.
     "CREATE COLLATION IF NOT EXISTS nocase (provider = icu, locale = 'und-u-ks-level2', "
     "deterministic = false)",
@@ -60,9 +68,11 @@ void RegistrarNombresEsquema() {
 bool PrepararEsquemaServidor(CBaseDatos& base) {
     RegistrarNombresEsquema();
     // Una base al día no pide el candado ni repasa nada: es el arranque de todos los días.
+    // Una base de la misma versión sin las funciones de las reservas también se completa.
     if (existeTabla(base, QStringLiteral("VersionEsquema")) &&
-        base.Escalar(QStringLiteral("SELECT max(version) FROM VersionEsquema")).toInt() >=
-            kVersionEsquema) {
+        base.Escalar(QStringLiteral("SELECT max(version) FROM VersionEsquema WHERE "
+                                    "to_regprocedure('calix_sesion_viva(text)') IS NOT NULL"))
+                .toInt() >= kVersionEsquema) {
         return false;
     }
     Transaccion transaccion(base);

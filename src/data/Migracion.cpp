@@ -3,9 +3,11 @@
 #include "data/TablasMigracion.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <charconv>
@@ -321,14 +323,33 @@ void exigirVacio(CBaseDatos& servidor) {
     }
 }
 
-// Borra el archivo de paso (y su diario) si la copia no llegó a tomar su nombre.
+const QString kPrefijoPaso = QStringLiteral("Calix.mdb.migrando-");
+const QString kDiario = QStringLiteral("-journal");
+const QString kCandado = QStringLiteral(".candado");
+
+// El candado de una copia en curso: lo tiene el proceso que copia mientras vive. Sin plazo: uno
+// que sigue copiando hace rato no deja de ser el dueño.
+std::unique_ptr<QLockFile> candadoDePaso(const QString& ruta) {
+    auto candado = std::make_unique<QLockFile>(ruta + kCandado);
+    candado->setStaleLockTime(0);
+    return candado;
+}
+
+// Borra el archivo de paso (y su diario) si la copia no llegó a tomar su nombre; mientras
+// tanto tiene su candado, que dice a los otros que no es un resto.
 class ArchivoDePaso {
   public:
-    explicit ArchivoDePaso(QString ruta) : ruta_(std::move(ruta)) {}
+    explicit ArchivoDePaso(QString ruta) : ruta_(std::move(ruta)), candado_(candadoDePaso(ruta_)) {
+        if (!candado_->lock()) {
+            throw ErrorBase(
+                ErroresMotor::SinPermiso,
+                QStringLiteral("No se puede escribir en %1.").arg(QFileInfo(ruta_).absolutePath()));
+        }
+    }
     ~ArchivoDePaso() {
         if (!ruta_.isEmpty()) {
             QFile::remove(ruta_);
-            QFile::remove(ruta_ + QStringLiteral("-journal"));
+            QFile::remove(ruta_ + kDiario);
         }
     }
     ArchivoDePaso(const ArchivoDePaso&) = delete;
@@ -338,10 +359,11 @@ class ArchivoDePaso {
 
   private:
     QString ruta_;
+    std::unique_ptr<QLockFile> candado_;
 };
 
 QString nombreDePaso(const Sesion& sesion) {
-    QTemporaryFile plantilla(sesion.Ruta(QStringLiteral("Calix.mdb.migrando-XXXXXX")));
+    QTemporaryFile plantilla(sesion.Ruta(kPrefijoPaso + QStringLiteral("XXXXXX")));
     if (!plantilla.open()) {
         throw ErrorBase(
             ErroresMotor::SinPermiso,
@@ -352,6 +374,34 @@ QString nombreDePaso(const Sesion& sesion) {
 }
 
 }  // namespace
+
+void BorrarRestos(const Sesion& sesion) {
+    if (sesion.carpetaAplicacion.isEmpty()) {
+        return;
+    }
+    QDir carpeta(sesion.carpetaAplicacion);
+    const QStringList restos =
+        carpeta.entryList({kPrefijoPaso + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
+    for (const QString& nombre : restos) {
+        if (nombre.endsWith(kDiario) || nombre.endsWith(kCandado)) {
+            continue;
+        }
+        // Si el candado se puede tomar, el proceso que copiaba ya no está (en este equipo).
+        const QString ruta = carpeta.filePath(nombre);
+        const auto candado = candadoDePaso(ruta);
+        if (candado->tryLock(0)) {
+            QFile::remove(ruta);
+            QFile::remove(ruta + kDiario);
+        }
+    }
+    // Un diario suelto, sin su archivo, también es un resto.
+    for (const QString& nombre : restos) {
+        const QString ruta = carpeta.filePath(nombre);
+        if (nombre.endsWith(kDiario) && !QFileInfo::exists(ruta.chopped(kDiario.size()))) {
+            QFile::remove(ruta);
+        }
+    }
+}
 
 QStringList TablasMigradas() {
     QStringList nombres;
@@ -434,6 +484,7 @@ Resultado AlArchivo(Sesion& sesion, const Opciones& opciones) {
     resultado.origen = servidor.Ruta();
     resultado.destino = ruta;
 
+    BorrarRestos(sesion);
     ArchivoDePaso paso(nombreDePaso(sesion));
     QFile::remove(paso.ruta());
     CrearBaseLocal(paso.ruta());

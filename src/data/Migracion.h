@@ -55,6 +55,11 @@ Resultado AlServidor(Sesion& sesion, const Opciones& opciones = {});
 // ningún archivo.
 Resultado AlArchivo(Sesion& sesion, const Opciones& opciones = {});
 
+// Borra lo que dejó en la carpeta de la aplicación una copia al archivo que no terminó (el
+// proceso se cortó): el archivo de paso y su diario. Los de una copia que sigue en curso en este
+// equipo quedan. Lo hacen el arranque y cada copia al archivo.
+void BorrarRestos(const Sesion& sesion);
+
 // Las tablas que se copian, en el orden en que se copian.
 QStringList TablasMigradas();
 

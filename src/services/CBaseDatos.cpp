@@ -6,9 +6,11 @@
 #include <QAtomicInt>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <mutex>
 
 #include "services/ConsultaInterna.h"
 #include "services/DialectoPg.h"
@@ -17,6 +19,17 @@
 namespace {
 
 QAtomicInt contadorConexiones;
+
+QtMessageHandler avisoAnterior = nullptr;
+
+// Al olvidar las sentencias de una conexión que el servidor cortó, el controlador de Qt avisa en
+// inglés que no pudo liberarlas: murieron con la conexión, y el corte ya se dice en castellano.
+void filtrarAvisos(QtMsgType tipo, const QMessageLogContext& contexto, const QString& texto) {
+    if (tipo == QtWarningMsg && texto.startsWith(QLatin1String("Unable to free statement"))) {
+        return;
+    }
+    avisoAnterior(tipo, contexto, texto);
+}
 
 }  // namespace
 
@@ -83,6 +96,47 @@ QString ConexionServidor::Descripcion() const {
         .arg(base);
 }
 
+QString ConexionServidor::Revisar() const {
+    if (!invalida.isEmpty()) {
+        return invalida;
+    }
+    auto clave = [](const char* nombre, const QString& motivo) {
+        return QStringLiteral("%1 Revise %2= en la sección [BaseDatos] de Calix.ini.")
+            .arg(motivo, QLatin1String(nombre));
+    };
+    static const QRegularExpression blancos(QStringLiteral("[\\s\\x00-\\x1f\\x7f]"));
+    if (servidor.contains(blancos) || servidor.contains(QLatin1Char(','))) {
+        return clave("servidor", QStringLiteral("El servidor '%1' no es un solo nombre de equipo, "
+                                                "dirección o carpeta.")
+                                     .arg(servidor));
+    }
+    if (puerto < 1 || puerto > 65535) {
+        return clave("puerto",
+                     QStringLiteral("El puerto %1 no es un número de 1 a 65535.").arg(puerto));
+    }
+    static const QRegularExpression control(QStringLiteral("[\\x00-\\x1f\\x7f]"));
+    if (base.contains(control)) {
+        return clave("base", QStringLiteral("El nombre de la base tiene caracteres de control."));
+    }
+    if (usuario.contains(control)) {
+        return clave("usuario", QStringLiteral("El usuario tiene caracteres de control."));
+    }
+    static const QStringList modos{QStringLiteral("disable"),   QStringLiteral("allow"),
+                                   QStringLiteral("prefer"),    QStringLiteral("require"),
+                                   QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+    if (!modoSsl.isEmpty() && !modos.contains(modoSsl)) {
+        return clave("sslmode", QStringLiteral("El modo '%1' no es uno de los de libpq (%2).")
+                                    .arg(modoSsl, modos.join(QStringLiteral(", "))));
+    }
+    static const QRegularExpression nombre(QStringLiteral("^[A-Za-z0-9_.-]+$"));
+    if (!servicio.isEmpty() && !nombre.match(servicio).hasMatch()) {
+        return clave("servicio", QStringLiteral("El servicio '%1' no es un nombre simple (letras, "
+                                                "cifras, punto, guion o guion bajo).")
+                                     .arg(servicio));
+    }
+    return {};
+}
+
 CBaseDatos::~CBaseDatos() {
     Cerrar();
 }
@@ -90,16 +144,36 @@ CBaseDatos::~CBaseDatos() {
 void CBaseDatos::exigirAbierta() const {
     if (!db_.isOpen()) {
         // En el servidor, una conexión que no se cerró aquí es una conexión perdida.
-        if (motor_ == Motor::PostgreSQL && db_.isValid()) {
+        if (conexionPerdida()) {
             throw Error(SinConexion, ruta_);
         }
         throw Error(ObjetoNoValido);
     }
 }
 
+namespace {
+
+// Las funciones de las reservas que en el servidor da el esquema: en el archivo el reloj es el
+// del puesto (el momento que se pasa) y no se sabe qué ejecución sigue viva.
+void relojDelPuesto(sqlite3_context* contexto, int, sqlite3_value** valores) {
+    sqlite3_result_value(contexto, valores[0]);
+}
+
+void siempreViva(sqlite3_context* contexto, int, sqlite3_value**) {
+    sqlite3_result_int(contexto, 1);
+}
+
+}  // namespace
+
 // Los códigos extendidos (clave primaria, CHECK, NOT NULL...) llegan así en nativeErrorCode().
 void CBaseDatos::prepararConexion() {
-    sqlite3_extended_result_codes(Nativo(), 1);
+    sqlite3* db = Nativo();
+    sqlite3_extended_result_codes(db, 1);
+    const int banderas = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function_v2(db, "calix_ahora", 1, banderas, nullptr, relojDelPuesto, nullptr,
+                               nullptr, nullptr);
+    sqlite3_create_function_v2(db, "calix_sesion_viva", 1, banderas, nullptr, siempreViva, nullptr,
+                               nullptr, nullptr);
 }
 
 int CBaseDatos::Abrir(const QString& ruta, const QString& acceso, bool exclusiva, bool soloLectura,
@@ -179,6 +253,34 @@ namespace {
 // El motivo de una conexión que no se pudo abrir, con la clave de Calix.ini que lo corrige.
 QString motivoConexion(const QString& texto, const ConexionServidor& c) {
     auto contiene = [&](const char* t) { return texto.contains(QLatin1String(t)); };
+    // El cifrado: el motivo dice qué pide sslmode= y qué falta.
+    const QString modo = c.modoSsl.isEmpty() ? QStringLiteral("prefer") : c.modoSsl;
+    auto ssl = [&](const QString& motivo) {
+        return QStringLiteral(
+                   "%1 Revise sslmode= (ahora %2) en la sección [BaseDatos] de "
+                   "Calix.ini.")
+            .arg(motivo, modo);
+    };
+    if (contiene("root certificate file")) {
+        return ssl(QStringLiteral(
+            "Para verificar el certificado del servidor falta el certificado raíz (root.crt en "
+            "la carpeta .postgresql del usuario del sistema, o el que nombre PGSSLROOTCERT)."));
+    }
+    if (contiene("does not support SSL")) {
+        return ssl(QStringLiteral("El servidor '%1' no acepta conexiones cifradas y sslmode las "
+                                  "exige.")
+                       .arg(c.servidor));
+    }
+    if (contiene("certificate verify failed") || contiene("server certificate for") ||
+        contiene("SSL error") || contiene("SSL SYSCALL")) {
+        return ssl(QStringLiteral("No se pudo establecer la conexión cifrada con el servidor "
+                                  "'%1': su certificado no se pudo verificar.")
+                       .arg(c.servidor));
+    }
+    if (contiene("no pg_hba.conf entry") && (contiene("SSL off") || contiene("no encryption"))) {
+        return ssl(
+            QStringLiteral("El servidor '%1' sólo acepta conexiones cifradas.").arg(c.servidor));
+    }
     if (contiene("password authentication failed") || contiene("no password supplied") ||
         contiene("authentication failed")) {
         return QStringLiteral(
@@ -217,6 +319,8 @@ QString motivoConexion(const QString& texto, const ConexionServidor& c) {
 
 int CBaseDatos::AbrirServidor(const ConexionServidor& conexion, int* numeroError,
                               QString* textoError) {
+    static std::once_flag filtro;
+    std::call_once(filtro, [] { avisoAnterior = qInstallMessageHandler(filtrarAvisos); });
     Cerrar();
     motor_ = Motor::PostgreSQL;
     ruta_ = conexion.Descripcion();
@@ -237,18 +341,27 @@ int CBaseDatos::AbrirServidor(const ConexionServidor& conexion, int* numeroError
                       QStringLiteral("Falta el controlador de PostgreSQL de Qt (paquete "
                                      "libqt6sql6-psql)."));
     }
+    // Un valor que libpq leería de otra forma (otra clave, otra base) no se usa.
+    if (const QString problema = conexion.Revisar(); !problema.isEmpty()) {
+        return fallar(ErroresMotor::SinConexion, problema);
+    }
     db_.setHostName(conexion.servidor);
     db_.setPort(conexion.puerto);
     db_.setDatabaseName(conexion.base);
     db_.setUserName(conexion.usuario);
-    // Las opciones van a libpq tal cual: sin contraseña, que sale de .pgpass o del servicio.
+    // Sin contraseña, que sale de .pgpass o del servicio. El controlador de Qt pone entre
+    // comillas servidor, base y usuario, pero no las opciones: cada una va entre comillas, y ya
+    // revisada (no tiene ni comillas ni el ';' que el controlador cambia por un blanco).
+    auto opcion = [](const char* clave, const QString& valor) {
+        return QStringLiteral("%1='%2'").arg(QLatin1String(clave), valor);
+    };
     QStringList opciones{QStringLiteral("connect_timeout=5"),
-                         QStringLiteral("application_name=Calix")};
+                         opcion("application_name", QStringLiteral("Calix ") + conexion.sesion)};
     if (!conexion.modoSsl.isEmpty()) {
-        opciones << QStringLiteral("sslmode=") + conexion.modoSsl;
+        opciones << opcion("sslmode", conexion.modoSsl);
     }
     if (!conexion.servicio.isEmpty()) {
-        opciones << QStringLiteral("service=") + conexion.servicio;
+        opciones << opcion("service", conexion.servicio);
     }
     db_.setConnectOptions(opciones.join(QLatin1Char(';')));
     if (!db_.open()) {
@@ -285,6 +398,12 @@ void CBaseDatos::prepararSesionServidor() {
 void CBaseDatos::reconectar() {
     if (motor_ != Motor::PostgreSQL || !db_.isValid() || profundidad_ > 0) {
         return;
+    }
+    // Un corte mientras la conexión no hacía nada ya llegó (el aviso del servidor y el cierre):
+    // leerlo ahora evita que la próxima operación falle por él.
+    // (La primera lectura trae el aviso; la segunda, el cierre.)
+    for (int i = 0; i < 2 && db_.isOpen() && nativoPg_; ++i) {
+        PQconsumeInput(nativoPg_);
     }
     // El controlador de Qt cierra la conexión que el servidor cortó: se vuelve a abrir.
     if (!db_.isOpen()) {
@@ -450,6 +569,10 @@ QList<CTablaDef> CBaseDatos::Tablas() {
     return tablas;
 }
 
+bool CBaseDatos::conexionPerdida() const {
+    return motor_ == Motor::PostgreSQL && db_.isValid() && !db_.isOpen();
+}
+
 bool CBaseDatos::TransaccionPerdida() {
     if (!db_.isOpen()) {
         return profundidad_ > 0;
@@ -489,6 +612,9 @@ void CBaseDatos::anotar(const ErrorBase& error) {
 // Si el motor ya deshizo la transacción, lo que siga correría suelto, fuera de ella: se
 // rechaza con el error que la deshizo.
 void CBaseDatos::exigirTransaccionViva() {
+    if (profundidad_ > 0 && conexionPerdida()) {
+        throw Error(SinConexion, ruta_);
+    }
     if (TransaccionPerdida() || (profundidad_ > 0 && transaccionFallida())) {
         throw primerError_.value_or(Error(SinTransaccion));
     }
@@ -502,7 +628,8 @@ void CBaseDatos::ejecutarControl(const QString& sql) {
         const ErrorBase e = traducir(q.lastError());
         q = QSqlQuery();
         anotar(e);
-        if (TransaccionPerdida()) {
+        // Sin conexión, cada nivel se da por deshecho al deshacerlo quien lo abrió.
+        if (!conexionPerdida() && TransaccionPerdida()) {
             profundidad_ = 0;
         }
         throw e;
@@ -539,9 +666,11 @@ void CBaseDatos::ConfirmarTransaccion() {
 }
 
 void CBaseDatos::DeshacerTransaccion() {
-    // La conexión perdida se llevó la transacción: no queda nada que deshacer.
-    if (motor_ == Motor::PostgreSQL && db_.isValid() && !db_.isOpen()) {
-        profundidad_ = 0;
+    // La conexión perdida se llevó la transacción: no queda nada que deshacer. Se baja un nivel
+    // por vez, así lo que siga adentro de la exterior falla en lugar de correr suelto en una
+    // conexión nueva; fuera de ella, la próxima operación vuelve a conectar.
+    if (conexionPerdida()) {
+        profundidad_ = qMax(0, profundidad_ - 1);
         return;
     }
     exigirAbierta();

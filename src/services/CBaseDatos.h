@@ -114,6 +114,8 @@ class CBaseDatos : private GuardiaEscritura {
     void exigirTransaccionViva() override;
 
     bool transaccionFallida();
+    // En el servidor: el controlador la dio por cerrada sin que se cerrara aquí (corte, reinicio).
+    bool conexionPerdida() const;
     void prepararSesionServidor();
     void reconectar();
     void olvidarPreparadas(bool liberar);

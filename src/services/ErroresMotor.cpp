@@ -253,8 +253,29 @@ ErrorBase DePostgres(const QString& estado, const QString& texto, const QString&
     if (estado == QLatin1String("42601")) {
         return Error(Sintaxis, texto);
     }
+    // El disco que se llenó es el del servidor, no el de este puesto: se dice cuál.
     if (estado == QLatin1String("53100")) {
-        return Error(DiscoLleno);
+        return ErrorBase(DiscoLleno,
+                         QStringLiteral("No hay espacio suficiente en el disco del servidor de la "
+                                        "base de datos '%1'. No se guardó nada de la operación; "
+                                        "quien administra el servidor debe liberar espacio.")
+                             .arg(destino));
+    }
+    if (estado == QLatin1String("42501")) {
+        if (texto.contains(QLatin1String("temporary tables"))) {
+            return ErrorBase(
+                SinPermiso,
+                QStringLiteral("El usuario de '%1' no tiene permiso para crear tablas "
+                               "temporales, que la importación necesita. Quien administra el "
+                               "servidor debe darle el permiso TEMPORARY sobre la base (GRANT "
+                               "TEMPORARY ON DATABASE ...). No se importó nada.")
+                    .arg(destino));
+        }
+        return ErrorBase(SinPermiso,
+                         QStringLiteral("El usuario de '%1' no tiene permiso para esta operación "
+                                        "en el servidor (%2). Quien administra el servidor debe "
+                                        "darle los permisos que Calix necesita.")
+                             .arg(destino, texto.trimmed()));
     }
     if (estado == QLatin1String("25006")) {
         return Error(SoloLectura);

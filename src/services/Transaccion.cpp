@@ -31,8 +31,9 @@ void Transaccion::Deshacer() noexcept {
         return;
     }
     activa_ = false;
-    // Se deshace lo que esta unidad dejó abierto, también los niveles de adentro.
-    while (base_.EstaAbierta() && base_.ProfundidadTransaccion() > profundidad_) {
+    // Se deshace lo que esta unidad dejó abierto, también los niveles de adentro; también sin
+    // conexión, que la profundidad vuelva a donde estaba y la próxima operación reconecte.
+    while (base_.ProfundidadTransaccion() > profundidad_) {
         try {
             base_.DeshacerTransaccion();
         } catch (const ErrorBase&) {

@@ -1,3 +1,5 @@
+#include <QLockFile>
+#include <QSysInfo>
 #include <QtTest>
 
 #include "data/GeneraBase.h"
@@ -234,6 +236,7 @@ class tst_migracion : public QObject {
     void diferenciaNoDejaNada();
     void lineaDeOrdenes();
     void sinServidor();
+    void restosDeUnaCopiaCortada();
 };
 
 void tst_migracion::init() {
@@ -464,6 +467,57 @@ void tst_migracion::sinServidor() {
     QVERIFY2(r.errores.contains(QStringLiteral("no nombra un servidor")), qPrintable(r.errores));
     // No se arrancó: no quedó un Calix.mdb nuevo.
     QVERIFY(!QFileInfo::exists(e.carpeta() + QStringLiteral("/Calix.mdb")));
+}
+
+// Lo que deja una copia al archivo cortada (kill -9: el archivo de paso, su diario y el candado
+// de un proceso que ya no está) lo borran el arranque y la copia siguiente; lo de una copia que
+// sigue en curso queda.
+void tst_migracion::restosDeUnaCopiaCortada() {
+    Entorno e;
+    const QDir carpeta(e.carpeta());
+    QProcess terminado;
+    terminado.start(QStringLiteral("true"), {});
+    QVERIFY(terminado.waitForStarted());
+    const qint64 pidMuerto = terminado.processId();
+    QVERIFY(terminado.waitForFinished());
+    auto escribir = [&](const QString& nombre, const QByteArray& contenido) {
+        QFile f(carpeta.filePath(nombre));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(contenido);
+    };
+    auto resto = [&](const QString& sufijo, bool conCandado) {
+        const QString nombre = QStringLiteral("Calix.mdb.migrando-") + sufijo;
+        escribir(nombre, QByteArray(4096, 'x'));
+        escribir(nombre + QStringLiteral("-journal"), QByteArray(512, 'j'));
+        if (conCandado) {
+            escribir(nombre + QStringLiteral(".candado"), QStringLiteral("%1\ncalix-cli\n%2\n")
+                                                              .arg(pidMuerto)
+                                                              .arg(QSysInfo::machineHostName())
+                                                              .toUtf8());
+        }
+    };
+    resto(QStringLiteral("Cortad"), true);
+    resto(QStringLiteral("Viejo1"), false);
+    // Una copia en curso: su candado lo tiene este proceso.
+    QLockFile enCurso(carpeta.filePath(QStringLiteral("Calix.mdb.migrando-EnCurs.candado")));
+    enCurso.setStaleLockTime(0);
+    QVERIFY(enCurso.lock());
+    resto(QStringLiteral("EnCurs"), false);
+    const QStringList suya{QStringLiteral("Calix.mdb.migrando-EnCurs"),
+                           QStringLiteral("Calix.mdb.migrando-EnCurs-journal"),
+                           QStringLiteral("Calix.mdb.migrando-EnCurs.candado")};
+
+    QVERIFY(e.arrancar());
+    QCOMPARE(restosDePaso(e.carpeta()), suya);
+
+    resto(QStringLiteral("Otra12"), true);
+    migracion::AlArchivo(e.sesion());
+    QVERIFY(QFileInfo::exists(carpeta.filePath(QStringLiteral("Calix.mdb"))));
+    QCOMPARE(restosDePaso(e.carpeta()), suya);
+    enCurso.unlock();
+    QVERIFY(QFile::remove(carpeta.filePath(QStringLiteral("Calix.mdb"))));
+    migracion::AlArchivo(e.sesion());
+    QCOMPARE(restosDePaso(e.carpeta()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(tst_migracion)
