@@ -237,8 +237,7 @@ void tst_caidaGeneracion::dosLotesEnUnaCarpeta() {
     // Un zip lento: las dos corridas están a la vez en la carpeta.
     QFile zip(e.carpeta() + QStringLiteral("/zip"));
     QVERIFY(zip.open(QIODevice::WriteOnly));
-    zip.write("#!/bin/sh
-              sleep 0.5 exec '" + QFile::encodeName(zipReal) + "' \"$@\"\n");
+    zip.write("#!/bin/sh\nsleep 0.5\nexec '" + QFile::encodeName(zipReal) + "' \"$@\"\n");
     zip.close();
     QVERIFY(zip.setPermissions(zip.permissions() | QFile::ExeOwner));
 
