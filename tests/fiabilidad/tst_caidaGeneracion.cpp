@@ -175,24 +175,14 @@ void tst_caidaGeneracion::cortes() {
     }
 
     // Lo que quedó: sólo paquetes, uno por corrida confirmada, y cada parcela marcada en uno.
-    const QStringList archivos = paquete::archivos(destino);
-    int paquetes = 0;
-    int ajenos = 0;
-    QList<QString> claves;
-    for (const QString& nombre : archivos) {
-        if (!nombre.startsWith(QLatin1String("Calix-")) ||
-            !nombre.endsWith(QLatin1String(".zip"))) {
-            ++ajenos;
-            qWarning("quedó en la carpeta: %s", qPrintable(nombre));
-            continue;
-        }
-        ++paquetes;
-        const paquete::Leido l = paquete::leer(destino + QLatin1Char('/') + nombre);
-        QVERIFY2(l.error.isEmpty(), qPrintable(l.error));
-        for (const QString& r : paquete::textos(l.datos, QStringLiteral("DATOS"))) {
-            claves << r.left(19);
-        }
+    const paquete::Destino quedo = paquete::leerDestino(destino);
+    QVERIFY2(quedo.error.isEmpty(), qPrintable(quedo.error));
+    for (const QString& nombre : quedo.otros) {
+        qWarning("quedó en la carpeta: %s", qPrintable(nombre));
     }
+    const int paquetes = quedo.paquetes;
+    const int ajenos = static_cast<int>(quedo.otros.size());
+    const QStringList& claves = quedo.claves;
     const qint64 enviadas =
         cli::contar(e, QStringLiteral("SELECT count(*) FROM Parcelas WHERE par_Enviado=1"));
     const QSet<QString> distintas(claves.cbegin(), claves.cend());
@@ -260,19 +250,11 @@ void tst_caidaGeneracion::dosLotesEnUnaCarpeta() {
     QVERIFY(exitosas >= 1);
 
     // Sólo paquetes, uno por corrida exitosa, y cada parcela marcada en uno solo.
-    const QStringList archivos = paquete::archivos(destino);
-    QCOMPARE(archivos.size(), exitosas);
-    QList<QString> claves;
-    for (const QString& nombre : archivos) {
-        QVERIFY2(
-            nombre.startsWith(QLatin1String("Calix-")) && nombre.endsWith(QLatin1String(".zip")),
-            qPrintable(nombre));
-        const paquete::Leido l = paquete::leer(destino + QLatin1Char('/') + nombre);
-        QVERIFY2(l.error.isEmpty(), qPrintable(l.error));
-        for (const QString& r : paquete::textos(l.datos, QStringLiteral("DATOS"))) {
-            claves << r.left(19);
-        }
-    }
+    const paquete::Destino quedo = paquete::leerDestino(destino);
+    QVERIFY2(quedo.error.isEmpty(), qPrintable(quedo.error));
+    QCOMPARE(quedo.otros, QStringList());
+    QCOMPARE(quedo.paquetes, exitosas);
+    const QStringList& claves = quedo.claves;
     const qint64 enviadas =
         cli::contar(e, QStringLiteral("SELECT count(*) FROM Parcelas WHERE par_Enviado=1"));
     QCOMPARE(static_cast<qint64>(claves.size()), enviadas);

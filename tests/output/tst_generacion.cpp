@@ -480,17 +480,11 @@ void tst_generacion::dosPuestos() {
     QVERIFY2(deA.hecho, qPrintable(s.e.cajas.textos().join('\n')));
 
     // Un paquete por corrida, nombres que no se pisan y cada parcela marcada en uno solo.
-    const QStringList archivos = paquete::archivos(s.destino);
-    QCOMPARE(archivos.size(), 3);
-    QList<QString> claves;
-    for (const QString& nombre : archivos) {
-        QVERIFY2(nombre.startsWith("Calix-20080314#0") && nombre.endsWith(".zip"),
-                 qPrintable(nombre));
-        for (const QString& r :
-             paquete::textos(paquete::leer(s.destino + "/" + nombre).datos, "DATOS")) {
-            claves << r.left(19);
-        }
-    }
+    const paquete::Destino quedo = paquete::leerDestino(s.destino);
+    QVERIFY2(quedo.error.isEmpty(), qPrintable(quedo.error));
+    QCOMPARE(quedo.otros, QStringList());
+    QCOMPARE(quedo.paquetes, 3);
+    const QStringList& claves = quedo.claves;
     QCOMPARE(QSet<QString>(claves.cbegin(), claves.cend()).size(), claves.size());
     QCOMPARE(claves.size(), 50);
     QCOMPARE(s.enviadas(), 50);

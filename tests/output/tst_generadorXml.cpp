@@ -56,6 +56,22 @@ QByteArray escribirDatos(Entorno& e, const Corrida& c, qint64* registros = nullp
     return b.data();
 }
 
+// Archivos vacíos y carpetas con esos nombres.
+bool crearEn(const QString& carpeta, const QStringList& archivos, const QStringList& carpetas) {
+    for (const QString& a : archivos) {
+        QFile f(QDir(carpeta).filePath(a));
+        if (!f.open(QIODevice::WriteOnly)) {
+            return false;
+        }
+    }
+    for (const QString& c : carpetas) {
+        if (!QDir(carpeta).mkdir(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Posición (desde 1), ancho y forma de cada campo del registro, tal como se entrega.
 struct Campo {
     int desde;
@@ -144,13 +160,7 @@ void tst_generadorXml::nombreBase() {
     QFETCH(QStringList, carpetas);
     QFETCH(QString, esperado);
     QTemporaryDir dir;
-    for (const QString& a : archivos) {
-        QFile f(dir.filePath(a));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-    }
-    for (const QString& c : carpetas) {
-        QVERIFY(QDir(dir.path()).mkdir(c));
-    }
+    QVERIFY(crearEn(dir.path(), archivos, carpetas));
     QCOMPARE(salida::NombreBaseSalida(dir.path(), QDate(2008, 3, 14)), esperado);
 }
 
@@ -174,13 +184,7 @@ void tst_generadorXml::nombreBaseLibre() {
     QFETCH(QStringList, carpetas);
     QFETCH(QString, esperado);
     QTemporaryDir dir;
-    for (const QString& a : archivos) {
-        QFile f(dir.filePath(a));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-    }
-    for (const QString& c : carpetas) {
-        QVERIFY(QDir(dir.path()).mkdir(c));
-    }
+    QVERIFY(crearEn(dir.path(), archivos, carpetas));
     QCOMPARE(salida::NombreBaseLibre(dir.path(), "Calix-20080314#00", "-(CUIT1)_a.zip"), esperado);
 }
 
