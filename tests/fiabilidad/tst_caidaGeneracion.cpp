@@ -224,10 +224,11 @@ void tst_caidaGeneracion::dosLotesEnUnaCarpeta() {
     cargar(e, 100, 150, 2);
     QTemporaryDir raiz;
     const QString destino = raiz.path();
-    // Un zip lento: las dos corridas están a la vez en la carpeta.
+    // Un zip lento: las dos corridas están a la vez en la carpeta (en el archivo, la segunda
+    // puede esperar la base más de lo que espera y dice que está en uso).
     QFile zip(e.carpeta() + QStringLiteral("/zip"));
     QVERIFY(zip.open(QIODevice::WriteOnly));
-    zip.write("#!/bin/sh\nsleep 0.5\nexec '" + QFile::encodeName(zipReal) + "' \"$@\"\n");
+    zip.write("#!/bin/sh\nsleep 1.5\nexec '" + QFile::encodeName(zipReal) + "' \"$@\"\n");
     zip.close();
     QVERIFY(zip.setPermissions(zip.permissions() | QFile::ExeOwner));
 
@@ -260,6 +261,14 @@ void tst_caidaGeneracion::dosLotesEnUnaCarpeta() {
     QCOMPARE(static_cast<qint64>(claves.size()), enviadas);
     QCOMPARE(static_cast<qint64>(QSet<QString>(claves.cbegin(), claves.cend()).size()), enviadas);
     QVERIFY(enviadas == 350 || (exitosas == 1 && (enviadas == 200 || enviadas == 150)));
+
+    // En el archivo, la que halló la base tomada no pudo borrar su registro: su proceso ya no
+    // está, así que no estorba y la generación siguiente lo resuelve.
+    cargar(e, 200, 25, 1);
+    const cli::Corrida otra = cli::correr(cli::argumentos(e, {"generar", "1", destino}));
+    QVERIFY2(otra.estado == 0, qPrintable(otra.errores));
+    QCOMPARE(paquete::leerDestino(destino).otros, QStringList());
+    QCOMPARE(cli::contar(e, QStringLiteral("SELECT count(*) FROM GeneracionEnCurso")), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_caidaGeneracion)
