@@ -94,12 +94,16 @@ bool pasosArranque(Sesion& sesion, const QString& lineaComando, const OpcionesAr
         }
         // Lo que dejó una generación cortada se resuelve ya; el paquete de una que se confirmó
         // sin llegar a avisarlo se nombra.
-        for (const QString& paquete :
-             salida::RecuperarGeneraciones(sesion.conexionLocal).completados) {
+        const salida::Restos restos =
+            salida::RecuperarGeneraciones(sesion.conexionLocal, sesion.equipo);
+        for (const QString& paquete : restos.completados) {
             sesion.mensajes->MostrarInformacion(
                 QStringLiteral("Una generación anterior se cortó después de marcar sus parcelas; "
                                "su paquete a transmitir es: ") +
                 paquete);
+        }
+        for (const QString& aviso : restos.ajenos) {
+            sesion.mensajes->MostrarInformacion(aviso);
         }
         estado(QStringLiteral("Cargando aplicación..."));
         return true;

@@ -1,6 +1,7 @@
 #include "output/Archivos.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -153,8 +154,35 @@ void AsegurarEnDisco(const QString& ruta) {
     sincronizar(QFileInfo(ruta).absolutePath(), true);
 }
 
+void IgualarPermisos(const QString& ruta, const QString& modelo) {
+    struct stat datos {};
+    errno = 0;
+    if (::stat(QFile::encodeName(modelo).constData(), &datos) != 0 ||
+        ::chmod(QFile::encodeName(ruta).constData(), datos.st_mode & 07777) != 0) {
+        const int numero = errno;
+        throw FallaSalida(
+            QStringLiteral("No se pudieron cambiar los permisos del archivo '%1' (%2).")
+                .arg(ruta, CausaSistema(numero, QString::fromLocal8Bit(std::strerror(numero)))));
+    }
+}
+
+QString Corrida::Trabajo() const {
+    return pasoZip.isEmpty() ? carpeta : QDir(carpeta).filePath(pasoZip);
+}
+
 QString Corrida::Ruta(const QString& nombre) const {
-    return QDir(carpeta).filePath(nombre);
+    return QDir(Trabajo()).filePath(nombre);
+}
+
+void Corrida::CrearTrabajo() const {
+    const QByteArray ruta = QFile::encodeName(Trabajo());
+    errno = 0;
+    if (::mkdir(ruta.constData(), 0700) != 0) {
+        const int numero = errno;
+        throw FallaSalida(QStringLiteral("No se pudo crear la carpeta '%1' (%2).")
+                              .arg(Trabajo(), CausaSistema(numero, QString::fromLocal8Bit(
+                                                                       std::strerror(numero)))));
+    }
 }
 
 void Corrida::Hecho(const QString& nombre) {
@@ -162,13 +190,13 @@ void Corrida::Hecho(const QString& nombre) {
 }
 
 void Corrida::Renombrar(const QString& de, const QString& a) {
-    salida::Renombrar(carpeta, de, a);
+    salida::Renombrar(Trabajo(), de, a);
     hechos.removeAll(de);
     hechos << a;
 }
 
 void Corrida::Borrar(const QString& nombre) {
-    salida::Borrar(carpeta, nombre);
+    salida::Borrar(Trabajo(), nombre);
     hechos.removeAll(nombre);
 }
 
@@ -178,7 +206,7 @@ void Corrida::Limpiar() noexcept {
     }
     hechos.clear();
     if (!pasoZip.isEmpty()) {
-        QDir(Ruta(pasoZip)).removeRecursively();
+        QDir(Trabajo()).removeRecursively();
     }
 }
 

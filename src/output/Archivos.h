@@ -21,7 +21,8 @@ extern const char* const kDocumentoDatos;    // "DJCalix.xml"
 extern const char* const kDocumentoControl;  // "Control.XML"
 extern const char* const kPaqueteInterior;   // "DJCALIX.zip"
 extern const char* const kZipTemporal;       // "_tmp_Calix.zip"
-// Comienzo del nombre de la carpeta de paso de zip de una corrida (sus archivos zi*).
+// Comienzo del nombre de la carpeta de paso de una corrida, donde escribe todo lo suyo (los
+// documentos, los zip y los archivos de paso de zip) hasta dar al paquete su nombre final.
 extern const char* const kPrefijoPasoZip;  // "_tmp_Calix-"
 extern const char* const kCancelada;       // la generación cortada por el usuario
 
@@ -41,15 +42,22 @@ struct Corrida {
     QStringList hechos;
     // Lo que corre mientras zip comprime el documento de datos, la etapa larga.
     std::function<void()> mientrasComprime;
-    // Carpeta de paso de zip (-b) dentro de la de destino; vacía: la que zip elija.
+    // Carpeta de paso de la corrida dentro de la de destino (kPrefijoPasoZip y una marca propia
+    // de la corrida): dos corridas en la misma carpeta no se pisan. Vacía: la de destino.
     QString pasoZip;
+    // El puesto que genera: sólo él resuelve lo que deja una corrida suya cortada.
+    QString equipo;
     // Tiempo que se le da a cada llamada a zip: base más tanto por cada 10 MB.
     qint64 zipBaseMs = 60000;
     qint64 zipMsPor10MB = 1000;
     AvanceGeneracion* avance = nullptr;
     qint64 totalRegistros = -1;  // para el avance; -1 si no se contaron
 
+    // Donde la corrida escribe sus archivos: la carpeta de paso, o la de destino sin ella.
+    QString Trabajo() const;
     QString Ruta(const QString& nombre) const;
+    // Crea la carpeta de paso (ya registrada), sólo para el dueño. Lanza FallaSalida.
+    void CrearTrabajo() const;
     // Archivo nuevo de esta corrida.
     void Hecho(const QString& nombre);
     void Renombrar(const QString& de, const QString& a);
@@ -72,8 +80,9 @@ QString EntradaEnCarpeta(const QString& carpeta, const QString& nombre);
 // del archivo, o el aviso de que es una carpeta.
 [[noreturn]] void FallaNombreOcupado(const QString& carpeta, const QString& nombre);
 
-// Cambia el nombre de un archivo de la carpeta. Si el nombre nuevo ya está (con cualquier
-// mayúscula, archivo o carpeta) no toca nada y lanza FallaSalida (FallaNombreOcupado).
+// Cambia el nombre de un archivo de la carpeta (de puede estar en una subcarpeta suya). Si el
+// nombre nuevo ya está (con cualquier mayúscula, archivo o carpeta) no toca nada y lanza
+// FallaSalida (FallaNombreOcupado); nunca pisa un archivo que aparezca entre tanto.
 void Renombrar(const QString& carpeta, const QString& de, const QString& a);
 
 // Borra el archivo de ese nombre, con cualquier mayúscula, si está. Lanza FallaSalida si está y
@@ -83,6 +92,9 @@ void Borrar(const QString& carpeta, const QString& nombre);
 // Lleva al disco el archivo y la entrada de la carpeta que lo nombra: un corte de luz después
 // no deja parcelas marcadas como enviadas sin el paquete que las lleva. Lanza FallaSalida.
 void AsegurarEnDisco(const QString& ruta);
+
+// Da al archivo los permisos que tiene modelo. Lanza FallaSalida.
+void IgualarPermisos(const QString& ruta, const QString& modelo);
 
 // Texto de una falla de archivo: qué se hacía, con qué archivo y la causa.
 QString TextoFallaArchivo(const QString& accion, const QString& ruta, const QString& causa);

@@ -20,6 +20,7 @@
 #include "output/Archivos.h"
 #include "output/AvanceGeneracion.h"
 #include "output/FallaSalida.h"
+#include "output/GeneradorXml.h"
 
 namespace salida {
 
@@ -41,7 +42,7 @@ constexpr qint64 kDiezMB = 10 * 1024 * 1024;
 // la par de zip.
 void agregar(Corrida& c, const QString& nombre, const std::function<void()>& mientras = {}) {
     ExigirProgramaZip(c);
-    const QString real = NombreEnCarpeta(c.carpeta, nombre);
+    const QString real = NombreEnCarpeta(c.Trabajo(), nombre);
     if (real.isEmpty()) {
         fallaZip(QStringLiteral("No se encontró el archivo '%1'.").arg(c.Ruta(nombre)));
     }
@@ -54,15 +55,12 @@ void agregar(Corrida& c, const QString& nombre, const std::function<void()>& mie
         espera.cancelar = [&c] { return c.avance->Cancelado(); };
         espera.eventos = [&c] { c.avance->ProcesarEventos(); };
     }
-    // Se corre en la carpeta de destino con nombres sueltos: ningún carácter de la ruta (blancos,
-    // corchetes, un guión al principio) llega al programa. Sus archivos de paso van a la carpeta
-    // de paso de la corrida, que un corte deja registrada.
-    QStringList args{QStringLiteral("-u"), QStringLiteral("-j")};
-    if (!c.pasoZip.isEmpty()) {
-        args << QStringLiteral("-b") << c.pasoZip;
-    }
-    args << QString::fromLatin1(kZipTemporal) << real;
-    const Ejecucion e = EjecutarYEsperar(c.programaZip, args, c.carpeta, mientras, espera);
+    // Se corre en la carpeta de la corrida con nombres sueltos: ningún carácter de la ruta
+    // (blancos, corchetes, un guión al principio) llega al programa. Sus archivos de paso quedan
+    // junto al zip, en esa carpeta, que un corte deja registrada.
+    const QStringList args{QStringLiteral("-u"), QStringLiteral("-j"),
+                           QString::fromLatin1(kZipTemporal), real};
+    const Ejecucion e = EjecutarYEsperar(c.programaZip, args, c.Trabajo(), mientras, espera);
     if (e.cancelado) {
         throw FallaSalida(QString::fromUtf8(kCancelada));
     }
@@ -83,7 +81,7 @@ void agregar(Corrida& c, const QString& nombre, const std::function<void()>& mie
                      .arg(e.codigo)
                      .arg(real, detalle));
     }
-    if (NombreEnCarpeta(c.carpeta, QString::fromLatin1(kZipTemporal)).isEmpty()) {
+    if (NombreEnCarpeta(c.Trabajo(), QString::fromLatin1(kZipTemporal)).isEmpty()) {
         fallaZip(QStringLiteral("No se encontró el archivo '%1'.")
                      .arg(c.Ruta(QString::fromLatin1(kZipTemporal))));
     }
@@ -93,7 +91,7 @@ void agregar(Corrida& c, const QString& nombre, const std::function<void()>& mie
 // y se enviaría con las viejas: se borra antes de cada etapa.
 void empezarTemporal(Corrida& c) {
     const QString temporal = QString::fromLatin1(kZipTemporal);
-    Borrar(c.carpeta, temporal);
+    Borrar(c.Trabajo(), temporal);
     c.Hecho(temporal);
 }
 
@@ -220,18 +218,6 @@ QString NombreConResumen(const QString& nombre, const QString& archivo) {
 }
 
 void EmpaquetarDatos(Corrida& c, const QString& nombre) {
-    // La carpeta de paso de zip (ya registrada) se crea cuando hace falta.
-    if (!c.pasoZip.isEmpty()) {
-        const QByteArray ruta = QFile::encodeName(c.Ruta(c.pasoZip));
-        errno = 0;
-        if (::mkdir(ruta.constData(), 0700) != 0) {
-            const int numero = errno;
-            throw FallaSalida(
-                QStringLiteral("No se pudo crear la carpeta '%1' (%2).")
-                    .arg(c.Ruta(c.pasoZip),
-                         CausaSistema(numero, QString::fromLocal8Bit(std::strerror(numero)))));
-        }
-    }
     empezarTemporal(c);
     agregar(c, nombre, c.mientrasComprime);
     c.Renombrar(QString::fromLatin1(kZipTemporal), QString::fromLatin1(kPaqueteInterior));
@@ -242,16 +228,20 @@ void EmpaquetarEnvio(Corrida& c) {
     empezarTemporal(c);
     agregar(c, QString::fromLatin1(kDocumentoControl));
     agregar(c, QString::fromLatin1(kPaqueteInterior));
-    const QString final =
-        NombreConResumen(c.nombreBase + QStringLiteral("-(CUIT") + c.cuit + QStringLiteral(").zip"),
-                         c.Ruta(temporal)) +
+    // zip deja el paquete sólo para el dueño (su archivo de paso): lleva los permisos de los
+    // documentos que escribió la corrida, los de la máscara del usuario.
+    IgualarPermisos(c.Ruta(temporal), c.Ruta(QString::fromLatin1(kDocumentoControl)));
+    // La secuencia se cuenta ahora, con los paquetes que otras corridas dejaron mientras tanto;
+    // un nombre tomado no se pisa: va la secuencia siguiente. El nombre final se le da una vez
+    // confirmadas las marcas: antes de eso un corte no deja un paquete con nombre de enviado.
+    const QString base = NombreBaseSalida(c.carpeta, c.momento.date());
+    const QString resto =
+        NombreConResumen(base + QStringLiteral("-(CUIT") + c.cuit + QStringLiteral(").zip"),
+                         c.Ruta(temporal))
+            .mid(base.size()) +
         QStringLiteral(".zip");
-    // El nombre final se le da una vez confirmadas las marcas: antes de eso un corte no deja un
-    // paquete con nombre de enviado.
-    if (!EntradaEnCarpeta(c.carpeta, final).isEmpty()) {
-        FallaNombreOcupado(c.carpeta, final);
-    }
-    c.paquete = c.Ruta(final);
+    c.nombreBase = NombreBaseLibre(c.carpeta, base, resto);
+    c.paquete = QDir(c.carpeta).filePath(c.nombreBase + resto);
     c.Borrar(QString::fromLatin1(kPaqueteInterior));
     c.Borrar(QString::fromLatin1(kDocumentoControl));
 }

@@ -38,27 +38,16 @@ void comprobarDestino(const Corrida& c) {
     ExigirProgramaZip(c);
 }
 
-// Los nombres que la corrida va a crear en la carpeta, en el orden en que los crea.
-QStringList nombresDeLaCorrida(const Corrida& c) {
-    return {c.nombreBase + QStringLiteral("x.xml"),
-            QString::fromLatin1(kDocumentoDatos),
-            c.pasoZip,
-            QString::fromLatin1(kZipTemporal),
-            QString::fromLatin1(kPaqueteInterior),
-            c.nombreBase + QStringLiteral("-[") + c.cuit + QStringLiteral("]x.xml"),
-            QString::fromLatin1(kDocumentoControl)};
-}
-
-// Un archivo que ya está con un nombre de la corrida no es de ella (lo de una corrida cortada ya
-// se borró): no se toca ni se envía y se lo nombra. Un "_tmp_Calix.zip" viejo sí se reemplaza.
-void comprobarNombresLibres(const Corrida& c, const QStringList& nombres) {
-    for (const QString& nombre : nombres) {
-        const QString real = EntradaEnCarpeta(c.carpeta, nombre);
-        if (real.isEmpty() ||
-            (nombre == QLatin1String(kZipTemporal) && QFileInfo(c.Ruta(real)).isFile())) {
-            continue;
+// La carpeta de paso de la corrida, con una marca propia: lo único que crea en la carpeta de
+// destino hasta dar al paquete su nombre final. Nada de otra corrida (de otro proceso o de otro
+// puesto, en una carpeta compartida) se llama igual.
+QString carpetaDePaso(const Corrida& c) {
+    for (;;) {
+        const QString nombre = QString::fromLatin1(kPrefijoPasoZip) +
+                               QString::number(QRandomGenerator::global()->generate64(), 36);
+        if (EntradaEnCarpeta(c.carpeta, nombre).isEmpty()) {
+            return nombre;
         }
-        FallaNombreOcupado(c.carpeta, nombre);
     }
 }
 
@@ -123,6 +112,7 @@ Generado GenerarResultados(Sesion& sesion, const QString& ruta,
     c.razonSocial = sesion.razonSocial;
     c.numero = sesion.numeroActual;
     c.avance = opciones.avance;
+    c.equipo = sesion.equipo;
     c.zipBaseMs = opciones.zipBaseMs;
     c.zipMsPor10MB = opciones.zipMsPor10MB;
     CBaseDatos& base = sesion.conexionLocal;
@@ -134,9 +124,13 @@ Generado GenerarResultados(Sesion& sesion, const QString& ruta,
         sesion.cajas->Mostrar(texto, titulo, icono);
     };
     bool registrada = false;
-    // Deshace lo que la corrida dejó y olvida su registro; no lanza.
+    bool confirmada = false;
+    // Deshace lo que la corrida dejó y olvida su registro; no lanza. Confirmadas las marcas no
+    // se deshace nada: lo que falte lo completa la corrida siguiente del puesto.
     auto deshacer = [&] {
-        c.Limpiar();
+        if (!confirmada) {
+            c.Limpiar();
+        }
         if (registrada) {
             OlvidarCorrida(base, c);
         }
@@ -144,28 +138,24 @@ Generado GenerarResultados(Sesion& sesion, const QString& ruta,
     try {
         c.momento = sesion.Ahora();
         c.programaZip = ProgramaZip(sesion.carpetaAplicacion);
+        // Lo que dejó una corrida cortada de este puesto, en su propia transacción: un rechazo
+        // de esta corrida no lo deshace. Otra corrida viva en la misma carpeta no estorba: cada
+        // una escribe en su carpeta de paso y el nombre final no pisa a otro.
+        RecuperarGeneraciones(base, c.equipo);
         {
-            // Con la base tomada: lo que dejó una corrida cortada, los controles y los nombres
-            // de esta corrida, que quedan registrados antes de crear ninguno.
+            // Con la base tomada: los controles y la carpeta de paso de esta corrida, que queda
+            // registrada antes de crear nada.
             Transaccion registro(base);
-            const Restos restos = ResolverCorridasCortadas(base);
-            if (restos.enCurso.contains(c.carpeta)) {
-                throw FallaSalida(QStringLiteral("Otro programa está generando resultados en la "
-                                                 "carpeta '%1': espere a que termine.")
-                                      .arg(c.carpeta));
-            }
             comprobarLote(base, c);
             comprobarDatos(base, c);
             comprobarDestino(c);
             c.nombreBase = NombreBaseSalida(c.carpeta, c.momento.date());
-            c.pasoZip = QString::fromLatin1(kPrefijoPasoZip) +
-                        QString::number(QRandomGenerator::global()->generate64(), 36);
-            const QStringList nombres = nombresDeLaCorrida(c);
-            comprobarNombresLibres(c, nombres);
-            RegistrarArchivos(base, c, nombres);
+            c.pasoZip = carpetaDePaso(c);
+            RegistrarArchivos(base, c, {c.pasoZip});
             registro.Confirmar();
             registrada = true;
         }
+        c.CrearTrabajo();
         // Los controles pasaron: la copia va justo antes de escribir. Sin ella (y sin que el
         // usuario acepte seguir así) no se genera; ya se dijo por qué. La copia se revisa
         // mientras se genera y queda listada al salir de aquí.
@@ -205,14 +195,13 @@ Generado GenerarResultados(Sesion& sesion, const QString& ruta,
             }
         };
         GenerarXmlDatos(base, c);
-        sesion.nombreBaseSalida = c.nombreBase;
         GenerarXmlControl(c);
+        sesion.nombreBaseSalida = c.nombreBase;
         if (c.avance) {
             c.avance->Etapa(EtapaGeneracion::Controlando);
         }
         const QString temporal = c.Ruta(QString::fromLatin1(kZipTemporal));
         ControlarPaquete(temporal, c.registros, c.tamanioDatos);
-        QDir(c.Ruta(c.pasoZip)).removeRecursively();
         c.Atender();  // lo último que se puede cancelar
         AsegurarEnDisco(temporal);
         // El registro pasa a decir "paquete confirmado" en la misma transacción que las marcas.
@@ -221,13 +210,13 @@ Generado GenerarResultados(Sesion& sesion, const QString& ruta,
         historial::AnotarLote(sesion, c.cuit.toLongLong(), c.numero, historial::Tipo::Generacion,
                               c.registros, QFileInfo(c.paquete).fileName());
         transaccion.Confirmar();
-        // Desde aquí nada se deshace: lo que falte lo completa la corrida siguiente.
-        c.hechos.clear();
-        c.pasoZip.clear();
+        confirmada = true;
         registrada = false;
         // Confirmado: el nombre final. Si un corte llega antes, lo pone la corrida siguiente.
-        Renombrar(c.carpeta, QString::fromLatin1(kZipTemporal), QFileInfo(c.paquete).fileName());
+        Renombrar(c.carpeta, c.pasoZip + QLatin1Char('/') + QString::fromLatin1(kZipTemporal),
+                  QFileInfo(c.paquete).fileName());
         AsegurarEnDisco(c.paquete);
+        QDir(c.Trabajo()).removeRecursively();
         OlvidarCorrida(base, c);
     } catch (const Rechazo& rechazo) {
         deshacer();

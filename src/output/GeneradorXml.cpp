@@ -177,6 +177,16 @@ QString NombreBaseSalida(const QString& carpeta, const QDate& fecha) {
     return prefijo + QLatin1Char('#') + RellenarCeros(QString::number(contador), 2);
 }
 
+QString NombreBaseLibre(const QString& carpeta, const QString& nombreBase, const QString& resto) {
+    const qsizetype numeral = nombreBase.lastIndexOf(QLatin1Char('#'));
+    QString base = nombreBase;
+    for (int n = valor(base.mid(numeral + 1));
+         !EntradaEnCarpeta(carpeta, base + resto).isEmpty();) {
+        base = nombreBase.left(numeral + 1) + RellenarCeros(QString::number(++n), 2);
+    }
+    return base;
+}
+
 const char* const kFiltroParcelasAEnviar =
     "cuit=? AND numero=? AND (par_Cargado=TRUE OR par_NoUbicada=TRUE) AND par_Enviado=FALSE";
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 
 #include "output/Archivos.h"
 #include "output/FallaSalida.h"
+#include "output/GeneradorXml.h"
 #include "services/CBaseDatos.h"
 #include "services/ErrorBase.h"
 #include "services/Transaccion.h"
@@ -19,7 +21,8 @@ namespace salida {
 namespace {
 
 // Momento de arranque del proceso (campo 22 de /proc/<pid>/stat): con el número distingue un
-// proceso de otro que reusó su número. Vacío si el proceso no existe.
+// proceso de otro que reusó su número. Vacío si el proceso no existe o ya terminó (un zombi que
+// su padre todavía no recogió no genera nada).
 QString arranqueDe(qint64 pid) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly)) {
@@ -29,17 +32,93 @@ QString arranqueDe(qint64 pid) {
     // El nombre del programa va entre paréntesis y puede tener blancos.
     const qsizetype cierre = linea.lastIndexOf(')');
     const QList<QByteArray> campos = linea.mid(cierre + 2).split(' ');
-    return campos.size() > 19 ? QString::fromLatin1(campos[19]) : QString();
+    if (campos.size() <= 19 || campos[0] == "Z" || campos[0] == "X") {
+        return {};
+    }
+    return QString::fromLatin1(campos[19]);
+}
+
+// Lo que cabe en la columna proceso.
+constexpr qsizetype kAnchoProceso = 80;
+
+// Basta el comienzo para distinguir un arranque del equipo de otro.
+QString arranqueEquipo() {
+    return QString::fromLatin1(QSysInfo::bootUniqueId().left(8));
+}
+
+// El puesto entero si cabe; si no, su comienzo y un resumen del nombre entero: dos puestos de
+// nombres largos parecidos no se confunden.
+QString puestoEnAncho(const QString& equipo, qsizetype ancho) {
+    if (equipo.size() <= ancho) {
+        return equipo;
+    }
+    const QString resumen = QString::fromLatin1(
+        QCryptographicHash::hash(equipo.toUtf8(), QCryptographicHash::Md5).toHex().left(8));
+    return equipo.left(qMax<qsizetype>(0, ancho - resumen.size() - 1)) + QLatin1Char('~') + resumen;
+}
+
+// Quién escribió una fila: "número arranque arranque-del-equipo marca-de-la-corrida puesto"; la
+// marca da el nombre de su carpeta de paso. Las filas anteriores a los puestos tienen sólo los
+// tres primeros: son de este puesto, con sus archivos sueltos en la carpeta.
+struct Identidad {
+    QString pid;
+    QString arranque;
+    QString arranqueEquipo;
+    QString paso;
+    QString equipo;
+};
+
+Identidad leer(const QString& texto) {
+    const QStringList partes = texto.split(QLatin1Char(' '));
+    Identidad i;
+    i.pid = partes.value(0);
+    i.arranque = partes.value(1);
+    i.arranqueEquipo = partes.value(2);
+    i.paso = partes.value(3);
+    i.equipo = partes.mid(4).join(QLatin1Char(' '));
+    return i;
+}
+
+QString identidad(const Corrida& c) {
+    const qint64 pid = ::getpid();
+    const QString proceso = QStringList{QString::number(pid), arranqueDe(pid), arranqueEquipo(),
+                                        c.pasoZip.mid(qstrlen(kPrefijoPasoZip))}
+                                .join(QLatin1Char(' ')) +
+                            QLatin1Char(' ');
+    return proceso + puestoEnAncho(c.equipo, kAnchoProceso - proceso.size());
+}
+
+QString pasoDe(const Identidad& i) {
+    return i.paso.isEmpty() ? QString() : QString::fromLatin1(kPrefijoPasoZip) + i.paso;
+}
+
+bool deEstePuesto(const Identidad& i, const QString& equipo) {
+    return i.equipo.isEmpty() || i.equipo == puestoEnAncho(equipo, i.equipo.size());
+}
+
+// Sólo para filas de este puesto. Las de este mismo proceso son de una corrida cortada: un
+// proceso genera de a una.
+bool procesoEnCurso(const Identidad& i) {
+    if (i.arranqueEquipo != arranqueEquipo()) {
+        return false;
+    }
+    const qint64 pid = i.pid.toLongLong();
+    if (pid == ::getpid()) {
+        return false;
+    }
+    const QString arranque = arranqueDe(pid);
+    return !arranque.isEmpty() && arranque == i.arranque;
 }
 
 struct Fila {
     QString proceso;
     QString carpeta;
     QString archivo;
+    qint64 numero = 0;
     bool enviado = false;
 };
 
-// Borra un archivo registrado; la carpeta de paso de zip, con lo que zip dejó adentro.
+// Borra un archivo registrado; la carpeta de paso, con lo que tenga adentro.
 void quitar(const QString& carpeta, const QString& nombre, QStringList& borrados) {
     const QString ruta = QDir(carpeta).filePath(nombre);
     const QFileInfo info(ruta);
@@ -60,10 +139,34 @@ void quitar(const QString& carpeta, const QString& nombre, QStringList& borrados
     borrados << ruta;
 }
 
-void registrar(CBaseDatos& base, const Corrida& c, const QString& proceso,
-               const QStringList& nombres, bool enviado) {
+// El paquete confirmado de una corrida cortada recibe su nombre final. Si el nombre ya lo tomó
+// otro archivo, no se lo pisa: va la secuencia siguiente.
+void completar(const Identidad& i, const Fila& f, QStringList& completados) {
+    const QString temporal = i.paso.isEmpty()
+                                 ? QString::fromLatin1(kZipTemporal)
+                                 : pasoDe(i) + QLatin1Char('/') + QString::fromLatin1(kZipTemporal);
+    if (NombreEnCarpeta(f.carpeta, temporal).isEmpty()) {
+        return;
+    }
+    QString nombre = f.archivo;
+    if (!EntradaEnCarpeta(f.carpeta, nombre).isEmpty()) {
+        // Sin carpeta de paso, "_tmp_Calix.zip" suelto pudo ser ya de otra corrida.
+        const qsizetype resto = nombre.indexOf(QLatin1String("-(CUIT"));
+        if (i.paso.isEmpty() || resto < 0) {
+            return;
+        }
+        nombre =
+            NombreBaseLibre(f.carpeta, nombre.left(resto), nombre.mid(resto)) + nombre.mid(resto);
+    }
+    Renombrar(f.carpeta, temporal, nombre);
+    AsegurarEnDisco(QDir(f.carpeta).filePath(nombre));
+    completados << QDir(f.carpeta).filePath(nombre);
+}
+
+void registrar(CBaseDatos& base, const Corrida& c, const QStringList& nombres, bool enviado) {
     Sentencia fila(base, QStringLiteral("INSERT INTO GeneracionEnCurso (cuit, numero, proceso, "
                                         "carpeta, archivo, enviado) VALUES (?, ?, ?, ?, ?, ?)"));
+    const QString proceso = identidad(c);
     for (const QString& nombre : nombres) {
         fila.entero(1, c.cuit.toLongLong());
         fila.entero(2, c.numero);
@@ -75,76 +178,62 @@ void registrar(CBaseDatos& base, const Corrida& c, const QString& proceso,
     }
 }
 
-}  // namespace
-
-QString IdentidadProceso() {
-    const qint64 pid = ::getpid();
-    return QStringLiteral("%1 %2 %3")
-        .arg(pid)
-        .arg(arranqueDe(pid), QString::fromLatin1(QSysInfo::bootUniqueId()));
-}
-
-bool ProcesoEnCurso(const QString& identidad) {
-    if (identidad == IdentidadProceso()) {
-        return false;
-    }
-    const QStringList partes = identidad.split(QLatin1Char(' '));
-    if (partes.size() != 3 || partes[2] != QString::fromLatin1(QSysInfo::bootUniqueId())) {
-        return false;
-    }
-    const QString arranque = arranqueDe(partes[0].toLongLong());
-    return !arranque.isEmpty() && arranque == partes[1];
-}
-
-Restos ResolverCorridasCortadas(CBaseDatos& base) {
+// Dentro de una transacción abierta por quien llama. Lanza FallaSalida o ErrorBase.
+Restos resolverCortadas(CBaseDatos& base, const QString& equipo) {
     Restos r;
     QMap<QString, QList<Fila>> porProceso;
     {
-        Sentencia filas(base, QStringLiteral("SELECT proceso, carpeta, archivo, enviado FROM "
-                                             "GeneracionEnCurso ORDER BY rowid"));
+        Sentencia filas(base, QStringLiteral("SELECT proceso, carpeta, archivo, numero, enviado "
+                                             "FROM GeneracionEnCurso ORDER BY rowid"));
         while (filas.paso()) {
             Fila f{filas.columna(0).toString(), filas.columna(1).toString(),
-                   filas.columna(2).toString(), filas.columna(3).toInt() != 0};
+                   filas.columna(2).toString(), filas.columna(3).toLongLong(),
+                   filas.columna(4).toInt() != 0};
             porProceso[f.proceso] << f;
         }
     }
-    for (auto i = porProceso.cbegin(); i != porProceso.cend(); ++i) {
-        if (ProcesoEnCurso(i.key())) {
-            for (const Fila& f : i.value()) {
-                if (!r.enCurso.contains(f.carpeta)) {
-                    r.enCurso << f.carpeta;
+    for (auto p = porProceso.cbegin(); p != porProceso.cend(); ++p) {
+        const Identidad i = leer(p.key());
+        if (!deEstePuesto(i, equipo)) {
+            // Sus archivos pueden estar en el disco de aquel puesto: sólo él los resuelve.
+            for (const Fila& f : p.value()) {
+                if (f.enviado) {
+                    r.ajenos << QStringLiteral(
+                                    "El paquete del lote %1 generado en la carpeta "
+                                    "'%2' espera su nombre final en el puesto %3.")
+                                    .arg(f.numero)
+                                    .arg(f.carpeta, i.equipo);
                 }
             }
+            continue;
+        }
+        if (procesoEnCurso(i)) {
             continue;
         }
         // Una carpeta fuera de alcance (un disco quitado, una red caída) espera a volver: sin ver
         // sus archivos no se puede borrar ni nombrar nada, y olvidarla dejaría un paquete
         // confirmado sin su nombre.
         QStringList resueltas;
-        for (const Fila& f : i.value()) {
-            if (!QFileInfo(f.carpeta).isDir()) {
-                continue;
-            }
-            if (f.enviado) {
-                // Confirmado con sus marcas: sólo le faltaba el nombre final.
-                const QString temporal = QString::fromLatin1(kZipTemporal);
-                if (!NombreEnCarpeta(f.carpeta, temporal).isEmpty() &&
-                    EntradaEnCarpeta(f.carpeta, f.archivo).isEmpty()) {
-                    Renombrar(f.carpeta, temporal, f.archivo);
-                    AsegurarEnDisco(QDir(f.carpeta).filePath(f.archivo));
-                    r.completados << QDir(f.carpeta).filePath(f.archivo);
-                }
-            } else {
-                quitar(f.carpeta, f.archivo, r.borrados);
-            }
-            if (!resueltas.contains(f.carpeta)) {
+        for (const Fila& f : p.value()) {
+            if (QFileInfo(f.carpeta).isDir() && !resueltas.contains(f.carpeta)) {
                 resueltas << f.carpeta;
+            }
+        }
+        // Primero el nombre del paquete confirmado, que está en la carpeta de paso.
+        for (const Fila& f : p.value()) {
+            if (f.enviado && resueltas.contains(f.carpeta)) {
+                completar(i, f, r.completados);
+            }
+        }
+        for (const Fila& f : p.value()) {
+            if (!f.enviado && resueltas.contains(f.carpeta)) {
+                quitar(f.carpeta, f.archivo, r.borrados);
             }
         }
         Sentencia borrar(
             base, QStringLiteral("DELETE FROM GeneracionEnCurso WHERE proceso=? AND carpeta=?"));
-        for (const QString& carpeta : resueltas) {
-            borrar.texto(1, i.key());
+        for (const QString& carpeta : std::as_const(resueltas)) {
+            borrar.texto(1, p.key());
             borrar.texto(2, carpeta);
             borrar.ejecutar();
         }
@@ -152,7 +241,9 @@ Restos ResolverCorridasCortadas(CBaseDatos& base) {
     return r;
 }
 
-Restos RecuperarGeneraciones(CBaseDatos& base) noexcept {
+}  // namespace
+
+Restos RecuperarGeneraciones(CBaseDatos& base, const QString& equipo) noexcept {
     try {
         // Sin filas no se toma el candado, que puede tener otro programa.
         if (base.Escalar(QStringLiteral("SELECT count(*) FROM GeneracionEnCurso")).toLongLong() ==
@@ -160,7 +251,7 @@ Restos RecuperarGeneraciones(CBaseDatos& base) noexcept {
             return {};
         }
         Transaccion transaccion(base);
-        Restos r = ResolverCorridasCortadas(base);
+        Restos r = resolverCortadas(base, equipo);
         transaccion.Confirmar();
         return r;
     } catch (...) {
@@ -169,26 +260,19 @@ Restos RecuperarGeneraciones(CBaseDatos& base) noexcept {
 }
 
 void RegistrarArchivos(CBaseDatos& base, const Corrida& c, const QStringList& nombres) {
-    registrar(base, c, IdentidadProceso(), nombres, false);
+    registrar(base, c, nombres, false);
 }
 
 void RegistrarPaqueteConfirmado(CBaseDatos& base, const Corrida& c) {
-    const QString proceso = IdentidadProceso();
-    Sentencia borrar(base,
-                     QStringLiteral("DELETE FROM GeneracionEnCurso WHERE proceso=? AND carpeta=?"));
-    borrar.texto(1, proceso);
-    borrar.texto(2, c.carpeta);
-    borrar.ejecutar();
-    registrar(base, c, proceso, {QFileInfo(c.paquete).fileName()}, true);
+    registrar(base, c, {QFileInfo(c.paquete).fileName()}, true);
 }
 
 void OlvidarCorrida(CBaseDatos& base, const Corrida& c) noexcept {
     try {
-        const QString proceso = IdentidadProceso();
         Transaccion transaccion(base);
         Sentencia borrar(
             base, QStringLiteral("DELETE FROM GeneracionEnCurso WHERE proceso=? AND carpeta=?"));
-        borrar.texto(1, proceso);
+        borrar.texto(1, identidad(c));
         borrar.texto(2, c.carpeta);
         borrar.ejecutar();
         transaccion.Confirmar();

@@ -36,23 +36,24 @@ class tst_caidaGeneracion : public QObject {
     Q_OBJECT
   private Q_SLOTS:
     void cortes();
+    void dosLotesEnUnaCarpeta();
 
   private:
-    // Parcelas cargadas de las planillas [desde, desde + n / 25).
-    void cargar(Entorno& e, int desde, int n);
+    // Parcelas cargadas del lote, de las planillas [desde, desde + n / 25).
+    void cargar(Entorno& e, int desde, int n, int lote = 1);
     qint64 marcadas(Entorno& e, int desde, int hasta);
     QProcess* lanzar(Entorno& e, const QString& destino, const QString& corte);
 };
 
-void tst_caidaGeneracion::cargar(Entorno& e, int desde, int n) {
+void tst_caidaGeneracion::cargar(Entorno& e, int desde, int n, int lote) {
     e.sesion().conexionLocal.Ejecutar(
         QStringLiteral(
             "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < ? - 1) "
             "INSERT INTO Parcelas (cuit, numero, par_Planilla, par_Pdo, par_Pda, par_ParN, "
             "par_ParL, par_SubP, par_Calle, par_Nro, par_CodPo, par_Cargado, par_NoUbicada) "
-            "SELECT ?, 1, ? + i / 25, 1 + i % 7, 1 + i, i % 100, iif(i % 5 = 0, 'A', ''), '', "
+            "SELECT ?, ?, ? + i / 25, 1 + i % 7, 1 + i, i % 100, iif(i % 5 = 0, 'A', ''), '', "
             "'Calle ' || (i % 997), 1 + i % 5000, 1900, 1, iif(i % 13 = 0, 1, 0) FROM n"),
-        {n, e.sesion().cuitActual.toLongLong(), desde});
+        {n, e.sesion().cuitActual.toLongLong(), lote, desde});
 }
 
 qint64 tst_caidaGeneracion::marcadas(Entorno& e, int desde, int hasta) {
@@ -174,24 +175,14 @@ void tst_caidaGeneracion::cortes() {
     }
 
     // Lo que quedó: sólo paquetes, uno por corrida confirmada, y cada parcela marcada en uno.
-    const QStringList archivos = paquete::archivos(destino);
-    int paquetes = 0;
-    int ajenos = 0;
-    QList<QString> claves;
-    for (const QString& nombre : archivos) {
-        if (!nombre.startsWith(QLatin1String("Calix-")) ||
-            !nombre.endsWith(QLatin1String(".zip"))) {
-            ++ajenos;
-            qWarning("quedó en la carpeta: %s", qPrintable(nombre));
-            continue;
-        }
-        ++paquetes;
-        const paquete::Leido l = paquete::leer(destino + QLatin1Char('/') + nombre);
-        QVERIFY2(l.error.isEmpty(), qPrintable(l.error));
-        for (const QString& r : paquete::textos(l.datos, QStringLiteral("DATOS"))) {
-            claves << r.left(19);
-        }
+    const paquete::Destino quedo = paquete::leerDestino(destino);
+    QVERIFY2(quedo.error.isEmpty(), qPrintable(quedo.error));
+    for (const QString& nombre : quedo.otros) {
+        qWarning("quedó en la carpeta: %s", qPrintable(nombre));
     }
+    const int paquetes = quedo.paquetes;
+    const int ajenos = static_cast<int>(quedo.otros.size());
+    const QStringList& claves = quedo.claves;
     const qint64 enviadas =
         cli::contar(e, QStringLiteral("SELECT count(*) FROM Parcelas WHERE par_Enviado=1"));
     const QSet<QString> distintas(claves.cbegin(), claves.cend());
@@ -217,6 +208,67 @@ void tst_caidaGeneracion::cortes() {
     QCOMPARE(static_cast<qint64>(claves.size()), enviadas);
     QCOMPARE(static_cast<qint64>(distintas.size()), enviadas);
     QCOMPARE(registro, 0);
+}
+
+void tst_caidaGeneracion::dosLotesEnUnaCarpeta() {
+    // Dos generaciones de lotes distintos a la vez en la misma carpeta (dos puestos sobre una
+    // carpeta compartida). En el servidor las dos andan; en el archivo la segunda puede hallar
+    // la base tomada. Ninguna pisa los archivos de la otra.
+    const QString zipReal = QStandardPaths::findExecutable(QStringLiteral("zip"));
+    QVERIFY(!zipReal.isEmpty());
+    Entorno e;
+    QVERIFY(e.arrancar());
+    e.agregarLote(1);
+    e.agregarLote(2);
+    cargar(e, 1, 200, 1);
+    cargar(e, 100, 150, 2);
+    QTemporaryDir raiz;
+    const QString destino = raiz.path();
+    // Un zip lento: las dos corridas están a la vez en la carpeta (en el archivo, la segunda
+    // puede esperar la base más de lo que espera y dice que está en uso).
+    QFile zip(e.carpeta() + QStringLiteral("/zip"));
+    QVERIFY(zip.open(QIODevice::WriteOnly));
+    zip.write("#!/bin/sh\nsleep 1.5\nexec '" + QFile::encodeName(zipReal) + "' \"$@\"\n");
+    zip.close();
+    QVERIFY(zip.setPermissions(zip.permissions() | QFile::ExeOwner));
+
+    QProcess p1;
+    QProcess p2;
+    cli::preparar(p1, cli::argumentos(e, {"generar", "1", destino}));
+    cli::preparar(p2, cli::argumentos(e, {"generar", "2", destino}));
+    p1.start();
+    p2.start();
+    const QList<cli::Corrida> corridas{cli::esperar(p1), cli::esperar(p2)};
+    int exitosas = 0;
+    for (const cli::Corrida& c : corridas) {
+        if (c.estado == 0) {
+            ++exitosas;
+        } else {
+            QVERIFY2(!Entorno::EnServidor() && c.errores.contains(QStringLiteral("en uso")),
+                     qPrintable(c.errores));
+        }
+    }
+    QVERIFY(exitosas >= 1);
+
+    // Sólo paquetes, uno por corrida exitosa, y cada parcela marcada en uno solo.
+    const paquete::Destino quedo = paquete::leerDestino(destino);
+    QVERIFY2(quedo.error.isEmpty(), qPrintable(quedo.error));
+    QCOMPARE(quedo.otros, QStringList());
+    QCOMPARE(quedo.paquetes, exitosas);
+    const QStringList& claves = quedo.claves;
+    const qint64 enviadas =
+        cli::contar(e, QStringLiteral("SELECT count(*) FROM Parcelas WHERE par_Enviado=1"));
+    QCOMPARE(static_cast<qint64>(claves.size()), enviadas);
+    QCOMPARE(static_cast<qint64>(QSet<QString>(claves.cbegin(), claves.cend()).size()), enviadas);
+    QVERIFY(enviadas == 350 || (exitosas == 1 && (enviadas == 200 || enviadas == 150)));
+
+    // En el archivo, la que halló la base tomada no pudo borrar su registro: su proceso ya no
+    // está, así que no estorba y la generación siguiente lo resuelve.
+    cargar(e, 200, 25, 1);
+    const cli::Corrida otra = cli::correr(cli::argumentos(e, {"generar", "1", destino}));
+    QVERIFY2(otra.estado == 0, qPrintable(otra.errores));
+    QCOMPARE(paquete::leerDestino(destino).otros, QStringList());
+    QCOMPARE(cli::contar(e, QStringLiteral("SELECT count(*) FROM GeneracionEnCurso")), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_caidaGeneracion)

@@ -163,4 +163,24 @@ QStringList archivos(const QString& carpeta) {
                                    QDir::Name);
 }
 
+Destino leerDestino(const QString& carpeta) {
+    Destino d;
+    for (const QString& nombre : archivos(carpeta)) {
+        if (!nombre.startsWith(QLatin1String("Calix-")) ||
+            !nombre.endsWith(QLatin1String(".zip"))) {
+            d.otros << nombre;
+            continue;
+        }
+        ++d.paquetes;
+        const Leido l = leer(carpeta + QLatin1Char('/') + nombre);
+        if (!l.error.isEmpty() && d.error.isEmpty()) {
+            d.error = l.error;
+        }
+        for (const QString& r : textos(l.datos, QStringLiteral("DATOS"))) {
+            d.claves << r.left(19);
+        }
+    }
+    return d;
+}
+
 }  // namespace paquete

@@ -40,4 +40,14 @@ QStringList estructura(const QByteArray& documento);
 // Archivos y carpetas de la carpeta, en orden.
 QStringList archivos(const QString& carpeta);
 
+// Lo que hay en una carpeta de destino: los paquetes finales ("Calix-….zip") con la clave de
+// cada parcela que llevan (sus primeros 19 caracteres), y lo demás.
+struct Destino {
+    int paquetes = 0;
+    QStringList claves;
+    QStringList otros;
+    QString error;  // el primer paquete que unzip no leyó entero
+};
+Destino leerDestino(const QString& carpeta);
+
 }  // namespace paquete

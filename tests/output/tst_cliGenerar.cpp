@@ -174,10 +174,10 @@ void tst_cliGenerar::destinoDeSoloLectura() {
         QStringLiteral("mount --bind '%1' '%1'\nmount -o remount,bind,ro '%1'").arg(destino),
         cli::argumentos(e, {"generar", "1", destino}), QString());
     QCOMPARE(c.estado, 1);
-    QVERIFY2(
-        c.errores.contains(QStringLiteral("No se pudo crear el archivo '%1/Calix-").arg(destino)) &&
-            c.errores.contains("El disco o la carpeta es de sólo lectura."),
-        qPrintable(c.errores));
+    QVERIFY2(c.errores.contains(
+                 QStringLiteral("No se pudo crear la carpeta '%1/_tmp_Calix-").arg(destino)) &&
+                 c.errores.contains("El disco o la carpeta es de sólo lectura."),
+             qPrintable(c.errores));
     QCOMPARE(c.salida, QString());
     QCOMPARE(enviadas(e), 0);
 

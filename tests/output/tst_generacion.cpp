@@ -1,7 +1,13 @@
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QScopeGuard>
+#include <QSet>
+#include <QSysInfo>
 #include <QtTest>
 
 #include "Paquete.h"
@@ -31,6 +37,13 @@ class tst_generacion : public QObject {
     void sinDatosConLaBaseTomada();
     void restosDeUnaCorridaCortada();
     void paqueteConfirmadoSinNombre();
+    void registroDeOtroProceso_data();
+    void registroDeOtroProceso();
+    void dosPuestos();
+    void nombresAjenos_data();
+    void nombresAjenos();
+    void permisosDelPaquete_data();
+    void permisosDelPaquete();
     void etapas();
     void cancelarOVencer_data();
     void cancelarOVencer();
@@ -97,12 +110,38 @@ struct AvancePrueba : salida::AvanceGeneracion {
     bool Cancelado() override { return cancelarEn >= 0 && eventos >= cancelarEn; }
 };
 
-// Fila del registro de archivos de una corrida de un proceso que ya no está.
-void registrar(Entorno& e, const QString& carpeta, const QString& archivo, bool enviado = false) {
+// Fila del registro de archivos de una corrida; por omisión, de un proceso que ya no está, con
+// el registro de antes de los puestos.
+void registrar(Entorno& e, const QString& carpeta, const QString& archivo, bool enviado = false,
+               const QString& proceso = QStringLiteral("1 0 otro-arranque"), qint32 lote = 1) {
     e.sesion().conexionLocal.Ejecutar(
         QStringLiteral("INSERT INTO GeneracionEnCurso (cuit, numero, proceso, carpeta, archivo, "
-                       "enviado) VALUES (?, 1, '1 0 otro-arranque', ?, ?, ?)"),
-        {e.sesion().cuitActual.toLongLong(), carpeta, archivo, enviado ? 1 : 0});
+                       "enviado) VALUES (?, ?, ?, ?, ?, ?)"),
+        {e.sesion().cuitActual.toLongLong(), lote, proceso, carpeta, archivo, enviado ? 1 : 0});
+}
+
+// Identidad de un proceso como la registra la generación: número, arranque, arranque del
+// equipo, marca de la carpeta de paso y puesto.
+QString identidad(qint64 pid, const QString& marca, const QString& equipo) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    stat.open(QIODevice::ReadOnly);
+    const QByteArray linea = stat.readAll();
+    const QList<QByteArray> campos = linea.mid(linea.lastIndexOf(')') + 2).split(' ');
+    return QStringList{QString::number(pid), QString::fromLatin1(campos.value(19)),
+                       QString::fromLatin1(QSysInfo::bootUniqueId().left(8)), marca, equipo}
+        .join(' ');
+}
+
+// Deja la carpeta como la deja un corte entre la confirmación de las marcas y el nombre final:
+// el paquete en la carpeta de paso de la corrida y el registro que lo dice.
+void cortarAntesDelNombre(Entorno& e, const salida::Generado& g, const QString& proceso,
+                          qint32 lote) {
+    const QFileInfo paquete(g.paquete);
+    const QString paso = "_tmp_Calix-" + proceso.split(' ').value(3);
+    QVERIFY(QDir(paquete.absolutePath()).mkdir(paso));
+    QVERIFY(QFile::rename(g.paquete, paquete.absolutePath() + "/" + paso + "/_tmp_Calix.zip"));
+    registrar(e, paquete.absolutePath(), paso, false, proceso, lote);
+    registrar(e, paquete.absolutePath(), paquete.fileName(), true, proceso, lote);
 }
 
 // El paquete final está completo, con los registros esperados.
@@ -170,7 +209,7 @@ void tst_generacion::segundaGeneracion() {
         paquete::parcela(s.e, 1, {{"par_Planilla", 9}, {"par_Pda", 100 + i}, {"par_Cargado", 0}});
     }
     const salida::Generado primera = s.generar();
-    QVERIFY(primera.hecho);
+    QVERIFY2(primera.hecho, qPrintable(s.e.cajas.textos().join('\n')));
     QCOMPARE(primera.parcelas, 10);
 
     s.e.sesion().conexionLocal.Ejecutar(
@@ -229,7 +268,8 @@ void tst_generacion::noUbicadaSeEnvia() {
 
 void tst_generacion::zipTemporalViejo() {
     Escena s;
-    // Lo que dejó una corrida que falló: con "-u" sus entradas se enviarían con las nuevas.
+    // Un "_tmp_Calix.zip" suelto en la carpeta (de otro puesto, o de una versión anterior): con
+    // "-u" sus entradas se enviarían con las nuevas. La corrida no lo usa ni lo toca.
     QVERIFY(escribir(s.destino + "/viejo.txt", "viejo"));
     QProcess zip;
     zip.setWorkingDirectory(s.destino);
@@ -237,10 +277,13 @@ void tst_generacion::zipTemporalViejo() {
     QVERIFY(zip.waitForFinished() && zip.exitCode() == 0);
     QVERIFY(QFile::remove(s.destino + "/viejo.txt"));
 
+    const QString viejo = md5(s.destino + "/_tmp_Calix.zip");
     const salida::Generado g = s.generar();
     QVERIFY(g.hecho);
     comprobarPaquete(g.paquete, 30);
-    QCOMPARE(paquete::archivos(s.destino), QStringList{QFileInfo(g.paquete).fileName()});
+    QCOMPARE(paquete::archivos(s.destino),
+             (QStringList{QFileInfo(g.paquete).fileName(), "_tmp_Calix.zip"}));
+    QCOMPARE(md5(s.destino + "/_tmp_Calix.zip"), viejo);
 }
 
 void tst_generacion::sinDatosConLaBaseTomada_data() {
@@ -311,24 +354,190 @@ void tst_generacion::paqueteConfirmadoSinNombre() {
     Escena s;
     const salida::Generado g = s.generar();
     QVERIFY(g.hecho);
-    // El corte llegó entre la confirmación de las marcas y el nombre final.
+    // El corte llegó entre la confirmación de las marcas y el nombre final, en este puesto.
     const QString nombre = QFileInfo(g.paquete).fileName();
-    QVERIFY(QFile::rename(g.paquete, s.destino + "/_tmp_Calix.zip"));
-    registrar(s.e, s.destino, nombre, true);
+    const QString equipo = s.e.sesion().equipo;
+    cortarAntesDelNombre(s.e, g, "1 0 otro-arranque k9 " + equipo, 1);
 
     // Con la carpeta fuera de alcance (un disco quitado) el registro espera: borrarlo dejaría
     // el paquete sin nombre, y la próxima generación en esa carpeta lo tomaría por un resto.
     const QString lejos = s.raiz.filePath(QStringLiteral("quitada"));
     QVERIFY(QDir().rename(s.destino, lejos));
-    QCOMPARE(salida::RecuperarGeneraciones(s.e.sesion().conexionLocal).completados, QStringList());
-    QCOMPARE(paquete::contar(s.e, "SELECT count(*) FROM GeneracionEnCurso"), 1);
+    CBaseDatos& base = s.e.sesion().conexionLocal;
+    QCOMPARE(salida::RecuperarGeneraciones(base, equipo).completados, QStringList());
+    QCOMPARE(paquete::contar(s.e, "SELECT count(*) FROM GeneracionEnCurso"), 2);
     QVERIFY(QDir().rename(lejos, s.destino));
 
-    const salida::Restos r = salida::RecuperarGeneraciones(s.e.sesion().conexionLocal);
+    // Otro puesto no lo toca: sólo dice que espera.
+    salida::Restos r = salida::RecuperarGeneraciones(base, "otro-puesto");
+    QCOMPARE(r.completados, QStringList());
+    QCOMPARE(r.ajenos, QStringList{"El paquete del lote 1 generado en la carpeta '" + s.destino +
+                                   "' espera su nombre final en el puesto " + equipo + "."});
+    QCOMPARE(paquete::archivos(s.destino), QStringList{"_tmp_Calix-k9"});
+    QCOMPARE(paquete::contar(s.e, "SELECT count(*) FROM GeneracionEnCurso"), 2);
+
+    r = salida::RecuperarGeneraciones(base, equipo);
     QCOMPARE(r.completados, QStringList{g.paquete});
     QCOMPARE(paquete::archivos(s.destino), QStringList{nombre});
     comprobarPaquete(g.paquete, 30);
     QCOMPARE(paquete::contar(s.e, "SELECT count(*) FROM GeneracionEnCurso"), 0);
+}
+
+void tst_generacion::registroDeOtroProceso_data() {
+    QTest::addColumn<bool>("vivo");
+    // Un proceso que terminó y su padre todavía no recogió sigue en /proc con su arranque.
+    QTest::newRow("proceso terminado sin recoger") << false;
+    QTest::newRow("proceso vivo de este puesto") << true;
+}
+
+void tst_generacion::registroDeOtroProceso() {
+    QFETCH(bool, vivo);
+    Escena s;
+    const pid_t pid = ::fork();
+    QVERIFY(pid >= 0);
+    if (pid == 0) {
+        if (vivo) {
+            ::pause();
+        }
+        ::_exit(0);
+    }
+    const auto terminar = qScopeGuard([pid] {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    });
+    if (!vivo) {
+        // Terminado: queda zombi hasta el waitpid del final.
+        siginfo_t info{};
+        QCOMPARE(::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
+    }
+    // Su corrida registró su carpeta de paso en la de destino.
+    QVERIFY(QDir(s.destino).mkdir("_tmp_Calix-otro"));
+    QVERIFY(escribir(s.destino + "/_tmp_Calix-otro/DJCalix.xml", "<?xml"));
+    registrar(s.e, s.destino, "_tmp_Calix-otro", false,
+              identidad(pid, "otro", s.e.sesion().equipo));
+
+    // La generación anda en la misma carpeta; lo del proceso vivo queda como estaba, lo del
+    // terminado se borra con su registro.
+    const salida::Generado g = s.generar();
+    QVERIFY2(g.hecho, qPrintable(s.e.cajas.textos().join('\n')));
+    comprobarPaquete(g.paquete, 30);
+    QStringList quedan{QFileInfo(g.paquete).fileName()};
+    if (vivo) {
+        quedan << "_tmp_Calix-otro";
+    }
+    QCOMPARE(paquete::archivos(s.destino), quedan);
+    QCOMPARE(paquete::contar(s.e, "SELECT count(*) FROM GeneracionEnCurso"), vivo ? 1 : 0);
+}
+
+void tst_generacion::dosPuestos() {
+    // Dos puestos sobre la misma base escriben en la misma carpeta (compartida). En A se corta
+    // una generación después de confirmar sus marcas y antes del nombre final.
+    Escena s(30);
+    Sesion& a = s.e.sesion();
+    a.equipo = "puestoA";
+    for (qint32 lote : {2, 3}) {
+        s.e.agregarLote(lote);
+        for (int i = 0; i < 10; ++i) {
+            paquete::parcela(s.e, lote, {{"par_Planilla", 1}, {"par_Pda", 100 * lote + i}});
+        }
+    }
+    const salida::Generado primera = s.generar();
+    QVERIFY2(primera.hecho, qPrintable(s.e.cajas.textos().join('\n')));
+    cortarAntesDelNombre(s.e, primera, "1 0 otro-arranque a1 puestoA", 1);
+
+    Sesion b(s.e.carpeta());
+    b.mensajes = &s.e.mensajes;
+    b.cajas = &s.e.cajas;
+    b.dialogos = &s.e.dialogos;
+    b.reloj = &s.e.reloj;
+    QVERIFY(AbrirBases(b, false, false));
+    const auto cerrar = qScopeGuard([&b] {
+        b.conexionLocal.Cerrar();
+        b.conexionSistema.Cerrar();
+    });
+    b.equipo = "puestoB";
+    b.cuitActual = a.cuitActual;
+    b.razonSocial = a.razonSocial;
+    b.numeroActual = 2;
+    b.condicionActual = ArmarCondicion(b);
+
+    // B genera otro lote en la misma carpeta: no toca ni el registro ni los archivos de A.
+    s.e.reloj.avanzar(60);
+    const salida::Generado deB = salida::GenerarResultados(b, s.destino);
+    QVERIFY2(deB.hecho, qPrintable(s.e.cajas.textos().join('\n')));
+    QCOMPARE(paquete::contar(s.e,
+                             "SELECT count(*) FROM GeneracionEnCurso WHERE proceso LIKE "
+                             "'% puestoA'"),
+             2);
+    QVERIFY(QFile::exists(s.destino + "/_tmp_Calix-a1/_tmp_Calix.zip"));
+    QVERIFY(!QFile::exists(primera.paquete));
+
+    // La generación siguiente de A completa el paquete cortado y hace el suyo.
+    s.e.reloj.avanzar(60);
+    a.numeroActual = 3;
+    a.condicionActual = ArmarCondicion(a);
+    const salida::Generado deA = s.generar();
+    QVERIFY2(deA.hecho, qPrintable(s.e.cajas.textos().join('\n')));
+
+    // Un paquete por corrida, nombres que no se pisan y cada parcela marcada en uno solo.
+    const paquete::Destino quedo = paquete::leerDestino(s.destino);
+    QVERIFY2(quedo.error.isEmpty(), qPrintable(quedo.error));
+    QCOMPARE(quedo.otros, QStringList());
+    QCOMPARE(quedo.paquetes, 3);
+    const QStringList& claves = quedo.claves;
+    QCOMPARE(QSet<QString>(claves.cbegin(), claves.cend()).size(), claves.size());
+    QCOMPARE(claves.size(), 50);
+    QCOMPARE(s.enviadas(), 50);
+    QCOMPARE(paquete::contar(s.e, "SELECT count(*) FROM GeneracionEnCurso"), 0);
+}
+
+void tst_generacion::nombresAjenos_data() {
+    QTest::addColumn<QString>("nombre");
+    QTest::addColumn<bool>("carpeta");
+    // Sin registro no son de la aplicación: la corrida escribe en su carpeta de paso y no los
+    // toca ni los envía.
+    QTest::newRow("DJCalix.xml ajeno") << "djcalix.XML" << false;
+    QTest::newRow("Control.XML ajeno") << "CONTROL.xml" << false;
+    QTest::newRow("DJCALIX.zip ajeno") << "DJCalix.ZIP" << false;
+    QTest::newRow("carpeta llamada _tmp_Calix.zip") << "_tmp_Calix.zip" << true;
+    QTest::newRow("carpeta llamada DJCALIX.zip") << "DJCALIX.zip" << true;
+}
+
+void tst_generacion::nombresAjenos() {
+    QFETCH(QString, nombre);
+    QFETCH(bool, carpeta);
+    Escena s;
+    const QString ruta = s.destino + "/" + nombre;
+    QVERIFY(carpeta ? QDir().mkdir(ruta) : escribir(ruta, "de una corrida anterior"));
+    const salida::Generado g = s.generar();
+    QVERIFY2(g.hecho, qPrintable(s.e.cajas.textos().join('\n')));
+    comprobarPaquete(g.paquete, 30);
+    QStringList quedan{QFileInfo(g.paquete).fileName(), nombre};
+    quedan.sort();
+    QCOMPARE(paquete::archivos(s.destino), quedan);
+    if (!carpeta) {
+        QFile f(ruta);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("de una corrida anterior"));
+    }
+}
+
+void tst_generacion::permisosDelPaquete_data() {
+    QTest::addColumn<int>("mascara");
+    QTest::newRow("022") << 022;
+    QTest::newRow("002") << 002;
+}
+
+void tst_generacion::permisosDelPaquete() {
+    QFETCH(int, mascara);
+    Escena s;
+    const mode_t antes = ::umask(static_cast<mode_t>(mascara));
+    const auto volver = qScopeGuard([antes] { ::umask(antes); });
+    const salida::Generado g = s.generar();
+    QVERIFY(g.hecho);
+    struct stat datos {};
+    QCOMPARE(::stat(QFile::encodeName(g.paquete).constData(), &datos), 0);
+    QCOMPARE(static_cast<int>(datos.st_mode & 07777), 0666 & ~mascara);
 }
 
 void tst_generacion::etapas() {
@@ -395,37 +604,21 @@ void tst_generacion::fallas_data() {
     QTest::addColumn<QString>("empieza");
     QTest::addColumn<QString>("contiene");
     const QString zip = QStringLiteral("\rError con el Archivo Zip.");
-    const QString yaExiste = QStringLiteral("Ya existe un archivo generado hoy en está carpeta.");
     QTest::newRow("sin zip en la aplicación ni en PATH")
         << "sinZip"
         << "No se encontró el programa zip en la carpeta de la aplicación ni en PATH." + zip << "";
-    // Sin registro de una corrida cortada no son de la aplicación: no se tocan y se nombran.
-    QTest::newRow("DJCalix.xml ajeno") << "djcalix.XML" << yaExiste + " ({d}/djcalix.XML)"
-                                       << "";
-    QTest::newRow("Control.XML ajeno") << "CONTROL.xml" << yaExiste + " ({d}/CONTROL.xml)"
-                                       << "";
-    QTest::newRow("DJCALIX.zip ajeno") << "DJCalix.ZIP" << yaExiste + " ({d}/DJCalix.ZIP)"
-                                       << "";
-    QTest::newRow("carpeta llamada _tmp_Calix.zip")
-        << "carpeta:_tmp_Calix.zip"
-        << "Hay una carpeta llamada '{d}/_tmp_Calix.zip' en la carpeta de destino"
-        << "";
-    QTest::newRow("carpeta llamada DJCALIX.zip")
-        << "carpeta:DJCALIX.zip"
-        << "Hay una carpeta llamada '{d}/DJCALIX.zip' en la carpeta de destino"
-        << "";
     QTest::newRow("zip que falla")
         << "zipFalla"
         << "El programa zip terminó con el código 3 al agregar 'DJCalix.xml': sin lugar" + zip
         << "";
-    QTest::newRow("zip que no deja el archivo")
-        << "zipMudo"
-        << "No se encontró el archivo '{d}/_tmp_Calix.zip'." + zip << "";
+    QTest::newRow("zip que no deja el archivo") << "zipMudo"
+                                                << "No se encontró el archivo '{d}/_tmp_Calix-"
+                                                << "/_tmp_Calix.zip'." + zip;
     QTest::newRow("zip que empaqueta otra cosa")
         << "zipCorta"
-        << "El paquete '{d}/_tmp_Calix.zip' no pasó el control: el documento de datos "
-           "empaquetado mide 300 bytes"
-        << "";
+        << "El paquete '{d}/_tmp_Calix-"
+        << "/_tmp_Calix.zip' no pasó el control: el documento de datos empaquetado mide 300 "
+           "bytes";
     QTest::newRow("carpeta de destino inexistente") << "sinCarpeta"
                                                     << "No existe la carpeta de destino '{d}'."
                                                     << "";
@@ -443,10 +636,9 @@ void tst_generacion::fallas_data() {
         << "La parcela de la planilla 1, partida 5 tiene en par_Calle un carácter que no se "
            "puede transmitir"
         << "";
-    QTest::newRow("carpeta de sólo lectura")
-        << "soloLectura"
-        << "No se pudo crear el archivo '{d}/Calix-20080314#00x.xml'"
-        << "";
+    QTest::newRow("carpeta de sólo lectura") << "soloLectura"
+                                             << "No se pudo crear la carpeta '{d}/_tmp_Calix-"
+                                             << "";
 }
 
 void tst_generacion::fallas() {
@@ -459,15 +651,9 @@ void tst_generacion::fallas() {
     const QString app = s.e.carpeta();
     const QString& d = s.destino;
     CBaseDatos otro;
-    QByteArray estorbo;
 
     if (caso == "sinZip") {
         qputenv("PATH", QFile::encodeName(s.raiz.path()));
-    } else if (caso.startsWith("carpeta:")) {
-        QVERIFY(QDir(d).mkdir(caso.mid(8)));
-    } else if (caso.contains('.')) {
-        estorbo = "de una corrida anterior";
-        QVERIFY(escribir(d + "/" + caso, estorbo));
     } else if (caso == "zipFalla") {
         QVERIFY(escribir(app + "/zip", "#!/bin/sh\necho sin lugar >&2\nexit 3\n", true));
     } else if (caso == "zipMudo") {
@@ -522,22 +708,11 @@ void tst_generacion::fallas() {
         paquete::contar(s.e, "SELECT count(*) FROM Varesta WHERE genero=0 AND par_fecha IS NULL"),
         caso == "sinLote" ? 0 : 1);
     QCOMPARE(paquete::archivos(d), antes);
-    if (!estorbo.isEmpty()) {
-        QFile f(d + "/" + caso);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), estorbo);
-    }
 
     // Quitado el estorbo, el mismo lote se genera entero.
     qputenv("PATH", path_);
     QFile::remove(app + "/zip");
     QFile::setPermissions(d, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (!estorbo.isEmpty()) {
-        QVERIFY(QFile::remove(d + "/" + caso));
-    }
-    if (caso.startsWith("carpeta:")) {
-        QVERIFY(QDir(d).rmdir(caso.mid(8)));
-    }
     QDir().mkpath(d);
     if (caso == "sinLote") {
         s.e.agregarLote(1);
@@ -554,6 +729,7 @@ void tst_generacion::fallas() {
     comprobarPaquete(otra.paquete, 30);
     QCOMPARE(paquete::archivos(d), QStringList{QFileInfo(otra.paquete).fileName()});
     QCOMPARE(s.enviadas(), 30);
+    QCOMPARE(paquete::contar(s.e, "SELECT count(*) FROM GeneracionEnCurso"), 0);
 }
 
 void tst_generacion::ejecutarYEsperar() {

@@ -18,6 +18,8 @@ class tst_generadorXml : public QObject {
     void rellenar();
     void nombreBase_data();
     void nombreBase();
+    void nombreBaseLibre_data();
+    void nombreBaseLibre();
     void encabezado();
     void registrosCampoPorCampo();
     void registroLiteral();
@@ -52,6 +54,22 @@ QByteArray escribirDatos(Entorno& e, const Corrida& c, qint64* registros = nullp
         *registros = n;
     }
     return b.data();
+}
+
+// Archivos vacíos y carpetas con esos nombres.
+bool crearEn(const QString& carpeta, const QStringList& archivos, const QStringList& carpetas) {
+    for (const QString& a : archivos) {
+        QFile f(QDir(carpeta).filePath(a));
+        if (!f.open(QIODevice::WriteOnly)) {
+            return false;
+        }
+    }
+    for (const QString& c : carpetas) {
+        if (!QDir(carpeta).mkdir(c)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Posición (desde 1), ancho y forma de cada campo del registro, tal como se entrega.
@@ -142,14 +160,32 @@ void tst_generadorXml::nombreBase() {
     QFETCH(QStringList, carpetas);
     QFETCH(QString, esperado);
     QTemporaryDir dir;
-    for (const QString& a : archivos) {
-        QFile f(dir.filePath(a));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-    }
-    for (const QString& c : carpetas) {
-        QVERIFY(QDir(dir.path()).mkdir(c));
-    }
+    QVERIFY(crearEn(dir.path(), archivos, carpetas));
     QCOMPARE(salida::NombreBaseSalida(dir.path(), QDate(2008, 3, 14)), esperado);
+}
+
+void tst_generadorXml::nombreBaseLibre_data() {
+    QTest::addColumn<QStringList>("archivos");
+    QTest::addColumn<QStringList>("carpetas");
+    QTest::addColumn<QString>("esperado");
+    const QString resto = QStringLiteral("-(CUIT1)_a.zip");
+    const QString hoy = QStringLiteral("Calix-20080314#");
+    QTest::newRow("libre") << QStringList{hoy + "01" + resto} << QStringList() << hoy + "00";
+    QTest::newRow("tomado, con otras mayúsculas: la siguiente")
+        << QStringList{"CALIX-20080314#00-(cuit1)_A.ZIP"} << QStringList() << hoy + "01";
+    QTest::newRow("tomadas la suya y la siguiente")
+        << QStringList{hoy + "00" + resto, hoy + "01" + resto} << QStringList() << hoy + "02";
+    QTest::newRow("tomado por una carpeta")
+        << QStringList() << QStringList{hoy + "00" + resto} << hoy + "01";
+}
+
+void tst_generadorXml::nombreBaseLibre() {
+    QFETCH(QStringList, archivos);
+    QFETCH(QStringList, carpetas);
+    QFETCH(QString, esperado);
+    QTemporaryDir dir;
+    QVERIFY(crearEn(dir.path(), archivos, carpetas));
+    QCOMPARE(salida::NombreBaseLibre(dir.path(), "Calix-20080314#00", "-(CUIT1)_a.zip"), esperado);
 }
 
 void tst_generadorXml::encabezado() {
