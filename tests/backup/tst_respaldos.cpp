@@ -80,13 +80,15 @@ pid_t escritor(const QString& ruta, qint64 ultima) {
         ::_exit(1);
     }
     sqlite3_busy_timeout(db, 10000);
+    // Sin esperar al disco: confirma seguido sin dejar a la copia sin turno.
+    sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
     for (qint64 k = 1;; ++k) {
         const QByteArray sql =
             k % 25 == 0 ? QByteArray("UPDATE Parcelas SET par_Nro=") + QByteArray::number(k)
                         : QByteArray("UPDATE Parcelas SET par_Nro=") + QByteArray::number(k) +
                               " WHERE rowid IN (1," + QByteArray::number(ultima) + ")";
         sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
-        ::usleep(1000);
+        ::usleep(5000);
     }
 }
 
@@ -96,12 +98,12 @@ void terminar(pid_t pid) {
 }
 
 // El plazo de espera del motor con la base tomada, mientras dura la prueba.
-class EsperaCorta {
+class PlazoOcupado {
   public:
-    explicit EsperaCorta(int ms) : antes_(qgetenv(CBaseDatos::VariableEsperaOcupado)) {
+    explicit PlazoOcupado(int ms) : antes_(qgetenv(CBaseDatos::VariableEsperaOcupado)) {
         qputenv(CBaseDatos::VariableEsperaOcupado, QByteArray::number(ms));
     }
-    ~EsperaCorta() {
+    ~PlazoOcupado() {
         if (antes_.isEmpty()) {
             qunsetenv(CBaseDatos::VariableEsperaOcupado);
         } else {
@@ -671,18 +673,26 @@ void tst_respaldos::copiaDeUnSoloMomento() {
     // Con otro programa confirmando cambios todo el tiempo, cada copia es la base de un solo
     // momento: las dos parcelas que cambian juntas son iguales, y el resto también.
     QFETCH(bool, previa);
+    // La copia espera su turno como lo haría en la oficina, no lo que esperan las pruebas.
+    const PlazoOcupado plazo(5000);
     Entorno e;
     QVERIFY(e.arrancar());
-    llenar(e, 4, 5000);
+    e.agregarLote(1);
     CBaseDatos& base = e.sesion().conexionLocal;
-    base.Ejecutar(QStringLiteral("UPDATE Parcelas SET par_Nro=0"));
+    // 20.000 parcelas: la copia dura lo bastante para que el otro programa confirme en medio.
+    base.Ejecutar(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                       "19999) INSERT INTO Parcelas (cuit, numero, par_Planilla, par_Pdo, "
+                       "par_Pda, par_ParN, par_ParL, par_SubP, par_Calle, par_Nro, par_Cargado) "
+                       "SELECT ?, 1, 1 + i / 25, 55, 1 + i, 1, '', '', 'Calle ' || i, 0, 1 FROM n"),
+        {e.sesion().cuitActual.toLongLong()});
     const qint64 ultima =
         base.Escalar(QStringLiteral("SELECT max(rowid) FROM Parcelas")).toLongLong();
     Respaldos respaldos(e.sesion());
     const pid_t otro = escritor(e.sesion().RutaLocal(), ultima);
     QVERIFY(otro > 0);
     QStringList mezcladas;
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 10; ++i) {
         e.reloj.avanzar(1);
         respaldo::Resultado r;
         if (previa) {
@@ -721,7 +731,7 @@ void tst_respaldos::restaurarConservaLaCopia() {
     // La única copia con el lote 50, después nueve más: restaurarla (bien o con la base en uso)
     // no la borra aunque sea la más vieja de las de operaciones.
     QFETCH(bool, ocupada);
-    const EsperaCorta espera(300);
+    const PlazoOcupado plazo(300);
     Entorno e;
     QVERIFY(e.arrancar());
     llenar(e, 1, 20, 50);
