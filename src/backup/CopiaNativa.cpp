@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <cstring>
 
 #include "data/GeneraBase.h"
 #include "services/ErroresMotor.h"
@@ -21,6 +22,21 @@ int volcar(sqlite3* origen, sqlite3* destino) {
     const int paso = sqlite3_backup_step(copia, -1);
     const int fin = sqlite3_backup_finish(copia);
     return paso == SQLITE_DONE ? fin : paso;
+}
+
+qint64 contadorCambios(sqlite3* db) {
+    sqlite3_file* archivo = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &archivo) != SQLITE_OK ||
+        !archivo || !archivo->pMethods) {
+        return -1;
+    }
+    unsigned char cabecera[28] = {};
+    if (archivo->pMethods->xRead(archivo, cabecera, sizeof cabecera, 0) != SQLITE_OK ||
+        std::memcmp(cabecera, "SQLite format 3", 16) != 0) {
+        return -1;
+    }
+    const unsigned char* b = cabecera + 24;
+    return (qint64(b[0]) << 24) | (qint64(b[1]) << 16) | (qint64(b[2]) << 8) | qint64(b[3]);
 }
 
 QString describir(int codigo, const QString& texto, const QString& ruta) {
@@ -66,9 +82,14 @@ bool tieneTablasCalix(const Nativa& base) {
     return true;
 }
 
+QString MarcaRevisada(const QString& temporal) {
+    return temporal + QStringLiteral(".ini");
+}
+
 void borrarPaso(const QString& temporal) {
     QFile::remove(temporal);
     QFile::remove(temporal + QStringLiteral("-journal"));
+    QFile::remove(MarcaRevisada(temporal));
 }
 
 }  // namespace respaldo

@@ -70,12 +70,19 @@ class Nativa {
 
 // Copia página por página con la API de respaldo del motor, de una vez.
 int volcar(sqlite3* origen, sqlite3* destino);
+// Contador de cambios de la cabecera de la base, leído con el archivo que la conexión ya tiene
+// abierto: abrir y cerrar otro descriptor del mismo archivo suelta todos los candados del
+// proceso sobre él. Dentro de una transacción de lectura es el del momento que se lee; -1 si no
+// se puede leer.
+qint64 contadorCambios(sqlite3* db);
 // El mensaje de una falla de la copia: disco lleno, sólo lectura o el del motor.
 QString describir(int codigo, const QString& texto, const QString& ruta);
 void sincronizarCarpeta(const QString& carpeta);
 // Si el archivo tiene las tablas de una base de Calix.
 bool tieneTablasCalix(const Nativa& base);
-// Borra un archivo de paso y su diario.
+// La marca de que un archivo de paso pasó la revisión.
+QString MarcaRevisada(const QString& temporal);
+// Borra un archivo de paso, su diario y su marca.
 void borrarPaso(const QString& temporal);
 
 }  // namespace respaldo

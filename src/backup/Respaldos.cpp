@@ -79,8 +79,46 @@ bool procesoVivo(qint64 pid) {
     return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH);
 }
 
+// La marca de una copia de paso que pasó la revisión: con ella, si el proceso muere antes de
+// darle nombre (la operación que siguió se cortó), la copia siguiente o el arranque se lo da.
+void marcarRevisada(const Pendiente& p, const Revision& v) {
+    QSaveFile marca(MarcaRevisada(p.temporal));
+    if (marca.open(QIODevice::WriteOnly)) {
+        marca.write(
+            QStringLiteral("[respaldo]\nmotivo=%1\nmomento=%2\nlotes=%3\nparcelas=%4\n"
+                           "contador=%5\n")
+                .arg(PalabraMotivo(p.motivo), p.momento.toString(QLatin1String(kFormatoMomento)))
+                .arg(v.lotes)
+                .arg(v.parcelas)
+                .arg(p.contador)
+                .toLatin1());
+        marca.commit();
+    }
+}
+
+// Lo que dice la marca; false si no está entera.
+bool leerMarca(const QString& temporal, Pendiente& p, Revision& v) {
+    const QSettings marca(MarcaRevisada(temporal), QSettings::IniFormat);
+    const QString palabra = marca.value(QStringLiteral("respaldo/motivo")).toString();
+    bool conocido = false;
+    for (const DatosMotivo& d : kMotivos) {
+        if (palabra == QLatin1String(d.palabra)) {
+            p.motivo = d.motivo;
+            conocido = true;
+        }
+    }
+    p.momento = QDateTime::fromString(marca.value(QStringLiteral("respaldo/momento")).toString(),
+                                      QLatin1String(kFormatoMomento));
+    p.temporal = temporal;
+    p.contador = marca.value(QStringLiteral("respaldo/contador"), -1).toLongLong();
+    v.lotes = marca.value(QStringLiteral("respaldo/lotes"), -1).toLongLong();
+    v.parcelas = marca.value(QStringLiteral("respaldo/parcelas"), -1).toLongLong();
+    return conocido && p.momento.isValid() && marca.status() == QSettings::NoError;
+}
+
 // Corre aparte de la operación: sólo toca la copia, con su propia conexión.
-Revision RevisarCopia(const QString& temporal) {
+Revision RevisarCopia(const Pendiente& p) {
+    const QString& temporal = p.temporal;
     Revision v;
     Nativa copia;
     int rc = copia.abrir(temporal, SQLITE_OPEN_READONLY);
@@ -106,6 +144,9 @@ Revision RevisarCopia(const QString& temporal) {
     if (fd >= 0) {
         ::close(fd);
     }
+    if (v.error.isEmpty()) {
+        marcarRevisada(p, v);
+    }
     return v;
 }
 
@@ -120,16 +161,18 @@ QString TextoMotivo(Motivo motivo) {
 }
 
 qint64 ContadorCambios(const QString& ruta) {
-    QFile archivo(ruta);
-    if (!archivo.open(QIODevice::ReadOnly)) {
+    // Conexión propia del motor: él sabe no cerrar el descriptor mientras otra conexión del
+    // proceso tenga un candado sobre el archivo.
+    Nativa base;
+    if (base.abrir(ruta, SQLITE_OPEN_READONLY) != SQLITE_OK ||
+        base.ejecutar("BEGIN") != SQLITE_OK) {
         return -1;
     }
-    const QByteArray cabecera = archivo.read(28);
-    if (cabecera.size() < 28 || !cabecera.startsWith("SQLite format 3")) {
-        return -1;
-    }
-    const auto* b = reinterpret_cast<const uchar*>(cabecera.constData()) + 24;
-    return (qint64(b[0]) << 24) | (qint64(b[1]) << 16) | (qint64(b[2]) << 8) | qint64(b[3]);
+    int rc = SQLITE_OK;
+    base.valor("SELECT count(*) FROM sqlite_master", &rc);
+    const qint64 contador = rc == SQLITE_OK ? contadorCambios(base.db) : -1;
+    base.ejecutar("COMMIT");
+    return contador;
 }
 
 Respaldos::Respaldos(Sesion& sesion) : sesion_(sesion) {
@@ -186,14 +229,32 @@ QList<Respaldo> Respaldos::Listar() const {
     return lista;
 }
 
-void Respaldos::limpiarRestos() const {
-    // Copias cortadas (un corte de luz, kill -9): llevan el proceso que las hacía en el nombre y
-    // se borran sólo si ese proceso ya no existe.
-    static const QRegularExpression resto(QStringLiteral("^\\.[a-z]+-(\\d+)-.*\\.tmp(-journal)?$"));
+void Respaldos::limpiarRestos() {
+    // Restos de un proceso que ya no existe (un corte de luz, kill -9): llevan su número en el
+    // nombre. Lo de un proceso vivo es suyo y no se toca.
+    static const QRegularExpression resto(
+        QStringLiteral("^\\.[a-z]+-(\\d+)-.*\\.tmp(-journal|\\.ini)?$"));
     const QDir carpeta(Carpeta());
+    const auto deMuerto = [](const QRegularExpressionMatch& m) {
+        return m.hasMatch() && !procesoVivo(m.captured(1).toLongLong());
+    };
+    // Una copia que pasó la revisión se nombra aunque su operación se haya cortado después.
     for (const QString& nombre : carpeta.entryList(QDir::Files | QDir::Hidden)) {
         const auto m = resto.match(nombre);
-        if (m.hasMatch() && !procesoVivo(m.captured(1).toLongLong())) {
+        const QString temporal = carpeta.filePath(nombre);
+        if (!deMuerto(m) || !m.captured(2).isEmpty() ||
+            !QFileInfo::exists(MarcaRevisada(temporal))) {
+            continue;
+        }
+        Pendiente p;
+        Revision v;
+        if (leerMarca(temporal, p, v)) {
+            terminarCopia(p, v);
+        }
+    }
+    // Lo demás son copias cortadas o sin revisar, y marcas sueltas.
+    for (const QString& nombre : carpeta.entryList(QDir::Files | QDir::Hidden)) {
+        if (deMuerto(resto.match(nombre))) {
             QFile::remove(carpeta.filePath(nombre));
         }
     }
@@ -234,7 +295,7 @@ Resultado Respaldos::copiar(Motivo motivo) {
     if (antesDeRevisar) {
         antesDeRevisar(p.temporal);
     }
-    const Resultado final = terminarCopia(p, RevisarCopia(p.temporal));
+    const Resultado final = terminarCopia(p, RevisarCopia(p));
     r.hecho = final.hecho;
     r.ruta = final.ruta;
     r.error = final.error;
@@ -307,7 +368,7 @@ Resultado Respaldos::volcarCopia(Motivo motivo, Pendiente& p) {
                       .arg(megas(libre), QDir::toNativeSeparators(carpeta));
     }
     p.motivo = motivo;
-    p.contador = ContadorCambios(sesion_.RutaLocal());
+    p.contador = contadorCambios(origen);
     p.momento = sesion_.Ahora();
     // Dos copias del mismo proceso en el mismo segundo no comparten el archivo de paso.
     static std::atomic<int> orden{0};
@@ -374,11 +435,18 @@ Resultado Respaldos::terminarCopia(const Pendiente& p, const Revision& revision)
         }
         if (QFile::rename(p.temporal, final)) {
             sincronizarCarpeta(carpeta);
+            QFile::remove(MarcaRevisada(p.temporal));
             r.hecho = true;
             r.ruta = final;
             return r;
         }
         QFile::remove(ficha(final));
+        if (!QFileInfo::exists(p.temporal)) {
+            // Otro proceso ya la nombró (los dos la encontraron como resto).
+            r.error = QStringLiteral("No se pudo dar nombre a la copia de respaldo en %1.")
+                          .arg(QDir::toNativeSeparators(carpeta));
+            return r;
+        }
     }
     borrarPaso(p.temporal);
     r.error = QStringLiteral("No se pudo dar nombre a la copia de respaldo en %1.")
@@ -386,9 +454,15 @@ Resultado Respaldos::terminarCopia(const Pendiente& p, const Revision& revision)
     return r;
 }
 
-QStringList Respaldos::Rotar() {
+QStringList Respaldos::Rotar(const QString& conservar) {
     const QList<Respaldo> lista = Listar();
     QSet<QString> guardar;
+    const QFileInfo aConservar(conservar);
+    for (const Respaldo& r : lista) {
+        if (!conservar.isEmpty() && QFileInfo(r.ruta) == aConservar) {
+            guardar << r.nombre;
+        }
+    }
     if (!lista.isEmpty()) {
         guardar << lista.first().nombre;
     }
@@ -448,9 +522,9 @@ Previa Respaldos::AntesDeOperar(Motivo motivo) {
         previa.sesion_ = &sesion_;
         previa.pendiente_ = p;
         try {
-            previa.revision_ = std::async(std::launch::async, RevisarCopia, p.temporal);
+            previa.revision_ = std::async(std::launch::async, RevisarCopia, p);
         } catch (const std::system_error&) {
-            previa.revision_ = std::async(std::launch::deferred, RevisarCopia, p.temporal);
+            previa.revision_ = std::async(std::launch::deferred, RevisarCopia, p);
         }
         return previa;
     }
@@ -500,6 +574,10 @@ void Respaldos::AlArrancar() {
     // Una base recién creada no tiene nada que guardar; la del servidor la copia el servidor.
     if (sesion_.baseNueva || sesion_.EnServidor()) {
         return;
+    }
+    // Una copia revisada que quedó sin nombre (la operación se cortó) se nombra ya.
+    if (QFileInfo(Carpeta()).isDir()) {
+        limpiarRestos();
     }
     const QDate hoy = sesion_.Ahora().date();
     for (const Respaldo& r : Listar()) {

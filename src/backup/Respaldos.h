@@ -43,6 +43,9 @@ struct Resultado {
     QString aviso;
     // La base estaba tomada por otro escritor y no se pudo leer.
     bool ocupada = false;
+    // Al restaurar: los paquetes generados después de la copia, cuyas marcas de enviadas (y su
+    // fila del historial) se llevaron a la base restaurada.
+    QStringList paquetes;
 };
 
 // Una copia volcada que espera su revisión para tomar nombre.
@@ -98,8 +101,9 @@ class Respaldos {
     QList<Respaldo> Listar() const;
     // Hace una copia ya, sin preguntar nada; después rota las viejas.
     Resultado Tomar(Motivo motivo);
-    // Borra las copias que la rotación no guarda; devuelve los nombres borrados.
-    QStringList Rotar();
+    // Borra las copias que la rotación no guarda, salvo conservar; devuelve los nombres
+    // borrados.
+    QStringList Rotar(const QString& conservar = QString());
     // Copia antes de una operación que escribe; hay que guardar lo que devuelve mientras la
     // operación corre. Si no se puede, lo dice y pregunta si seguir sin copia.
     [[nodiscard]] Previa AntesDeOperar(Motivo motivo);
@@ -116,7 +120,11 @@ class Respaldos {
     // Reemplaza Calix.mdb por la copia: antes la revisa y copia la base actual; la migra como
     // al arrancar y la vuelca con la base tomada entera. Vuelve a abrir la base si estaba
     // abierta. El error queda en el resultado; la base queda como estaba si algo falla.
+    // Lo enviado después de la copia no vuelve a quedar para enviar: sus marcas y su fila del
+    // historial pasan a la base restaurada.
     Resultado Restaurar(const QString& archivo);
+    // Los paquetes generados después de la copia (nombre y lote), para la pregunta de antes.
+    QStringList PaquetesPosteriores(const QString& archivo) const;
     // Con Calix.mdb dañada: la aparta en respaldos/ (sin listarla) y pone la copia en su lugar.
     Resultado RestaurarDanada(const QString& archivo);
 
@@ -131,10 +139,13 @@ class Respaldos {
     Resultado volcarCopia(Motivo motivo, Pendiente& p);
     Resultado terminarCopia(const Pendiente& p, const Revision& revision);
     Resultado prepararCopia(const QString& archivo, QString& temporal);
-    void limpiarRestos() const;
+    void limpiarRestos();
 
     Sesion& sesion_;
 };
+
+// Qué pasa con los paquetes generados después de la copia que se restaura.
+QString TextoPaquetesPosteriores(const QStringList& paquetes);
 
 // Por qué no hay copias cuando la base está en un servidor.
 QString TextoCopiaEnServidor();

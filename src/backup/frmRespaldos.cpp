@@ -176,20 +176,24 @@ void frmRespaldos::RestaurarOtro() {
 }
 
 bool frmRespaldos::restaurarArchivo(const QString& archivo, const QString& descripcion) {
-    const QString pregunta =
-        danada_ ? QStringLiteral(
-                      "Se pondrá %1 en lugar de la base dañada, que quedará apartada en "
-                      "la carpeta de respaldos. ¿Desea continuar?")
-                      .arg(descripcion)
-                : QStringLiteral(
-                      "Se reemplazará la base actual por %1. Antes se hará una copia de "
-                      "la base actual. ¿Desea continuar?")
-                      .arg(descripcion);
+    respaldo::Respaldos respaldos(sesion_);
+    QString pregunta = danada_
+                           ? QStringLiteral(
+                                 "Se pondrá %1 en lugar de la base dañada, que quedará apartada en "
+                                 "la carpeta de respaldos. ¿Desea continuar?")
+                                 .arg(descripcion)
+                           : QStringLiteral(
+                                 "Se reemplazará la base actual por %1. Antes se hará una copia de "
+                                 "la base actual. ¿Desea continuar?")
+                                 .arg(descripcion);
+    const QStringList paquetes = danada_ ? QStringList() : respaldos.PaquetesPosteriores(archivo);
+    if (!paquetes.isEmpty()) {
+        pregunta += QStringLiteral("\r\n\r\n") + respaldo::TextoPaquetesPosteriores(paquetes);
+    }
     if (!sesion_.mensajes->Confirmar(pregunta, QStringLiteral("Restaurar"), false)) {
         return false;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    respaldo::Respaldos respaldos(sesion_);
     const respaldo::Resultado r =
         danada_ ? respaldos.RestaurarDanada(archivo) : respaldos.Restaurar(archivo);
     QApplication::restoreOverrideCursor();

@@ -264,6 +264,9 @@ int restaurar(Sesion& sesion, const QString& archivo) {
     }
     EscribirError(QStringLiteral("Base restaurada. La anterior quedó en ") +
                   QDir::toNativeSeparators(r.ruta));
+    if (!r.paquetes.isEmpty()) {
+        EscribirError(respaldo::TextoPaquetesPosteriores(r.paquetes));
+    }
     return Bien;
 }
 

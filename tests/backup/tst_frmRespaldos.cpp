@@ -6,6 +6,8 @@
 
 #include "backup/frmRespaldos.h"
 #include "data/Sesion.h"
+#include "output/Generacion.h"
+#include "output/Paquete.h"
 #include "support/Entorno.h"
 
 using respaldo::Motivo;
@@ -18,6 +20,7 @@ class tst_frmRespaldos : public QObject {
     void restaurarDesdeLaVentana_data();
     void restaurarDesdeLaVentana();
     void baseDanadaProponeLaBuenaMasNueva();
+    void preguntaNombraLosPaquetesPosteriores();
 };
 
 void tst_frmRespaldos::listaConTotales() {
@@ -129,6 +132,35 @@ void tst_frmRespaldos::baseDanadaProponeLaBuenaMasNueva() {
     QCOMPARE(
         e.sesion().conexionLocal.Escalar(QStringLiteral("SELECT count(*) FROM Varesta")).toInt(),
         2);
+}
+
+void tst_frmRespaldos::preguntaNombraLosPaquetesPosteriores() {
+    // La copia "Antes de generar", después del paquete: la pregunta lo nombra y dice que sus
+    // parcelas siguen enviadas.
+    Entorno e;
+    QVERIFY(paquete::loteCargado(e, 10));
+    QTemporaryDir destino;
+    const salida::Generado g = salida::GenerarResultados(e.sesion(), destino.path());
+    QVERIFY(g.hecho);
+    e.reloj.avanzar(60);
+
+    frmRespaldos ventana(e.sesion(), false);
+    QCOMPARE(ventana.grilla()->item(0, 1)->text(), QStringLiteral("Antes de generar"));
+    e.mensajes.respuestas.enqueue(true);
+    QTest::mouseClick(ventana.cmdRestaurar(), Qt::LeftButton);
+    const QStringList preguntas = e.mensajes.textos(QStringLiteral("confirmar"));
+    QCOMPARE(preguntas.size(), 1);
+    QVERIFY2(
+        preguntas.first().contains(QFileInfo(g.paquete).fileName() + QStringLiteral(" (lote 1)")),
+        qPrintable(preguntas.first()));
+    QVERIFY(preguntas.first().contains(QStringLiteral("siguen marcadas como enviadas")));
+    QVERIFY(ventana.Restaurada());
+    QCOMPARE(e.sesion()
+                 .conexionLocal
+                 .Escalar(QStringLiteral("SELECT count(*) FROM Parcelas WHERE "
+                                         "par_Enviado=1"))
+                 .toInt(),
+             10);
 }
 
 QTEST_MAIN(tst_frmRespaldos)

@@ -1,5 +1,8 @@
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QProcess>
@@ -8,7 +11,10 @@
 #include "backup/Respaldos.h"
 #include "data/GeneraBase.h"
 #include "data/Sesion.h"
+#include "data/general.h"
 #include "fiabilidad/Cli.h"
+#include "output/Generacion.h"
+#include "output/Paquete.h"
 #include "support/Entorno.h"
 
 using respaldo::Motivo;
@@ -60,6 +66,55 @@ QStringList temporales(const QString& carpeta) {
     return QDir(carpeta).entryList({QStringLiteral(".*.tmp*")}, QDir::Files | QDir::Hidden);
 }
 
+// Otro programa que escribe sin parar en la base con su propia conexión: cada transacción
+// cambia juntas las parcelas primera y última, y de vez en cuando todas. Corre hasta que lo
+// matan.
+pid_t escritor(const QString& ruta, qint64 ultima) {
+    const QByteArray archivo = QFile::encodeName(ruta);
+    const pid_t pid = ::fork();
+    if (pid != 0) {
+        return pid;
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(archivo.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        ::_exit(1);
+    }
+    sqlite3_busy_timeout(db, 10000);
+    // Sin esperar al disco: confirma seguido sin dejar a la copia sin turno.
+    sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    for (qint64 k = 1;; ++k) {
+        const QByteArray sql =
+            k % 25 == 0 ? QByteArray("UPDATE Parcelas SET par_Nro=") + QByteArray::number(k)
+                        : QByteArray("UPDATE Parcelas SET par_Nro=") + QByteArray::number(k) +
+                              " WHERE rowid IN (1," + QByteArray::number(ultima) + ")";
+        sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+        ::usleep(5000);
+    }
+}
+
+void terminar(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+// El plazo de espera del motor con la base tomada, mientras dura la prueba.
+class PlazoOcupado {
+  public:
+    explicit PlazoOcupado(int ms) : antes_(qgetenv(CBaseDatos::VariableEsperaOcupado)) {
+        qputenv(CBaseDatos::VariableEsperaOcupado, QByteArray::number(ms));
+    }
+    ~PlazoOcupado() {
+        if (antes_.isEmpty()) {
+            qunsetenv(CBaseDatos::VariableEsperaOcupado);
+        } else {
+            qputenv(CBaseDatos::VariableEsperaOcupado, antes_);
+        }
+    }
+
+  private:
+    QByteArray antes_;
+};
+
 }  // namespace
 
 class tst_respaldos : public QObject {
@@ -80,6 +135,14 @@ class tst_respaldos : public QObject {
     void cambiosDesdeLaUltimaCopia();
     void lineaDeOrdenes();
     void baseDanadaSeRestaura();
+    void copiaDeUnSoloMomento_data();
+    void copiaDeUnSoloMomento();
+    void restaurarConservaLaCopia_data();
+    void restaurarConservaLaCopia();
+    void restaurarAntesDeGenerar_data();
+    void restaurarAntesDeGenerar();
+    void copiaRevisadaSobreviveAlCorte_data();
+    void copiaRevisadaSobreviveAlCorte();
 };
 
 void tst_respaldos::copiaRevisadaConTotales() {
@@ -598,6 +661,233 @@ void tst_respaldos::baseDanadaSeRestaura() {
     QCOMPARE(QDir(respaldos.Carpeta()).entryList({QStringLiteral("*.danada")}).size(), 1);
     QCOMPARE(respaldos.Listar().size(), 1);
     QVERIFY(e.arrancar());
+}
+
+void tst_respaldos::copiaDeUnSoloMomento_data() {
+    QTest::addColumn<bool>("previa");
+    QTest::newRow("pedida") << false;
+    QTest::newRow("antes de una operación") << true;
+}
+
+void tst_respaldos::copiaDeUnSoloMomento() {
+    // Con otro programa confirmando cambios todo el tiempo, cada copia es la base de un solo
+    // momento: las dos parcelas que cambian juntas son iguales, y el resto también.
+    QFETCH(bool, previa);
+    // La copia espera su turno como lo haría en la oficina, no lo que esperan las pruebas.
+    const PlazoOcupado plazo(5000);
+    Entorno e;
+    QVERIFY(e.arrancar());
+    e.agregarLote(1);
+    CBaseDatos& base = e.sesion().conexionLocal;
+    // 20.000 parcelas: la copia dura lo bastante para que el otro programa confirme en medio.
+    base.Ejecutar(
+        QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                       "19999) INSERT INTO Parcelas (cuit, numero, par_Planilla, par_Pdo, "
+                       "par_Pda, par_ParN, par_ParL, par_SubP, par_Calle, par_Nro, par_Cargado) "
+                       "SELECT ?, 1, 1 + i / 25, 55, 1 + i, 1, '', '', 'Calle ' || i, 0, 1 FROM n"),
+        {e.sesion().cuitActual.toLongLong()});
+    const qint64 ultima =
+        base.Escalar(QStringLiteral("SELECT max(rowid) FROM Parcelas")).toLongLong();
+    Respaldos respaldos(e.sesion());
+    const pid_t otro = escritor(e.sesion().RutaLocal(), ultima);
+    QVERIFY(otro > 0);
+    QStringList mezcladas;
+    for (int i = 0; i < 10; ++i) {
+        e.reloj.avanzar(1);
+        respaldo::Resultado r;
+        if (previa) {
+            respaldo::Previa copia = respaldos.AntesDeOperar(Motivo::Importacion);
+            r = copia.Terminar();
+        } else {
+            r = respaldos.Tomar(Motivo::Pedido);
+        }
+        if (!r.hecho) {
+            terminar(otro);
+            QFAIL(qPrintable(r.error));
+        }
+        const QString extremos =
+            QStringLiteral("SELECT count(DISTINCT par_Nro) FROM Parcelas WHERE rowid IN (1, %1)")
+                .arg(ultima);
+        const QString medio =
+            QStringLiteral(
+                "SELECT count(DISTINCT par_Nro) FROM Parcelas WHERE rowid NOT IN (1, %1)")
+                .arg(ultima);
+        if (cli::contar(r.ruta, extremos) != 1 || cli::contar(r.ruta, medio) != 1) {
+            mezcladas << QFileInfo(r.ruta).fileName();
+        }
+    }
+    terminar(otro);
+    QVERIFY2(mezcladas.isEmpty(), qPrintable(mezcladas.join(u' ')));
+    QCOMPARE(cli::integridad(e.sesion().RutaLocal()), QStringLiteral("ok"));
+}
+
+void tst_respaldos::restaurarConservaLaCopia_data() {
+    QTest::addColumn<bool>("ocupada");
+    QTest::newRow("base en uso") << true;
+    QTest::newRow("restaurada") << false;
+}
+
+void tst_respaldos::restaurarConservaLaCopia() {
+    // La única copia con el lote 50, después nueve más: restaurarla (bien o con la base en uso)
+    // no la borra aunque sea la más vieja de las de operaciones.
+    QFETCH(bool, ocupada);
+    const PlazoOcupado plazo(300);
+    Entorno e;
+    QVERIFY(e.arrancar());
+    llenar(e, 1, 20, 50);
+    Respaldos respaldos(e.sesion());
+    const respaldo::Resultado a = respaldos.Tomar(Motivo::Pedido);
+    QVERIFY(a.hecho);
+    const QStringList conLote = volcado(a.ruta);
+    QVERIFY(BorrarPorCuitNumero(e.sesion(), e.sesion().cuitActual, 50));
+    for (int i = 0; i < 9; ++i) {
+        e.reloj.avanzar(60);
+        QVERIFY(respaldos.Tomar(Motivo::Importacion).hecho);
+    }
+    QCOMPARE(respaldos.Listar().size(), 10);
+    e.reloj.avanzar(60);
+    const QStringList actual = volcado(e.sesion().RutaLocal());
+
+    sqlite3* otro = nullptr;
+    if (ocupada) {
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(e.sesion().RutaLocal()).constData(), &otro,
+                                 SQLITE_OPEN_READWRITE, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_exec(otro, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    const respaldo::Resultado r = respaldos.Restaurar(a.ruta);
+    if (otro) {
+        sqlite3_exec(otro, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(otro);
+    }
+    QCOMPARE(r.hecho, !ocupada);
+    QVERIFY2(QFileInfo::exists(a.ruta), qPrintable(r.error));
+    QCOMPARE(volcado(a.ruta), conLote);
+    if (ocupada) {
+        QVERIFY2(r.error.contains(QStringLiteral("en uso")), qPrintable(r.error));
+        QCOMPARE(volcado(e.sesion().RutaLocal()), actual);
+    } else {
+        QCOMPARE(volcado(e.sesion().RutaLocal()), conLote);
+    }
+}
+
+void tst_respaldos::restaurarAntesDeGenerar_data() {
+    QTest::addColumn<bool>("borrarLote");
+    QTest::newRow("el lote sigue") << false;
+    QTest::newRow("el lote se borró después") << true;
+}
+
+void tst_respaldos::restaurarAntesDeGenerar() {
+    // La copia "Antes de generar" restaurada después del paquete: las parcelas enviadas siguen
+    // enviadas (el paquete ya salió), la fila del paquete sigue en el historial y la pregunta
+    // lo nombra. Otra generación no tiene nada que enviar.
+    QFETCH(bool, borrarLote);
+    Entorno e;
+    QVERIFY(paquete::loteCargado(e, 30));
+    QTemporaryDir destino;
+    const salida::Generado g = salida::GenerarResultados(e.sesion(), destino.path());
+    QVERIFY2(g.hecho, qPrintable(e.cajas.textos().join(u'\n')));
+    Respaldos respaldos(e.sesion());
+    const QList<respaldo::Respaldo> lista = respaldos.Listar();
+    QCOMPARE(lista.size(), 1);
+    QCOMPARE(lista.first().motivo, Motivo::Generacion);
+    const QString copia = lista.first().ruta;
+    QCOMPARE(
+        cli::contar(copia, QStringLiteral("SELECT count(*) FROM Parcelas WHERE par_Enviado=1")), 0);
+    CBaseDatos& base = e.sesion().conexionLocal;
+    if (borrarLote) {
+        QVERIFY(BorrarPorCuitNumero(e.sesion(), e.sesion().cuitActual, 1));
+    }
+    e.reloj.avanzar(60);
+    const QString paquete = QFileInfo(g.paquete).fileName();
+    const QStringList posteriores = respaldos.PaquetesPosteriores(copia);
+    QCOMPARE(posteriores.size(), 1);
+    QVERIFY2(posteriores.first().contains(paquete), qPrintable(posteriores.first()));
+
+    const respaldo::Resultado r = respaldos.Restaurar(copia);
+    QVERIFY2(r.hecho, qPrintable(r.error));
+    QCOMPARE(r.paquetes, posteriores);
+    QCOMPARE(base.Escalar(QStringLiteral("SELECT count(*) FROM Parcelas WHERE par_Enviado=1 AND "
+                                         "par_FecEnvio IS NOT NULL"))
+                 .toInt(),
+             30);
+    QCOMPARE(base.Escalar(QStringLiteral("SELECT genero FROM Varesta WHERE numero=1")).toInt(), 1);
+    QCOMPARE(base.Escalar(QStringLiteral("SELECT count(*) FROM HistorialEventos WHERE tipo=7 AND "
+                                         "lote=1 AND detalle=? AND cantidad=30"),
+                          {paquete})
+                 .toInt(),
+             1);
+    // Restaurarla otra vez lleva el mismo paquete, una sola vez.
+    e.reloj.avanzar(60);
+    const respaldo::Resultado otra = respaldos.Restaurar(copia);
+    QVERIFY2(otra.hecho, qPrintable(otra.error));
+    QCOMPARE(otra.paquetes, posteriores);
+    QCOMPARE(
+        base.Escalar(QStringLiteral("SELECT count(*) FROM HistorialEventos WHERE tipo=7")).toInt(),
+        1);
+    const salida::Generado segunda = salida::GenerarResultados(e.sesion(), destino.path());
+    QVERIFY(!segunda.hecho);
+    QCOMPARE(
+        base.Escalar(QStringLiteral("SELECT count(*) FROM Parcelas WHERE par_Enviado=1")).toInt(),
+        30);
+}
+
+void tst_respaldos::copiaRevisadaSobreviveAlCorte_data() {
+    QTest::addColumn<bool>("alArrancar");
+    QTest::newRow("la copia siguiente") << false;
+    QTest::newRow("el arranque") << true;
+}
+
+void tst_respaldos::copiaRevisadaSobreviveAlCorte() {
+    // Un proceso hace la copia previa, la revisión pasa y muere (kill -9) antes de darle nombre:
+    // la copia siguiente o el arranque la nombran en vez de borrarla.
+    QFETCH(bool, alArrancar);
+    Entorno e;
+    QVERIFY(e.arrancar());
+    llenar(e, 2, 500);
+    const QStringList antes = volcado(e.sesion().RutaLocal());
+    e.sesion().conexionLocal.Cerrar();
+    e.sesion().conexionSistema.Cerrar();
+    Respaldos respaldos(e.sesion());
+    const QString carpeta = respaldos.Carpeta();
+    const QDateTime momento = e.reloj.momento;
+    const pid_t hijo = ::fork();
+    if (hijo == 0) {
+        Respaldos propios(e.sesion());
+        auto* previa = new respaldo::Previa(propios.AntesDeOperar(Motivo::Generacion));
+        Q_UNUSED(previa);
+        // La revisión corre aparte; se la espera un rato y el proceso muere sin terminar.
+        for (int i = 0; i < 100; ++i) {
+            if (!QDir(carpeta)
+                     .entryList({QStringLiteral(".*.tmp.ini")}, QDir::Files | QDir::Hidden)
+                     .isEmpty()) {
+                break;
+            }
+            ::usleep(50000);
+        }
+        ::usleep(100000);
+        ::_exit(0);
+    }
+    QVERIFY(hijo > 0);
+    ::waitpid(hijo, nullptr, 0);
+    QVERIFY(respaldos.Listar().isEmpty());
+    QVERIFY(!temporales(carpeta).isEmpty());
+
+    e.reloj.avanzar(3600);
+    if (alArrancar) {
+        QVERIFY(e.arrancar());
+        e.sesion().baseNueva = false;
+        respaldos.AlArrancar();
+    } else {
+        QVERIFY(respaldos.Tomar(Motivo::Pedido).hecho);
+    }
+    const QList<respaldo::Respaldo> lista = respaldos.Listar();
+    QCOMPARE(lista.size(), 2);
+    QCOMPARE(lista.last().motivo, Motivo::Generacion);
+    QCOMPARE(lista.last().momento, momento);
+    QCOMPARE(lista.last().parcelas, 1000);
+    QCOMPARE(volcado(lista.last().ruta), antes);
+    QVERIFY2(temporales(carpeta).isEmpty(), qPrintable(temporales(carpeta).join(u' ')));
 }
 
 QTEST_GUILESS_MAIN(tst_respaldos)
