@@ -1555,11 +1555,11 @@ void tst_frmControl::calleOfrecidaAlGuardar() {
             v.pulsar(3);
             break;
         default:
-            QTest::keyClick(&v.f, Qt::Key_A, Qt::AltModifier);
+            QTest::keyClick(calle, Qt::Key_A, Qt::AltModifier);
             break;
     }
+    QTRY_COMPARE(l.valor(20, QStringLiteral("par_Calle")).toString(), QStringLiteral("Calle 12"));
     QVERIFY2(l.e.mensajes.mostrados.isEmpty(), qPrintable(l.e.mensajes.textos().join(' ')));
-    QCOMPARE(l.valor(20, QStringLiteral("par_Calle")).toString(), QStringLiteral("Calle 12"));
     // Ctrl+D repite lo guardado, no lo que se había ofrecido.
     if (forma != 1) {
         editar(v, v.f.filaActual() + 1);

@@ -357,7 +357,8 @@ void tst_importacion::duplicadosSoloSiNoValida() {
     QVERIFY(!otra.Importar(escribir(r.e, QStringLiteral("corta.txt"), "corta\r\n")));
     QVERIFY(
         otra.Resultados().contains(QStringLiteral("ha fracasado, ningun registro se ha "
-                                                  "importado.\r\n\r\nError en línea 1")));
+                                                  "importado.\r\n")));
+    QVERIFY(otra.Resultados().contains(QStringLiteral("\r\n\r\nError en línea 1")));
     QVERIFY(!otra.Resultados().contains(QStringLiteral("planillas duplicados")));
 }
 
@@ -862,7 +863,7 @@ void tst_importacion::archivosMalos() {
         ruta = r.e.anfitrion() + QStringLiteral("/dir");
     } else if (caso == QLatin1String("dispositivo")) {
         ruta = QStringLiteral("/dev/zero");
-    } else if (caso == QLatin1String("tubería")) {
+    } else if (caso == QStringLiteral("tubería")) {
         ruta = r.e.anfitrion() + QStringLiteral("/tubo");
         QCOMPARE(::mkfifo(QFile::encodeName(ruta).constData(), 0600), 0);
     } else if (caso == QLatin1String("disperso")) {

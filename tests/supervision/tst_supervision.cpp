@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QtTest>
@@ -203,9 +204,10 @@ void PruebaSupervision::exportarADestinoMalo_data() {
     QTest::addColumn<QString>("caso");
     QTest::addColumn<QString>("destino");
     QTest::addColumn<QString>("mensaje");
-    QTest::newRow("dispositivo") << ""
-                                 << "/dev/null"
-                                 << "No se puede exportar a '/dev/null': es un dispositivo, no "
+    // Un nodo propio como /dev/null: si la prueba fallara, no se pierde el del sistema.
+    QTest::newRow("dispositivo") << "dispositivo"
+                                 << "{d}/nulo"
+                                 << "No se puede exportar a '{d}/nulo': es un dispositivo, no "
                                     "un archivo. Elija otro nombre.";
     QTest::newRow("tubería") << "tubería"
                              << "{d}/tubo"
@@ -234,8 +236,12 @@ void PruebaSupervision::exportarADestinoMalo() {
     c.agregar(1, 100);
     const QString d = c.e.carpeta();
     const QString ruta = QString(destino).replace(QStringLiteral("{d}"), d);
-    if (caso == QLatin1String("tubería")) {
+    if (caso == QStringLiteral("tubería")) {
         QCOMPARE(::mkfifo(QFile::encodeName(ruta).constData(), 0600), 0);
+    } else if (caso == QStringLiteral("dispositivo")) {
+        if (::mknod(QFile::encodeName(ruta).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+            QSKIP("Este proceso no puede crear un dispositivo.");
+        }
     } else if (caso == QLatin1String("carpeta")) {
         QVERIFY(QDir(d).mkdir(QStringLiteral("dir")));
     } else if (caso == QLatin1String("sin permiso")) {
