@@ -598,6 +598,9 @@ void tst_importacion::pasadaFormato_data() {
         QStringLiteral("El archivo no es de texto: tiene caracteres de control (como NUL).");
     const QString exceden =
         QStringLiteral("Error en línea 1: los campos delimitados exceden el largo de la línea.");
+    const QString larga = QStringLiteral(
+        "Advertencia en línea 1: el largo de la línea supera el esperado. Se tomará en cuenta "
+        "únicamente la información contenida dentro de los 56 caracteres iniciales.");
     const QString control = QStringLiteral(
         "Error en línea 1: la línea contiene caracteres de control; el archivo no es de texto.");
     QTest::newRow("línea vacía")
@@ -605,36 +608,19 @@ void tst_importacion::pasadaFormato_data() {
         << largo
         << QStringList{"Error en línea 5: la línea no contiene datos.",
                        "Error en línea 5: los campos delimitados exceden el largo de la línea."};
-    QTest::newRow("línea larga")
-        << l + "XY\r\n"
-        << largo
-        << QStringList{
-               "Advertencia en línea 1: el largo de la línea supera el esperado. Se "
-               "tomará en cuenta únicamente la información contenida dentro de los 56 "
-               "caracteres iniciales.",
-               exceden};
+    QTest::newRow("línea larga") << l + "XY\r\n" << largo << QStringList{larga, exceden};
     QTest::newRow("línea corta") << l.left(50) + "\r\n" << largo << QStringList{exceden};
     QByteArray nulo = l;
     nulo[20] = '\0';
     QTest::newRow("byte NUL") << nulo + "\r\n" << binario << QStringList{control};
     QTest::newRow("sólo NUL") << QByteArray(4096, '\0') << binario
-                              << QStringList{
-                                     "Advertencia en línea 1: el largo de la línea supera "
-                                     "el esperado. Se tomará en cuenta únicamente la "
-                                     "información contenida dentro de los 56 caracteres "
-                                     "iniciales.",
-                                     exceden, control};
+                              << QStringList{larga, exceden, control};
     QByteArray basura;
     for (int i = 0; i < 200; ++i) {
         basura += char((i * 7919 + 13) % 256);
     }
     QTest::newRow("binario") << basura.replace('\n', 'x') << binario
-                             << QStringList{
-                                    "Advertencia en línea 1: el largo de la línea supera "
-                                    "el esperado. Se tomará en cuenta únicamente la "
-                                    "información contenida dentro de los 56 caracteres "
-                                    "iniciales.",
-                                    exceden, control};
+                             << QStringList{larga, exceden, control};
     QTest::newRow("sólo la marca de UTF-8")
         << QByteArray("\xEF\xBB\xBF")
         << QStringLiteral("El archivo está codificado en UTF-8; se espera ISO-8859-1.")
@@ -646,13 +632,9 @@ void tst_importacion::pasadaFormato_data() {
         << QStringLiteral(
                "Las líneas del archivo terminan sólo con CR (retorno de carro); se "
                "esperan CR LF.")
-        << QStringList{
-               "Advertencia en línea 1: el largo de la línea supera el esperado. Se "
-               "tomará en cuenta únicamente la información contenida dentro de los 56 "
-               "caracteres iniciales.",
-               exceden,
-               "Error en línea 1: la línea tiene retornos de carro (CR) sin salto de línea "
-               "(LF); las líneas deben terminar con CR LF."};
+        << QStringList{larga, exceden,
+                       "Error en línea 1: la línea tiene retornos de carro (CR) sin salto de línea "
+                       "(LF); las líneas deben terminar con CR LF."};
 }
 
 void tst_importacion::pasadaFormato() {
