@@ -376,21 +376,17 @@ FinPasada verificarFormato(Corrida& c, const QString& ruta, qint64 lineaUtf8) {
         c.motivoFallo = lector.DescripcionFallo();
         hayError = true;
     } else if (binario) {
-        c.motivoFallo = QStringLiteral(
-            "El archivo no es de texto: tiene caracteres de control "
-            "(como NUL).");
+        c.motivoFallo =
+            QStringLiteral("El archivo no es de texto: tiene caracteres de control (como NUL).");
     } else if (soloRetornos) {
         c.motivoFallo = QStringLiteral(
-            "Las líneas del archivo terminan sólo con CR (retorno de "
-            "carro); se esperan CR LF.");
+            "Las líneas del archivo terminan sólo con CR (retorno de carro); se esperan CR LF.");
     } else if (enUtf8) {
-        c.motivoFallo = QStringLiteral(
-            "El archivo está codificado en UTF-8; se espera "
-            "ISO-8859-1.");
+        c.motivoFallo =
+            QStringLiteral("El archivo está codificado en UTF-8; se espera ISO-8859-1.");
     } else if (hayError) {
-        c.motivoFallo = QStringLiteral(
-            "Las líneas del archivo no tienen el largo del formato de "
-            "parcelas.");
+        c.motivoFallo =
+            QStringLiteral("Las líneas del archivo no tienen el largo del formato de parcelas.");
     }
     lector.Cerrar();
     c.estadoImportacion(QStringLiteral("Verificando índices..."));
@@ -439,9 +435,8 @@ FinPasada verificarTipos(Corrida& c, const QString& ruta) {
     }
     lector.Cerrar();
     if (prueba.hayError) {
-        c.motivoFallo = QStringLiteral(
-            "Hay datos que no cumplen el tipo o el rango del formato de "
-            "parcelas.");
+        c.motivoFallo =
+            QStringLiteral("Hay datos que no cumplen el tipo o el rango del formato de parcelas.");
         return FinPasada::ConErrores;
     }
     return FinPasada::Completa;
