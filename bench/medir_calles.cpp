@@ -1,8 +1,8 @@
 // Mide la completación de la calle sobre un Calix.mdb ya cargado: cada comienzo de dos y
 // tres letras de las calles del partido, como los escribe el operador, tres veces cada uno.
 // Imprime las calles distintas, las parcelas con calle y los tiempos (mediana, p95, máximo).
-// Con --teclas CALLE imprime las teclas que le lleva al operador escribir esa calle: las letras
-// hasta que la primera ofrecida es ella, o la calle entera y Supr si se ofrece una más larga.
+// Con --teclas CALLE imprime las letras que le lleva al operador escribir esa calle: hasta que la
+// primera ofrecida es ella (y la toma con Fin), o la calle entera.
 #include <time.h>
 
 #include <QCoreApplication>
@@ -32,17 +32,14 @@ int main(int argc, char** argv) {
         const qint32 partido = a[3].toInt();
         if (a.size() == 6) {
             const QString& calle = a[5];
-            for (int n = 1; n <= calle.size(); ++n) {
+            qsizetype n = 1;
+            for (; n < calle.size(); ++n) {
                 const QStringList ofrecidas = captura::CallesParecidas(s, partido, calle.left(n));
                 if (!ofrecidas.isEmpty() && ofrecidas.first() == calle) {
-                    std::printf("%d\n", n);
-                    return 0;
-                }
-                if (n == calle.size()) {
-                    std::printf("%lld\n",
-                                static_cast<long long>(n + (ofrecidas.isEmpty() ? 0 : 1)));
+                    break;
                 }
             }
+            std::printf("%lld\n", static_cast<long long>(n));
             return 0;
         }
         auto calles = s.conexionLocal.AbrirConsulta(

@@ -49,7 +49,7 @@ QStringList CallesParecidas(Sesion& sesion, qint32 partido, const QString& comie
         return leidas;
     };
     calles = leer(hasta);
-    // La calle escrita entera va primero: si no, Tab completaría "Mitre" como una "Mitre Bis"
+    // La calle escrita entera va primero: si no, → completaría "Mitre" como una "Mitre Bis"
     // más usada. Se busca aparte (sólo su clave, un tramo mínimo del índice) y nada más cuando
     // no encabeza ya la lista: ordenar todo el comienzo por ella costaba en cada tecla.
     if (!calles.isEmpty() && ClaveCalle(calles.first()) != desde) {

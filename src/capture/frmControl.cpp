@@ -301,6 +301,7 @@ void frmControl::FijarEstado(int nuevoEstado) {
         nuevoEstado = hayFilas() ? Abierto : AbiertoVacio;
     }
     estado_ = static_cast<Estado>(nuevoEstado);
+    calleSugerida_ = false;
     CFormularioVentanas::AplicarEstado(this, QString::number(estado_), true, true);
 }
 

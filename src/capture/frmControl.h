@@ -127,6 +127,11 @@ class frmControl : public QDialog {
     // recorre las ofrecidas (flechas).
     void completarCalle();
     void mostrarCalleOfrecida(int paso);
+    // Teclas de la calle ofrecida: → o Fin la toman, las flechas eligen otra; cualquier otra
+    // deja lo escrito. true si la tecla ya quedó atendida.
+    bool teclaDeCalle(QKeyEvent* tecla);
+    // Quita lo ofrecido que no se tomó: en la calle queda lo escrito.
+    void dejarCalleEscrita();
     void anotarTiempo();
     void modificarDesdeGrilla();
     void fijarTabActividad();
@@ -174,6 +179,8 @@ class frmControl : public QDialog {
     QString calleEscrita_;
     QStringList callesOfrecidas_;
     int calleOfrecida_ = -1;
+    // Se ve una calle ofrecida que nadie tomó: Tab, Intro o salir del campo la quitan.
+    bool calleSugerida_ = false;
     bool borrandoCalle_ = false;
     // Medición de la carga de corrido (variable CALIX_REGISTRO_ENTRADA): desde la tecla que
     // acepta hasta la parcela siguiente lista para escribir.

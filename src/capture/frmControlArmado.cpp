@@ -312,8 +312,8 @@ QWidget* frmControl::armarDomicilio(QWidget* padre) {
     connect(cboLocalidad_, &QComboBox::activated, this, [this] { alElegirLocalidad(); });
     connect(txtCalle_, &QLineEdit::textEdited, this, [this] { completarCalle(); });
     txtCalle_->setToolTip(
-        QStringLiteral("Completa con las calles ya cargadas en el partido; las flechas ofrecen "
-                       "las otras"));
+        QStringLiteral("Ofrece las calles ya cargadas en el partido: → o Fin toman la ofrecida, "
+                       "las flechas eligen otra"));
     return zona;
 }
 

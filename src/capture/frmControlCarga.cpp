@@ -137,6 +137,8 @@ void frmControl::modificar() {
 }
 
 bool frmControl::aceptar() {
+    // Acep con el ratón o Alt+A no pasan por las teclas del campo.
+    dejarCalleEscrita();
     // Un código escrito que no está en la lista del partido no es un campo vacío.
     if (cboCPostal_->currentIndex() < 0 && !cboCPostal_->currentText().trimmed().isEmpty()) {
         const QString partido = txtNomPartido_->text().trimmed();
@@ -382,22 +384,21 @@ bool frmControl::eventFilter(QObject* objeto, QEvent* evento) {
         auto* campo = static_cast<QLineEdit*>(objeto);
         QTimer::singleShot(0, campo, &QLineEdit::selectAll);
     }
+    if (evento->type() == QEvent::FocusOut && objeto == txtCalle_) {
+        dejarCalleEscrita();
+    }
     if (evento->type() != QEvent::KeyPress) {
         return QDialog::eventFilter(objeto, evento);
     }
     auto* tecla = static_cast<QKeyEvent*>(evento);
     const bool enter = tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter;
+    // La calle ofrecida se toma o se deja antes que nada: Ctrl+Intro guarda lo que quedó.
+    if (objeto == txtCalle_ && teclaDeCalle(tecla)) {
+        return true;
+    }
     // Las teclas de la carga de corrido antes que las del campo (Ctrl+D borra en un texto).
     if (teclaDeCorrido(tecla)) {
         return true;
-    }
-    if (objeto == txtCalle_) {
-        borrandoCalle_ = tecla->key() == Qt::Key_Backspace || tecla->key() == Qt::Key_Delete;
-        const bool abajo = tecla->key() == Qt::Key_Down;
-        if ((abajo || tecla->key() == Qt::Key_Up) && !callesOfrecidas_.isEmpty()) {
-            mostrarCalleOfrecida(abajo ? 1 : -1);
-            return true;
-        }
     }
     if (teclaDeCarga(objeto, tecla)) {
         return true;

@@ -167,6 +167,7 @@ void frmControl::repetirDomicilio() {
     const captura::Domicilio& d = *ultimoGuardado_;
     txtCalle_->setText(d.calle);
     callesOfrecidas_.clear();
+    calleSugerida_ = false;
     chkMedio_->setChecked(false);
     // El código y la localidad se eligen sólo si son del partido de esta parcela.
     seleccionarCodigo(d.codigoPostal);
@@ -191,6 +192,7 @@ void frmControl::completarCalle() {
     const bool alFinal = txtCalle_->cursorPosition() == texto.size();
     callesOfrecidas_.clear();
     calleOfrecida_ = -1;
+    calleSugerida_ = false;
     calleEscrita_ = texto;
     if (borrandoCalle_ || !alFinal || texto.isEmpty()) {
         return;
@@ -210,12 +212,66 @@ void frmControl::mostrarCalleOfrecida(int paso) {
     }
     const auto n = static_cast<int>(callesOfrecidas_.size());
     calleOfrecida_ = calleOfrecida_ < 0 ? 0 : ((calleOfrecida_ + paso) % n + n) % n;
-    // Lo escrito se ve como en la calle ofrecida; lo que completa queda marcado y se reemplaza
-    // con la tecla siguiente.
     const QString& calle = callesOfrecidas_[calleOfrecida_];
-    const int escrito = static_cast<int>(qMin(calleEscrita_.size(), calle.size()));
-    txtCalle_->setText(calle);
-    txtCalle_->setSelection(escrito, static_cast<int>(calle.size()) - escrito);
+    if (paso != 0) {
+        // Elegida con las flechas: queda como está cargada.
+        txtCalle_->setText(calle);
+        calleSugerida_ = false;
+        return;
+    }
+    // Lo escrito queda tal cual y lo que falta de la calle se ve marcado: no es de nadie hasta
+    // que se lo toma.
+    const qsizetype escrito = qMin(calleEscrita_.size(), calle.size());
+    if (escrito == calle.size()) {
+        return;
+    }
+    txtCalle_->setText(calleEscrita_.left(escrito) + calle.mid(escrito));
+    txtCalle_->setSelection(static_cast<int>(escrito), static_cast<int>(calle.size() - escrito));
+    calleSugerida_ = true;
+}
+
+bool frmControl::teclaDeCalle(QKeyEvent* tecla) {
+    const int k = tecla->key();
+    const bool sola = (tecla->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const bool borrar = k == Qt::Key_Backspace || k == Qt::Key_Delete;
+    if (sola && (k == Qt::Key_Up || k == Qt::Key_Down) && !callesOfrecidas_.isEmpty()) {
+        mostrarCalleOfrecida(k == Qt::Key_Down ? 1 : -1);
+        return true;
+    }
+    if (!calleSugerida_) {
+        borrandoCalle_ = borrar;
+        return false;
+    }
+    switch (k) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+            return false;
+        default:
+            break;
+    }
+    if (sola && (k == Qt::Key_Right || k == Qt::Key_End)) {
+        // La calle tomada queda como está cargada, con sus mayúsculas y acentos.
+        txtCalle_->setText(callesOfrecidas_[calleOfrecida_]);
+        calleSugerida_ = false;
+        return true;
+    }
+    // Borrar quita lo ofrecido y nada más; las demás teclas siguen sobre lo escrito.
+    dejarCalleEscrita();
+    borrandoCalle_ = borrar;
+    return borrar;
+}
+
+void frmControl::dejarCalleEscrita() {
+    if (!calleSugerida_) {
+        return;
+    }
+    calleSugerida_ = false;
+    if (estado_ == Editando) {
+        txtCalle_->setText(calleEscrita_);
+    }
 }
 
 void frmControl::anotarTiempo() {

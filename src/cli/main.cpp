@@ -1,3 +1,5 @@
+#include <fcntl.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -9,10 +11,12 @@
 #include "batches/ListaVaresta.h"
 #include "cli/Consola.h"
 #include "data/Arranque.h"
+#include "data/Lotes.h"
 #include "data/Migracion.h"
 #include "data/Sesion.h"
 #include "data/general.h"
 #include "history/Historial.h"
+#include "import/LectorLineas.h"
 #include "output/Generacion.h"
 #include "services/ErrorBase.h"
 #include "supervision/ExportaCsv.h"
@@ -115,19 +119,48 @@ int listar(Sesion& sesion) {
     return Bien;
 }
 
-int importar(Sesion& sesion, const QString& lote, const QString& ruta) {
+// Un archivo dado por argumento: la ruta que se abre y, si no es la misma, el nombre que ve el
+// usuario.
+struct ArchivoArgumento {
+    QString ruta;
+    QString nombre;
+};
+
+// Un nombre que no es UTF-8 (uno en ISO-8859-1 de otro sistema) no pasa por un QString sin
+// perderse: el archivo se abre por sus bytes y se lee por su descriptor; el usuario lo ve en
+// ISO-8859-1. Se abre sin esperar: una tubería no detiene el programa, la importación la rechaza.
+ArchivoArgumento archivoDeArgumento(const QByteArray& crudo, const QString& texto) {
+    const QString ruta = QDir::cleanPath(QFileInfo(texto).absoluteFilePath());
+    if (crudo.isEmpty() || QFile::encodeName(texto) == crudo) {
+        return {ruta, {}};
+    }
+    QStringList partes;
+    for (const QByteArray& parte : crudo.split('/')) {
+        const QString utf8 = QString::fromUtf8(parte);
+        partes << (utf8.toUtf8() == parte ? utf8 : QString::fromLatin1(parte));
+    }
+    const QString nombre =
+        QDir::cleanPath(QDir::current().absoluteFilePath(partes.join(QLatin1Char('/'))));
+    const int descriptor = ::open(crudo.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0) {
+        return {ruta, nombre};
+    }
+    return {QStringLiteral("/proc/self/fd/%1").arg(descriptor), nombre};
+}
+
+int importar(Sesion& sesion, const QString& lote, const ArchivoArgumento& archivo) {
     qint32 numero = 0;
     if (!existeLote(sesion, lote, numero)) {
         return loteInexistente(lote);
     }
     elegirLote(sesion, numero);
-    if (!QFileInfo(ruta).isFile()) {
-        sesion.mensajes->MostrarAdvertencia(
-            QStringLiteral("No se pudo localizar el archivo especificado."));
+    const QString problema = ArchivoNoImportable(archivo.ruta, archivo.nombre);
+    if (!problema.isEmpty()) {
+        sesion.mensajes->MostrarAdvertencia(problema);
         return Fallo;
     }
     ControlConsola control(sesion);
-    const bool bien = control.Importar(ruta);
+    const bool bien = control.Importar(archivo.ruta, archivo.nombre);
     escribirSalida(control.Resultados());
     return bien ? Bien : Fallo;
 }
@@ -291,8 +324,17 @@ int migrar(Sesion& sesion, bool alArchivo) {
 }
 
 int correr(int argc, char* argv[], bool& arrancada) {
+    // Los argumentos como llegaron, antes de que Qt los pase a texto.
+    QList<QByteArray> crudos;
+    for (int i = 0; i < argc; ++i) {
+        crudos << QByteArray(argv[i]);
+    }
     QCoreApplication aplicacion(argc, argv);
-    QStringList args = QCoreApplication::arguments().mid(1);
+    const QStringList todos = QCoreApplication::arguments();
+    if (todos.size() != crudos.size()) {
+        crudos.clear();
+    }
+    QStringList args = todos.mid(1);
     QString carpeta = QCoreApplication::applicationDirPath();
     if (!args.isEmpty() && args.first() == QStringLiteral("--carpeta")) {
         if (args.size() < 2) {
@@ -312,8 +354,11 @@ int correr(int argc, char* argv[], bool& arrancada) {
     const QString cuit = args[0];
     const QString orden = args[1];
     const QStringList resto = args.mid(2);
+    // El argumento i de resto como llegó.
+    const auto crudo = [&](qsizetype i) { return crudos.value(todos.size() - resto.size() + i); };
     QString lote;
     QString ruta;
+    ArchivoArgumento origen;
     if (orden == QStringLiteral("varesta")) {
         const QString sub = resto.value(0);
         if (!((sub == QStringLiteral("listar") && resto.size() == 1) ||
@@ -336,13 +381,26 @@ int correr(int argc, char* argv[], bool& arrancada) {
         // El arranque cambia la carpeta actual: la ruta se fija antes (una carpeta, sin
         // separador al final).
         ruta = QDir::cleanPath(QFileInfo(resto[1]).absoluteFilePath());
+        if (orden == QStringLiteral("importar")) {
+            origen = archivoDeArgumento(crudo(1), resto[1]);
+        }
     } else if (orden == QStringLiteral("historial")) {
         if (resto.isEmpty()) {
             return uso();
         }
         lote = resto[0].trimmed();
-        if (!bienFormado(lote) || lote.toLongLong() < 0 || lote.toLongLong() > 32767) {
+        if (!bienFormado(lote)) {
             return numeroMalo(resto[0]);
+        }
+        // Del historial de un lote borrado no queda el lote: el número sólo tiene que poder ser
+        // el de uno.
+        bool cabe = false;
+        const int numero = lote.toInt(&cabe);
+        if (!cabe || numero < kNumeroLoteMinimo || numero > kNumeroLoteMaximo) {
+            return uso(QStringLiteral("El número de Varesta debe estar entre %1 y %2: %3")
+                           .arg(kNumeroLoteMinimo)
+                           .arg(kNumeroLoteMaximo)
+                           .arg(resto[0]));
         }
     } else if (orden == QStringLiteral("respaldar")) {
         if (!resto.isEmpty()) {
@@ -427,7 +485,7 @@ int correr(int argc, char* argv[], bool& arrancada) {
         return restaurar(sesion, ruta);
     }
     if (orden == QStringLiteral("importar")) {
-        return importar(sesion, lote, ruta);
+        return importar(sesion, lote, origen);
     }
     if (orden == QStringLiteral("generar")) {
         return generar(sesion, lote, ruta);

@@ -140,6 +140,19 @@ void anotarLinea(Corrida& c, RegistroInconsistencias& registro, Lectura& r,
     r.errorLinea = true;
 }
 
+// Una línea que no se pudo guardar en la tabla de paso. Sólo la clave repetida es una planilla
+// duplicada; otra falla la dice su mensaje.
+void anotarNoGuardada(Corrida& c, RegistroInconsistencias& registro, Lectura& r,
+                      const ErrorBase& e) {
+    anotarLinea(c, registro, r,
+                QStringLiteral("- No se puede repetir la planilla para el Trimestre"));
+    c.motivoFallo = e.numero() == ErroresMotor::Duplicado
+                        ? QStringLiteral("El archivo posee N° de planillas duplicados.")
+                        : QStringLiteral("La línea %1 no se pudo guardar: %2")
+                              .arg(r.lineas)
+                              .arg(e.descripcion());
+}
+
 // Los controles de una línea ya cortada: vacío si pasa, si no el texto del error.
 QString problemaDeLinea(const CamposLinea& corte) {
     const auto& campos = corte.campos;
@@ -225,7 +238,7 @@ Lectura pasarPorCopia(Corrida& c, LectorLineas& lector, RegistroInconsistencias&
             if (fila >= 1 && fila <= static_cast<qint64>(lineaDeFila.size())) {
                 r.lineas = lineaDeFila[static_cast<size_t>(fila - 1)];
             }
-            anotar(QStringLiteral("- No se puede repetir la planilla para el Trimestre"));
+            anotarNoGuardada(c, registro, r, e);
             return r;
         }
     }
@@ -314,7 +327,7 @@ Lectura pasarATablaDePaso(Corrida& c, LectorLineas& lector, RegistroInconsistenc
             if (bloqueAbierto) {
                 deshacer();
             }
-            anotar(QStringLiteral("- No se puede repetir la planilla para el Trimestre"));
+            anotarNoGuardada(c, registro, r, e);
             break;
         }
         if (!problema.isEmpty()) {
@@ -433,6 +446,7 @@ ResultadoImportacion importarParcelas(Corrida& c, const QString& ruta) {
                 .toLongLong();
         if (distintas == 0) {
             s.importacionValida = false;
+            c.motivoFallo = QStringLiteral("El archivo no tiene ninguna parcela.");
         } else if (distintas != lectura.lineas) {
             return terminar(Fin::Abandonada,
                             QStringLiteral("Error: Línea duplicada en el archivo de importación"));
@@ -498,9 +512,11 @@ ResultadoImportacion importarParcelas(Corrida& c, const QString& ruta) {
     local.Ejecutar(QStringLiteral("DELETE FROM importacion"));
     if (!lectura.errorLinea && c.filasAgregadas != 0 && s.importacionValida) {
         // En la unidad de la importación: las parcelas y su fila del historial van juntas.
-        historial::AnotarLote(
-            s, s.cuitActual.toLongLong(), s.numeroActual, historial::Tipo::Importacion, importadas,
-            QStringLiteral("%1; %2 líneas").arg(QFileInfo(ruta).fileName()).arg(lectura.lineas));
+        historial::AnotarLote(s, s.cuitActual.toLongLong(), s.numeroActual,
+                              historial::Tipo::Importacion, importadas,
+                              QStringLiteral("%1; %2 líneas")
+                                  .arg(QFileInfo(c.archivo.isEmpty() ? ruta : c.archivo).fileName())
+                                  .arg(lectura.lineas));
         return terminar(Fin::Importada);
     }
     borrarImportados(c, sello);

@@ -4,10 +4,12 @@
 
 #include <QSaveFile>
 #include <QStringEncoder>
+#include <cerrno>
 
 #include "data/Sesion.h"
 #include "import/CargaParcelas.h"
 #include "import/Verificacion.h"
+#include "services/CausaArchivo.h"
 #include "services/ErrorBase.h"
 
 namespace {
@@ -104,13 +106,13 @@ void ControlImportacion::mostrarResultado(bool exito) {
                   QString::number(lineasLeidas) + QStringLiteral(" registro(s).") + kSalto + kSalto;
     } else if (cancelar) {
         bloque += inicio + QStringLiteral(" ha sido cancelada por el usuario.") + kSalto + kSalto;
-    } else if (!sesion.importacionValida) {
-        bloque += inicio + QStringLiteral(" ha fracasado, ningun registro se ha importado.") +
-                  kSalto + QStringLiteral("El archivo posee N° de planillas duplicados.") + kSalto +
-                  kSalto;
     } else {
-        bloque += inicio + QStringLiteral(" ha fracasado, ningun registro se ha importado.") +
-                  kSalto + kSalto;
+        bloque +=
+            inicio + QStringLiteral(" ha fracasado, ningun registro se ha importado.") + kSalto;
+        if (!motivoFallo.isEmpty()) {
+            bloque += motivoFallo + kSalto;
+        }
+        bloque += kSalto;
     }
     resultados_ = bloque + resultados_ +
                   QStringLiteral("- - - - - - - - - - - - -   FIN   - - - - - - - - - - - - -");
@@ -138,8 +140,9 @@ void ControlImportacion::teclaEscape() {
     cancelarImportacion();
 }
 
-bool ControlImportacion::Importar(const QString& ruta) {
-    archivo = ruta;
+bool ControlImportacion::Importar(const QString& ruta, const QString& nombre) {
+    archivo = nombre.isEmpty() ? ruta : nombre;
+    motivoFallo.clear();
     enCorrida_ = true;
     exito_ = false;
     punteroEspera(true);
@@ -159,6 +162,12 @@ void ControlImportacion::correrPasadas(const QString& ruta) {
     const ResultadoCarga carga = verificarCarga(*this, ruta);
     if (carga.fin == FinPasada::Cancelada) {
         ImportarF(false);
+        return;
+    }
+    // Sin ninguna línea (vacío, o no se pudo leer) no hay nada que revisar ni que respaldar.
+    if (lineasLeidas == 0) {
+        punteroEspera(false);
+        mostrarResultado(false);
         return;
     }
     switch (verificarFormato(*this, ruta, carga.lineaUtf8)) {
@@ -214,8 +223,8 @@ void ControlImportacion::correrPasadas(const QString& ruta) {
                 cancelarImportacion();
                 break;
         }
-        // Sin datos que usar el informe habla de planillas duplicadas; tras un ESC en la pasada
-        // de tipos es el segundo bloque de resultado de la corrida.
+        // Sin datos que usar, el resultado dice por qué; tras un ESC en la pasada de tipos es el
+        // segundo bloque de resultado de la corrida.
         if (!sesion.importacionValida) {
             ImportarF(false);
             mostrarResultado(false);
@@ -229,11 +238,19 @@ void ControlImportacion::correrPasadas(const QString& ruta) {
 }
 
 bool ControlImportacion::GuardarResultados(const QString& ruta, QString* error) const {
+    const QString otraCosa = NoArchivoComun(ruta);
+    if (!otraCosa.isEmpty()) {
+        if (error) {
+            *error = TextoFallaArchivo(QStringLiteral("crear"), ruta,
+                                       QStringLiteral("es %1, no un archivo").arg(otraCosa));
+        }
+        return false;
+    }
     QSaveFile archivo(ruta);
+    errno = 0;
     if (!archivo.open(QIODevice::WriteOnly)) {
         if (error) {
-            *error = QStringLiteral("No se pudo crear el archivo '%1' (%2).")
-                         .arg(ruta, archivo.errorString());
+            *error = TextoFallaArchivo(QStringLiteral("crear"), ruta, CausaSistema(archivo));
         }
         return false;
     }
@@ -241,10 +258,10 @@ bool ControlImportacion::GuardarResultados(const QString& ruta, QString* error) 
         archivo.cancelWriting();
         return false;
     }
+    errno = 0;
     if (!archivo.commit()) {
         if (error) {
-            *error = QStringLiteral("No se pudo escribir el archivo '%1' (%2).")
-                         .arg(ruta, archivo.errorString());
+            *error = TextoFallaArchivo(QStringLiteral("escribir"), ruta, CausaSistema(archivo));
         }
         return false;
     }
@@ -255,12 +272,14 @@ bool ControlImportacion::GuardarResultados(QIODevice& destino, QString* error) c
     // Texto simple de Windows: un byte por carácter y CR LF, como los archivos de parcelas.
     QStringEncoder latin1(QStringEncoder::Latin1);
     const QByteArray datos = latin1.encode(resultados_);
+    errno = 0;
     if (destino.write(datos) == datos.size()) {
         return true;
     }
     if (error) {
+        auto* archivo = qobject_cast<QFileDevice*>(&destino);
         *error = QStringLiteral("No se pudo escribir el archivo de resultados (%1).")
-                     .arg(destino.errorString());
+                     .arg(archivo ? CausaSistema(*archivo) : destino.errorString());
     }
     return false;
 }

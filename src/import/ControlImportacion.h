@@ -30,8 +30,9 @@ class ControlImportacion : public Corrida {
 
     // Corre las cuatro pasadas sobre la ruta, una tras otra mientras la anterior termine bien
     // (los pasos de "comenzar una corrida" que no son de la ventana). Devuelve true si la
-    // importación terminó bien.
-    bool Importar(const QString& ruta);
+    // importación terminó bien. nombre, si lo hay, es el que ve el usuario cuando la ruta no
+    // puede decirlo (un nombre que no es UTF-8, leído por su descriptor).
+    bool Importar(const QString& ruta, const QString& nombre = {});
     bool EnCorrida() const { return enCorrida_; }
     bool Exito() const { return exito_; }
 

@@ -25,6 +25,9 @@ class Corrida {
     qint32 filasAgregadas = 0;     // filas puestas en la tabla de paso
     qint64 cantidadInformada = 0;  // la que muestra el resultado
     QString archivo;               // nombre completo del archivo elegido
+    // Qué tiene el archivo cuando la corrida falla por él (vacío, no es de texto, planillas
+    // repetidas...); va en el resultado, antes de los errores de cada línea.
+    QString motivoFallo;
     // Cada cuánto se dejan correr los eventos durante un recorrido (milisegundos).
     int intervaloEventos = 5;
 

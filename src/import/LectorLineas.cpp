@@ -1,10 +1,25 @@
 #include "import/LectorLineas.h"
 
 #include <QFileInfo>
+#include <cerrno>
 #include <cstring>
+
+#include "services/CausaArchivo.h"
 
 namespace {
 constexpr qsizetype kBloque = 1 << 20;
+}
+
+QString ArchivoNoImportable(const QString& ruta, const QString& nombre) {
+    if (!QFileInfo::exists(ruta)) {
+        return QStringLiteral("No se pudo localizar el archivo especificado.");
+    }
+    const QString otraCosa = NoArchivoComun(ruta);
+    if (!otraCosa.isEmpty()) {
+        return QStringLiteral("'%1' es %2, no un archivo de parcelas: no se puede importar.")
+            .arg(nombre.isEmpty() ? ruta : nombre, otraCosa);
+    }
+    return {};
 }
 
 LectorLineas::LectorLineas(qsizetype maximo) : maximo_(qMax<qsizetype>(maximo, 1)) {}
@@ -22,10 +37,17 @@ bool LectorLineas::Abrir(const QString& ruta, QString& error) {
         error = QStringLiteral("No se encontró el archivo '%1'.").arg(ruta);
         return false;
     }
+    const QString otraCosa = NoArchivoComun(ruta);
+    if (!otraCosa.isEmpty()) {
+        error = QStringLiteral("Error de acceso a la ruta o al archivo: '%1' es %2.")
+                    .arg(ruta, otraCosa);
+        return false;
+    }
     archivo_.setFileName(ruta);
+    errno = 0;
     if (!archivo_.open(QIODevice::ReadOnly)) {
         error = QStringLiteral("Permiso denegado: no se pudo abrir el archivo '%1' (%2).")
-                    .arg(ruta, archivo_.errorString());
+                    .arg(ruta, CausaSistema(archivo_));
         return false;
     }
     tamano_ = archivo_.size();
@@ -44,6 +66,7 @@ void LectorLineas::Cerrar() {
     crudo_.clear();
     largo_ = 0;
     controles_ = 0;
+    retornos_ = 0;
     linea_ = 0;
     primeraNoAscii_ = 0;
     utf8Invalido_ = false;
@@ -84,10 +107,11 @@ bool LectorLineas::llenar() {
     if (eof_ || !archivo_.isOpen()) {
         return false;
     }
+    errno = 0;
     const qint64 n = archivo_.read(bufer_.data(), bufer_.size());
     if (n < 0) {
         fallo_ = QStringLiteral("Error de entrada/salida al leer el archivo '%1' (%2).")
-                     .arg(ruta_, archivo_.errorString());
+                     .arg(ruta_, CausaSistema(archivo_));
         eof_ = true;
         return false;
     }
@@ -104,6 +128,7 @@ bool LectorLineas::Leer() {
     crudo_.clear();
     largo_ = 0;
     controles_ = 0;
+    retornos_ = 0;
     bool hayLinea = false;
     char ultimo = 0;
     for (;;) {
@@ -126,6 +151,7 @@ bool LectorLineas::Leer() {
                 const auto c = static_cast<unsigned char>(*q);
                 if (c < 0x20 && c != '\t') {
                     ++controles_;
+                    retornos_ += c == '\r' ? 1 : 0;
                 }
                 if (!utf8Invalido_ && (c >= 0x80 || utf8Faltan_ > 0)) {
                     seguirUtf8(c);
@@ -152,6 +178,7 @@ bool LectorLineas::Leer() {
     if (ultimo == '\r') {
         --largo_;
         --controles_;
+        --retornos_;
     }
     const qsizetype guardar = static_cast<qsizetype>(qMin<qint64>(largo_, maximo_));
     texto_ = QString::fromLatin1(crudo_.constData(), qMin(guardar, crudo_.size()));

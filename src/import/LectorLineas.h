@@ -4,6 +4,10 @@
 #include <QFile>
 #include <QString>
 
+// Lo que impide importar ruta, dicho para el usuario (con nombre, si lo hay, en lugar de la
+// ruta); vacío si es un archivo común que existe.
+QString ArchivoNoImportable(const QString& ruta, const QString& nombre = {});
+
 // Lee un archivo de texto de Windows línea por línea, un carácter por byte (ISO-8859-1).
 // Acepta CR LF, LF solo y una última línea sin salto. De cada línea guarda a lo sumo
 // `maximo` caracteres pero mide el largo completo, así una línea enorme no ocupa memoria.
@@ -21,6 +25,8 @@ class LectorLineas {
     qint64 Largo() const { return largo_; }
     // La línea tiene bytes de control (NUL, CR suelto...) que un archivo de texto no lleva.
     bool TieneControl() const { return controles_ > 0; }
+    // Todos sus bytes de control son CR sueltos: líneas que terminan sólo con CR.
+    bool SoloRetornos() const { return controles_ > 0 && controles_ == retornos_; }
     qint64 Tamano() const { return tamano_; }
     // Número de la primera línea con bytes que no son ASCII, cuando todos los leídos hasta ahora
     // forman UTF-8 válido; 0 si no hay ninguno o si alguno no es UTF-8 (un ISO-8859-1 con letras).
@@ -42,6 +48,7 @@ class LectorLineas {
     QString texto_;
     qint64 largo_ = 0;
     qint64 controles_ = 0;
+    qint64 retornos_ = 0;
     qint64 tamano_ = 0;
     qint64 linea_ = 0;
     qint64 primeraNoAscii_ = 0;

@@ -276,8 +276,13 @@ ResultadoCarga verificarCarga(Corrida& c, const QString& ruta) {
             return {FinPasada::Cancelada, 0};
         }
     }
-    if (lector.Fallo()) {
+    if (!abierto) {
+        c.motivoFallo = error;
+    } else if (lector.Fallo()) {
         c.caja(lector.DescripcionFallo(), QString(), CajaSistema::Icono::Ninguno);
+        c.motivoFallo = lector.DescripcionFallo();
+    } else if (lineas == 0) {
+        c.motivoFallo = QStringLiteral("El archivo está vacío: no tiene ninguna línea.");
     }
     const qint64 lineaUtf8 = lector.PrimeraLineaUtf8();
     lector.Cerrar();
@@ -312,6 +317,10 @@ FinPasada verificarFormato(Corrida& c, const QString& ruta, qint64 lineaUtf8) {
     c.progresoMaximo(c.lineasLeidas);
     c.progresoValor(0);
     bool hayError = false;
+    // Lo que vale para el archivo entero, para decirlo una vez en el resultado.
+    bool binario = false;
+    bool soloRetornos = false;
+    bool enUtf8 = false;
     qint64 n = 0;
     while (abierto && lector.Leer()) {
         ++n;
@@ -336,12 +345,19 @@ FinPasada verificarFormato(Corrida& c, const QString& ruta, qint64 lineaUtf8) {
                                               "línea."));
             hayError = true;
         }
-        // Un archivo de texto no lleva bytes de control: lo que los trae no se importa.
-        if (lector.TieneControl()) {
+        // Un archivo de texto no lleva bytes de control: lo que los trae no se importa. CR solos
+        // son las líneas de otro sistema, que aquí se leen como una sola.
+        if (lector.SoloRetornos()) {
+            c.agregarResultado(QStringLiteral("Error en línea ") + linea +
+                               QStringLiteral(": la línea tiene retornos de carro (CR) sin salto "
+                                              "de línea (LF); las líneas deben terminar con "
+                                              "CR LF."));
+            soloRetornos = hayError = true;
+        } else if (lector.TieneControl()) {
             c.agregarResultado(QStringLiteral("Error en línea ") + linea +
                                QStringLiteral(": la línea contiene caracteres de control; el "
                                               "archivo no es de texto."));
-            hayError = true;
+            binario = hayError = true;
         }
         // Los archivos de parcelas son ISO-8859-1: leído así, un UTF-8 cambiaría cada letra por
         // dos caracteres sin que nadie lo note.
@@ -349,7 +365,7 @@ FinPasada verificarFormato(Corrida& c, const QString& ruta, qint64 lineaUtf8) {
             c.agregarResultado(QStringLiteral("Error en línea ") + linea +
                                QStringLiteral(": el archivo parece estar codificado en UTF-8; se "
                                               "espera ISO-8859-1"));
-            hayError = true;
+            enUtf8 = hayError = true;
         }
         if (cancelaPasada(c, lector)) {
             return FinPasada::Cancelada;
@@ -357,7 +373,20 @@ FinPasada verificarFormato(Corrida& c, const QString& ruta, qint64 lineaUtf8) {
     }
     if (lector.Fallo()) {
         c.caja(lector.DescripcionFallo(), QString(), CajaSistema::Icono::Ninguno);
+        c.motivoFallo = lector.DescripcionFallo();
         hayError = true;
+    } else if (binario) {
+        c.motivoFallo =
+            QStringLiteral("El archivo no es de texto: tiene caracteres de control (como NUL).");
+    } else if (soloRetornos) {
+        c.motivoFallo = QStringLiteral(
+            "Las líneas del archivo terminan sólo con CR (retorno de carro); se esperan CR LF.");
+    } else if (enUtf8) {
+        c.motivoFallo =
+            QStringLiteral("El archivo está codificado en UTF-8; se espera ISO-8859-1.");
+    } else if (hayError) {
+        c.motivoFallo =
+            QStringLiteral("Las líneas del archivo no tienen el largo del formato de parcelas.");
     }
     lector.Cerrar();
     c.estadoImportacion(QStringLiteral("Verificando índices..."));
@@ -405,5 +434,10 @@ FinPasada verificarTipos(Corrida& c, const QString& ruta) {
         throw ErrorBase(ErroresMotor::ErrorDisco, lector.DescripcionFallo());
     }
     lector.Cerrar();
-    return prueba.hayError ? FinPasada::ConErrores : FinPasada::Completa;
+    if (prueba.hayError) {
+        c.motivoFallo =
+            QStringLiteral("Hay datos que no cumplen el tipo o el rango del formato de parcelas.");
+        return FinPasada::ConErrores;
+    }
+    return FinPasada::Completa;
 }

@@ -17,6 +17,7 @@
 
 #include "data/Sesion.h"
 #include "import/FormatoImportacion.h"
+#include "import/LectorLineas.h"
 #include "services/CFormularioVentanas.h"
 #include "services/Ventanas.h"
 
@@ -246,10 +247,10 @@ void frmImporta::cmdImportar_Click() {
     if (ruta.isEmpty()) {
         return;
     }
-    // Una carpeta no es un archivo que se pueda importar.
-    if (!QFileInfo(ruta).isFile()) {
-        sesion.mensajes->MostrarAdvertencia(
-            QStringLiteral("No se pudo localizar el archivo especificado."));
+    // Una carpeta o un dispositivo no son un archivo que se pueda importar.
+    const QString problema = ArchivoNoImportable(ruta);
+    if (!problema.isEmpty()) {
+        sesion.mensajes->MostrarAdvertencia(problema);
         return;
     }
     FijarVista(Vista::Corrida);

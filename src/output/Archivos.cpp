@@ -66,39 +66,6 @@ void FallaNombreOcupado(const QString& carpeta, const QString& nombre) {
                       QLatin1Char(')'));
 }
 
-QString CausaSistema(int numero, const QString& textoQt) {
-    switch (numero) {
-        case ENOSPC:
-            return QStringLiteral("No hay espacio suficiente en el disco.");
-        case EDQUOT:
-            return QStringLiteral("Se agotó la cuota de disco.");
-        case EACCES:
-        case EPERM:
-            return QStringLiteral("Permiso denegado.");
-        case EROFS:
-            return QStringLiteral("El disco o la carpeta es de sólo lectura.");
-        case EIO:
-            return QStringLiteral("Error de entrada o salida del disco.");
-        case ENOENT:
-        case ENOTDIR:
-            return QStringLiteral("No existe el archivo o la carpeta.");
-        case EEXIST:
-            return QStringLiteral("El archivo ya existe.");
-        case ENAMETOOLONG:
-            return QStringLiteral("El nombre es demasiado largo.");
-        default:
-            return textoQt;
-    }
-}
-
-QString CausaSistema(const QFileDevice& archivo) {
-    return CausaSistema(errno, archivo.errorString());
-}
-
-QString TextoFallaArchivo(const QString& accion, const QString& ruta, const QString& causa) {
-    return QStringLiteral("No se pudo %1 el archivo '%2' (%3).").arg(accion, ruta, causa);
-}
-
 void Renombrar(const QString& carpeta, const QString& de, const QString& a) {
     if (!EntradaEnCarpeta(carpeta, a).isEmpty()) {
         FallaNombreOcupado(carpeta, a);

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <functional>
 
-class QFileDevice;
+#include "services/CausaArchivo.h"
 
 namespace salida {
 class AvanceGeneracion;
@@ -95,14 +95,5 @@ void AsegurarEnDisco(const QString& ruta);
 
 // Da al archivo los permisos que tiene modelo. Lanza FallaSalida.
 void IgualarPermisos(const QString& ruta, const QString& modelo);
-
-// Texto de una falla de archivo: qué se hacía, con qué archivo y la causa.
-QString TextoFallaArchivo(const QString& accion, const QString& ruta, const QString& causa);
-
-// La causa en castellano según el número de error del sistema (errno, que quien llama pone en 0
-// antes de la operación); sin número, o con uno que no se conoce, el texto que dio Qt.
-QString CausaSistema(int numero, const QString& textoQt);
-// Lo mismo para una operación de QFile recién fallada.
-QString CausaSistema(const QFileDevice& archivo);
 
 }  // namespace salida

@@ -34,6 +34,19 @@ constexpr qsizetype kSalidaMaxima = 8192;
 constexpr int kIntervaloEsperaMs = 50;
 constexpr qint64 kDiezMB = 10 * 1024 * 1024;
 
+// El límite como se aplicó, sin redondearlo: 60000 ms son "60 s" y 60300 ms, "60,3 s".
+QString textoSegundos(qint64 ms) {
+    QString texto = QString::number(ms / 1000);
+    if (ms % 1000 != 0) {
+        QString milesimas = QStringLiteral("%1").arg(ms % 1000, 3, 10, QLatin1Char('0'));
+        while (milesimas.endsWith(QLatin1Char('0'))) {
+            milesimas.chop(1);
+        }
+        texto += QLatin1Char(',') + milesimas;
+    }
+    return texto + QStringLiteral(" s");
+}
+
 [[noreturn]] void fallaZip(const QString& descripcion) {
     throw FallaSalida(descripcion + QLatin1Char('\r') + QString::fromUtf8(kErrorZip));
 }
@@ -65,11 +78,9 @@ void agregar(Corrida& c, const QString& nombre, const std::function<void()>& mie
         throw FallaSalida(QString::fromUtf8(kCancelada));
     }
     if (e.vencido) {
-        fallaZip(QStringLiteral("El programa zip '%1' no terminó en %2 segundos al agregar '%3': "
-                                "se lo detuvo.")
-                     .arg(c.programaZip)
-                     .arg((espera.limiteMs + 999) / 1000)
-                     .arg(real));
+        fallaZip(QStringLiteral("El programa zip '%1' no terminó en %2 al agregar '%3': se lo "
+                                "detuvo.")
+                     .arg(c.programaZip, textoSegundos(espera.limiteMs), real));
     }
     if (!e.arranco) {
         fallaZip(QStringLiteral("No se pudo ejecutar el programa zip '%1' (%2).")

@@ -1,10 +1,12 @@
 #include "supervision/ExportaCsv.h"
 
 #include <QSaveFile>
+#include <cerrno>
 #include <charconv>
 
 #include "data/Sesion.h"
 #include "services/CBaseDatos.h"
+#include "services/CausaArchivo.h"
 #include "services/ErrorBase.h"
 #include "services/Transaccion.h"
 
@@ -104,19 +106,29 @@ void AgregarCampoCsv(QByteArray& destino, QByteArrayView utf8, CodificacionCsv c
 
 qint64 ExportarCsv(Sesion& sesion, qint32 numero, const QString& ruta,
                    CodificacionCsv codificacion) {
-    QSaveFile archivo(ruta);
-    if (!archivo.open(QIODevice::WriteOnly)) {
-        throw ErrorBase(
-            ErroresMotor::SinPermiso,
-            QStringLiteral("No se pudo crear el archivo %1: %2").arg(ruta, archivo.errorString()));
+    const QString otraCosa = NoArchivoComun(ruta);
+    if (!otraCosa.isEmpty()) {
+        throw ErrorBase(ErroresMotor::SinPermiso,
+                        QStringLiteral("No se puede exportar a '%1': es %2, no un archivo. Elija "
+                                       "otro nombre.")
+                            .arg(ruta, otraCosa));
     }
+    QSaveFile archivo(ruta);
+    errno = 0;
+    if (!archivo.open(QIODevice::WriteOnly)) {
+        throw ErrorBase(ErroresMotor::SinPermiso,
+                        TextoFallaArchivo(QStringLiteral("crear"), ruta, CausaSistema(archivo)));
+    }
+    const auto fallaEscritura = [&] {
+        return ErrorBase(ErroresMotor::ErrorDisco, TextoFallaArchivo(QStringLiteral("escribir"),
+                                                                     ruta, CausaSistema(archivo)));
+    };
     QByteArray bloque;
     bloque.reserve(kBloque + 4096);
     const auto volcar = [&] {
+        errno = 0;
         if (archivo.write(bloque) != bloque.size()) {
-            throw ErrorBase(ErroresMotor::ErrorDisco,
-                            QStringLiteral("No se pudo escribir el archivo %1: %2")
-                                .arg(ruta, archivo.errorString()));
+            throw fallaEscritura();
         }
         bloque.clear();
     };
@@ -170,10 +182,9 @@ qint64 ExportarCsv(Sesion& sesion, qint32 numero, const QString& ruta,
         }
     }
     volcar();
+    errno = 0;
     if (!archivo.commit()) {
-        throw ErrorBase(ErroresMotor::ErrorDisco,
-                        QStringLiteral("No se pudo escribir el archivo %1: %2")
-                            .arg(ruta, archivo.errorString()));
+        throw fallaEscritura();
     }
     return filas;
 }

@@ -68,6 +68,8 @@ class tst_frmControl : public QObject {
     void siguienteSinCargarConF3();
     void completarCalle_data();
     void completarCalle();
+    void calleOfrecidaAlGuardar_data();
+    void calleOfrecidaAlGuardar();
     void letrasEnElNumero();
     void codigoConUnaLocalidad();
 };
@@ -1405,53 +1407,104 @@ void tst_frmControl::completarCalle_data() {
     QTest::addColumn<QList<int>>("teclas");
     QTest::addColumn<QString>("texto");
     QTest::addColumn<QString>("marcado");
+    QTest::addColumn<QString>("queda");  // tras Tab
     const QList<int> nada;
-    QTest::newRow("la más usada") << "sa" << nada << "Sarmiento"
-                                  << "rmiento";
+    const QList<int> derecha{Qt::Key_Right};
+    QTest::newRow("la más usada, sin tomar") << "sa" << nada << "sarmiento"
+                                             << "rmiento"
+                                             << "sa";
+    QTest::newRow("→ la toma") << "sa" << derecha << "Sarmiento"
+                               << ""
+                               << "Sarmiento";
+    QTest::newRow("Fin la toma") << "sa" << QList<int>{Qt::Key_End} << "Sarmiento"
+                                 << ""
+                                 << "Sarmiento";
+    QTest::newRow("Calle 12 no es Calle 120") << "Calle 12" << nada << "Calle 120"
+                                              << "0"
+                                              << "Calle 12";
+    QTest::newRow("seguir escribiendo reemplaza lo ofrecido")
+        << "Calle 12" << QList<int>{Qt::Key_5} << "Calle 125"
+        << ""
+        << "Calle 125";
+    QTest::newRow("Inicio deja lo escrito") << "Calle 12" << QList<int>{Qt::Key_Home} << "Calle 12"
+                                            << ""
+                                            << "Calle 12";
     QTest::newRow("sigue escribiendo")
-        << "san" << nada << QStringLiteral("San Martín") << QStringLiteral(" Martín");
-    QTest::newRow("acento escrito") << QStringLiteral("SÁN") << nada << QStringLiteral("San Martín")
-                                    << QStringLiteral(" Martín");
-    QTest::newRow("flecha abajo: la siguiente")
-        << "sa" << QList<int>{Qt::Key_Down} << QStringLiteral("San Martín")
-        << QStringLiteral("n Martín");
+        << "san" << nada << QStringLiteral("san Martín") << QStringLiteral(" Martín") << "san";
+    QTest::newRow("acento escrito, tomada como está cargada")
+        << QStringLiteral("SÁN") << derecha << QStringLiteral("San Martín") << ""
+        << QStringLiteral("San Martín");
+    QTest::newRow("flecha abajo: elige la siguiente")
+        << "sa" << QList<int>{Qt::Key_Down} << QStringLiteral("San Martín") << ""
+        << QStringLiteral("San Martín");
     QTest::newRow("flechas dan la vuelta")
         << "sa" << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down} << "Sarmiento"
-        << "rmiento";
+        << ""
+        << "Sarmiento";
     QTest::newRow("flecha arriba: la última") << "sa" << QList<int>{Qt::Key_Up} << "SARMIENTO"
-                                              << "RMIENTO";
-    QTest::newRow("apóstrofo") << "o'" << nada << "O'Higgins"
-                               << "Higgins";
+                                              << ""
+                                              << "SARMIENTO";
+    QTest::newRow("apóstrofo") << "o'" << derecha << "O'Higgins"
+                               << ""
+                               << "O'Higgins";
     QTest::newRow("una letra no completa") << "s" << nada << "s"
-                                           << "";
-    QTest::newRow("borrar no completa") << "sa" << QList<int>{Qt::Key_Backspace} << "Sa"
-                                        << "";
+                                           << ""
+                                           << "s";
+    QTest::newRow("borrar quita lo ofrecido") << "sa" << QList<int>{Qt::Key_Backspace} << "sa"
+                                              << ""
+                                              << "sa";
+    QTest::newRow("Supr quita lo ofrecido") << "sa" << QList<int>{Qt::Key_Delete} << "sa"
+                                            << ""
+                                            << "sa";
+    QTest::newRow("borrar lo tomado")
+        << "sa" << QList<int>{Qt::Key_End, Qt::Key_Backspace} << "Sarmient"
+        << ""
+        << "Sarmient";
     QTest::newRow("sin calle parecida") << "xy" << nada << "xy"
-                                        << "";
+                                        << ""
+                                        << "xy";
     QTest::newRow("de otro partido no") << "bel" << nada << "bel"
-                                        << "";
+                                        << ""
+                                        << "bel";
 }
+
+namespace {
+
+// Calles cargadas en el partido 55 (y Belgrano en el 14) y las parcelas 20 y 21, sin cargar.
+QList<Parcela> conCallesCargadas() {
+    return {{1, 55, 10, 1, {}, true},
+            {1, 55, 11, 1, {}, true},
+            {1, 55, 12, 1, {}, true},
+            {1, 55, 13, 1, {}, true},
+            {1, 55, 14, 1, {}, true},
+            {1, 14, 15, 1, {}, true},
+            {1, 55, 16, 1, {}, true},
+            {2, 55, 20},
+            {2, 55, 21}};
+}
+
+void ponerCalles(Lote& l) {
+    // Sarmiento se cargó dos veces, SARMIENTO y San Martín una: a igual uso, por la clave.
+    const QStringList calles{QStringLiteral("Sarmiento"), QStringLiteral("Sarmiento"),
+                             QStringLiteral("SARMIENTO"), QStringLiteral("San Martín"),
+                             QStringLiteral("O'Higgins"), QStringLiteral("Belgrano"),
+                             QStringLiteral("Calle 120")};
+    for (int i = 0; i < calles.size(); ++i) {
+        l.e.sesion().conexionLocal.Ejecutar(
+            QStringLiteral("UPDATE Parcelas SET par_Calle=? WHERE par_Pda=?"), {calles[i], 10 + i});
+    }
+}
+
+}  // namespace
 
 void tst_frmControl::completarCalle() {
     QFETCH(QString, escrito);
     QFETCH(QList<int>, teclas);
     QFETCH(QString, texto);
     QFETCH(QString, marcado);
-    Lote l({{1, 55, 10, 1, {}, true},
-            {1, 55, 11, 1, {}, true},
-            {1, 55, 12, 1, {}, true},
-            {1, 55, 13, 1, {}, true},
-            {1, 55, 14, 1, {}, true},
-            {1, 14, 15, 1, {}, true},
-            {2, 55, 20}});
-    // Sarmiento se cargó dos veces, SARMIENTO y San Martín una: a igual uso, por la clave.
-    const QStringList calles{QStringLiteral("Sarmiento"), QStringLiteral("Sarmiento"),
-                             QStringLiteral("SARMIENTO"), QStringLiteral("San Martín"),
-                             QStringLiteral("O'Higgins"), QStringLiteral("Belgrano")};
-    for (int i = 0; i < calles.size(); ++i) {
-        l.e.sesion().conexionLocal.Ejecutar(
-            QStringLiteral("UPDATE Parcelas SET par_Calle=? WHERE par_Pda=?"), {calles[i], 10 + i});
-    }
+    QFETCH(QString, queda);
+    Lote l(conCallesCargadas());
+    ponerCalles(l);
     Ventana v(l);
     activarVentana(&v.f);
     QCOMPARE(v.partidaActual(), 20);
@@ -1463,10 +1516,57 @@ void tst_frmControl::completarCalle() {
     }
     QCOMPARE(calle->text(), texto);
     QCOMPARE(calle->selectedText(), marcado);
-    // Tab la acepta entera y pasa al número.
+    // Tab pasa al número con lo escrito o lo tomado, nunca con lo ofrecido.
     QTest::keyClick(calle, Qt::Key_Tab);
     QCOMPARE(nombreDelFoco(), QStringLiteral("txtNro"));
-    QCOMPARE(calle->text(), texto);
+    QCOMPARE(calle->text(), queda);
+}
+
+void tst_frmControl::calleOfrecidaAlGuardar_data() {
+    QTest::addColumn<int>("forma");  // 0: Intro, 1: Ctrl+Intro, 2: clic en Acep, 3: Alt+A
+    QTest::newRow("Intro") << 0;
+    QTest::newRow("Ctrl+Intro") << 1;
+    QTest::newRow("clic en Acep") << 2;
+    QTest::newRow("Alt+A") << 3;
+}
+
+void tst_frmControl::calleOfrecidaAlGuardar() {
+    QFETCH(int, forma);
+    Lote l(conCallesCargadas());
+    ponerCalles(l);
+    Ventana v(l);
+    activarVentana(&v.f);
+    editar(v, v.f.filaActual());
+    QCOMPARE(v.partidaActual(), 20);
+    v.llenarDomicilio(QString());
+    v.estado(1)->setChecked(true);
+    QLineEdit* calle = v.campo(QStringLiteral("txtCalle"));
+    calle->setFocus();
+    escribir(calle, QStringLiteral("Calle 12"));
+    QCOMPARE(calle->text(), QStringLiteral("Calle 120"));
+    switch (forma) {
+        case 0:
+            QTest::keyClick(calle, Qt::Key_Return);
+            break;
+        case 1:
+            ctrl(Qt::Key_Return);
+            break;
+        case 2:
+            v.pulsar(3);
+            break;
+        default:
+            QTest::keyClick(calle, Qt::Key_A, Qt::AltModifier);
+            break;
+    }
+    QTRY_COMPARE(l.valor(20, QStringLiteral("par_Calle")).toString(), QStringLiteral("Calle 12"));
+    QVERIFY2(l.e.mensajes.mostrados.isEmpty(), qPrintable(l.e.mensajes.textos().join(' ')));
+    // Ctrl+D repite lo guardado, no lo que se había ofrecido.
+    if (forma != 1) {
+        editar(v, v.f.filaActual() + 1);
+    }
+    QCOMPARE(v.partidaActual(), 21);
+    ctrl(Qt::Key_D);
+    QCOMPARE(calle->text(), QStringLiteral("Calle 12"));
 }
 
 void tst_frmControl::letrasEnElNumero() {

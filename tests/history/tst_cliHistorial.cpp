@@ -17,6 +17,8 @@ class tst_cliHistorial : public QObject {
     void csv();
     void latin1();
     void loteBorrado();
+    void numeroDeLote_data();
+    void numeroDeLote();
     void opcionesMalas_data();
     void opcionesMalas();
 
@@ -151,6 +153,32 @@ void tst_cliHistorial::opcionesMalas_data() {
                                      << "El día no es válido (AAAA-MM-DD): 15/03/2008";
     QTest::newRow("opción sin valor") << QStringList{"historial", "1", "--operador"}
                                       << "Opción desconocida o sin valor: --operador";
+}
+
+void tst_cliHistorial::numeroDeLote_data() {
+    QTest::addColumn<QString>("lote");
+    QTest::addColumn<QString>("error");  // vacío: se muestra el historial
+    const QString fuera = QStringLiteral("El número de Varesta debe estar entre -32768 y 32767: ");
+    QTest::newRow("-1") << "-1" << QString();
+    QTest::newRow("el menor") << "-32768" << QString();
+    QTest::newRow("el mayor") << "32767" << QString();
+    QTest::newRow("uno más que el mayor") << "32768" << fuera + "32768";
+    QTest::newRow("uno menos que el menor") << "-32769" << fuera + "-32769";
+    QTest::newRow("no cabe en 64 bits") << "99999999999999999999" << fuera + "99999999999999999999";
+}
+
+void tst_cliHistorial::numeroDeLote() {
+    QFETCH(QString, lote);
+    QFETCH(QString, error);
+    const cli::Corrida c = cli::correr(argumentos(*e_, {"historial", lote}));
+    if (error.isEmpty()) {
+        QVERIFY2(c.estado == 0, qPrintable(c.errores));
+        QCOMPARE(c.salida.trimmed(), QString::fromLatin1(kEncabezado));
+        return;
+    }
+    QCOMPARE(c.estado, 2);
+    QVERIFY2(c.errores.contains(error), qPrintable(c.errores));
+    QVERIFY(c.salida.isEmpty());
 }
 
 void tst_cliHistorial::opcionesMalas() {

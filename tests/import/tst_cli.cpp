@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <QtTest>
@@ -49,6 +52,7 @@ class tst_cli : public QObject {
     void importar();
     void importarRechazos_data();
     void importarRechazos();
+    void importarNombreLatin1();
     void interrumpir();
     void importarConLaBaseTomada();
 };
@@ -148,10 +152,26 @@ void tst_cli::importarRechazos_data() {
                                          << "nada.txt"
                                          << "No se pudo localizar el archivo especificado.\n"
                                          << "";
+    // %1: la ruta que se pidió importar.
     QTest::newRow("carpeta") << "1"
                              << "."
-                             << "No se pudo localizar el archivo especificado.\n"
+                             << "'%1' es una carpeta, no un archivo de parcelas: no se puede "
+                                "importar.\n"
                              << "";
+    QTest::newRow("dispositivo") << "1"
+                                 << "/dev/zero"
+                                 << "'%1' es un dispositivo, no un archivo de parcelas: no se "
+                                    "puede importar.\n"
+                                 << "";
+    QTest::newRow("tubería") << "1"
+                             << "tubo"
+                             << "'%1' es una tubería (FIFO), no un archivo de parcelas: no se "
+                                "puede importar.\n"
+                             << "";
+    QTest::newRow("vacío") << "1"
+                           << "vacio.txt"
+                           << ""
+                           << "importado.\nEl archivo está vacío: no tiene ninguna línea.\n";
     QTest::newRow("formato") << "1"
                              << "malo.txt"
                              << ""
@@ -167,12 +187,56 @@ void tst_cli::importarRechazos() {
     QCOMPARE(correr(argumentos(e, {"varesta", "agregar", "1"})).estado, 0);
     escribir(e, QStringLiteral("p.txt"), lineas(2));
     escribir(e, QStringLiteral("malo.txt"), "corta\r\n");
-    const Salida s =
-        correr(argumentos(e, {"importar", lote, e.anfitrion() + QLatin1Char('/') + archivo}));
+    escribir(e, QStringLiteral("vacio.txt"), QByteArray());
+    QCOMPARE(::mkfifo(QFile::encodeName(e.anfitrion() + QStringLiteral("/tubo")).constData(), 0600),
+             0);
+    const QString ruta =
+        archivo.startsWith(QLatin1Char('/')) ? archivo : e.anfitrion() + QLatin1Char('/') + archivo;
+    const Salida s = correr(argumentos(e, {"importar", lote, ruta}));
     QCOMPARE(s.estado, 1);
-    QCOMPARE(s.errores, error);
+    QCOMPARE(s.errores,
+             error.contains(QLatin1String("%1")) ? error.arg(QDir::cleanPath(ruta)) : error);
     QVERIFY2(s.salida.contains(salida), qPrintable(s.salida));
     QCOMPARE(contarEn(e, QStringLiteral("SELECT count(*) FROM Parcelas")), 0);
+}
+
+void tst_cli::importarNombreLatin1() {
+    // Un nombre en ISO-8859-1 ("ñandú.txt" de otro sistema) no es UTF-8: se importa igual.
+    Entorno e;
+    QCOMPARE(correr(argumentos(e, {"varesta", "agregar", "1"})).estado, 0);
+    const QByteArray nombre = QFile::encodeName(e.anfitrion()) +
+                              "/\xF1"
+                              "and\xFA.txt";
+    {
+        const QByteArray datos = lineas(3);
+        const int f = ::open(nombre.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(f >= 0);
+        QCOMPARE(::write(f, datos.constData(), static_cast<size_t>(datos.size())),
+                 static_cast<ssize_t>(datos.size()));
+        ::close(f);
+    }
+    // QProcess pasa los argumentos en UTF-8: el nombre lo arma el intérprete con sus bytes.
+    QStringList orden;
+    for (const QString& a : argumentos(e, {"importar", "1"})) {
+        orden << a;
+    }
+    QProcess p;
+    p.setProgram(QStringLiteral("sh"));
+    p.setArguments({QStringLiteral("-c"),
+                    QStringLiteral("exec \"$@\" \"$(printf '%s/\\361and\\372.txt' \"$D\")\""),
+                    QStringLiteral("sh"), QStringLiteral(CALIX_CLI)});
+    p.setArguments(p.arguments() + orden);
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    entorno.insert(QStringLiteral("D"), e.anfitrion());
+    p.setProcessEnvironment(entorno);
+    p.start();
+    QVERIFY(p.waitForStarted());
+    const Salida s = cli::esperar(p);
+    QVERIFY2(s.estado == 0, qPrintable(s.errores + s.salida));
+    QVERIFY2(s.salida.contains(QStringLiteral("La importación del archivo ") + e.anfitrion() +
+                               QStringLiteral("/ñandú.txt ha sido exitosa.")),
+             qPrintable(s.salida));
+    QCOMPARE(contarEn(e, QStringLiteral("SELECT count(*) FROM Parcelas WHERE numero=1")), 3);
 }
 
 void tst_cli::interrumpir() {

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -143,18 +144,30 @@ void tst_frmImporta::filtroMuestraTodos() {
 }
 
 void tst_frmImporta::archivoQueNoEsta_data() {
+    // %1: la ruta elegida.
     QTest::addColumn<QString>("nombre");
-    QTest::newRow("no existe") << "nada.txt";
-    QTest::newRow("carpeta") << ".";
+    QTest::addColumn<QString>("aviso");
+    QTest::newRow("no existe") << "nada.txt"
+                               << "No se pudo localizar el archivo especificado.";
+    QTest::newRow("carpeta") << "dir"
+                             << "'%1' es una carpeta, no un archivo de parcelas: no se puede "
+                                "importar.";
+    QTest::newRow("dispositivo") << "/dev/zero"
+                                 << "'%1' es un dispositivo, no un archivo de parcelas: no se "
+                                    "puede importar.";
 }
 
 void tst_frmImporta::archivoQueNoEsta() {
     QFETCH(QString, nombre);
+    QFETCH(QString, aviso);
     Ventana v;
-    v.e.dialogos.respuestas << v.e.anfitrion() + QLatin1Char('/') + nombre;
+    QDir(v.e.anfitrion()).mkdir(QStringLiteral("dir"));
+    const QString ruta =
+        nombre.startsWith(QLatin1Char('/')) ? nombre : v.e.anfitrion() + QLatin1Char('/') + nombre;
+    v.e.dialogos.respuestas << ruta;
     v.f->cmdImportar_Click();
     QCOMPARE(v.e.mensajes.textos("advertencia"),
-             QStringList{"No se pudo localizar el archivo especificado."});
+             QStringList{aviso.contains(QLatin1String("%1")) ? aviso.arg(ruta) : aviso});
     QVERIFY(v.f->fmeFormato()->isVisible());
     QVERIFY(!v.f->fmeResultados()->isVisible());
 }

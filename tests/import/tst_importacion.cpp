@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QtTest>
@@ -348,15 +350,15 @@ void tst_importacion::nomenclaturaNegativa() {
 }
 
 void tst_importacion::duplicadosSoloSiNoValida() {
-    // Tras una importación que pudo usar sus datos, un fallo de formato no habla de planillas
-    // duplicadas; la marca dura toda la ejecución, no una corrida.
+    // Un fallo de formato no habla de planillas duplicadas, tampoco tras otra importación.
     Caso r;
     QVERIFY(r.importar(lineas(2)));
     ControlPrueba otra(r.e.sesion());
     QVERIFY(!otra.Importar(escribir(r.e, QStringLiteral("corta.txt"), "corta\r\n")));
     QVERIFY(
         otra.Resultados().contains(QStringLiteral("ha fracasado, ningun registro se ha "
-                                                  "importado.\r\n\r\nError en línea 1")));
+                                                  "importado.\r\n")));
+    QVERIFY(otra.Resultados().contains(QStringLiteral("\r\n\r\nError en línea 1")));
     QVERIFY(!otra.Resultados().contains(QStringLiteral("planillas duplicados")));
 }
 
@@ -392,15 +394,17 @@ void tst_importacion::mismaClaveOtraLetra() {
 }
 
 void tst_importacion::archivoVacio() {
+    // Sin ninguna línea no hay nada que revisar: se dice eso, sin copia de respaldo.
     Caso r;
     QVERIFY(!r.importar(QByteArray()));
-    QVERIFY(r.c.estados.contains(QStringLiteral("Hubo Error en la Importación ....")));
+    QVERIFY(!r.c.estados.contains(QStringLiteral("Verificando formato...")));
     QCOMPARE(r.parcelas(), 0);
-    QVERIFY(!r.e.sesion().importacionValida);
     QVERIFY(r.c.Resultados().contains(
-        QStringLiteral("ha fracasado, ningun registro se ha importado.\r\nEl archivo posee N° de "
-                       "planillas duplicados.\r\n\r\n")));
+        QStringLiteral("ha fracasado, ningun registro se ha importado.\r\nEl archivo está vacío: "
+                       "no tiene ninguna línea.\r\n\r\n")));
     QVERIFY(r.c.Resultados().endsWith(kFin));
+    QCOMPARE(QDir(r.e.carpeta() + QStringLiteral("/respaldos")).entryList(QDir::Files),
+             QStringList());
 }
 
 void tst_importacion::erroresDeLinea_data() {
@@ -478,9 +482,8 @@ void tst_importacion::erroresDeLinea() {
     QCOMPARE(r.enPaso(), 0);
     QVERIFY(!r.e.sesion().importacionValida);
     QVERIFY(r.c.estados.contains(QStringLiteral("Hubo Error en la Importación ....")));
-    QVERIFY(
-        r.c.Resultados().contains(QStringLiteral("El archivo posee N° de planillas "
-                                                 "duplicados.")));
+    // Los errores de cada línea dicen qué tiene el archivo: no hay planillas duplicadas.
+    QVERIFY(!r.c.Resultados().contains(QStringLiteral("planillas duplicados")));
     QVERIFY(sinTransaccion(r.e));
 }
 
@@ -500,6 +503,11 @@ void tst_importacion::falloAlGuardar() {
     QVERIFY(!r.importar(contenido));
     QCOMPARE(r.incon(), QStringLiteral("Error en reg. 1 - No se puede repetir la planilla para el "
                                        "Trimestre\r\n"));
+    // No es una planilla repetida: el resultado dice qué falló al guardar.
+    QVERIFY2(r.c.Resultados().contains(QStringLiteral("importado.\r\nLa línea 1 no se pudo "
+                                                      "guardar: ")),
+             qPrintable(r.c.Resultados()));
+    QVERIFY(!r.c.Resultados().contains(QStringLiteral("planillas duplicados")));
     QCOMPARE(r.parcelas(), 0);
     QCOMPARE(r.enPaso(), 0);
     QVERIFY(!r.e.sesion().importacionValida);
@@ -581,43 +589,68 @@ void tst_importacion::cancelarEnTipos() {
 
 void tst_importacion::pasadaFormato_data() {
     QTest::addColumn<QByteArray>("contenido");
+    QTest::addColumn<QString>("motivo");  // lo que el resultado dice del archivo
     QTest::addColumn<QStringList>("mensajes");
     const QByteArray l = linea({});
+    const QString largo =
+        QStringLiteral("Las líneas del archivo no tienen el largo del formato de parcelas.");
+    const QString binario =
+        QStringLiteral("El archivo no es de texto: tiene caracteres de control (como NUL).");
+    const QString exceden =
+        QStringLiteral("Error en línea 1: los campos delimitados exceden el largo de la línea.");
+    const QString larga = QStringLiteral(
+        "Advertencia en línea 1: el largo de la línea supera el esperado. Se tomará en cuenta "
+        "únicamente la información contenida dentro de los 56 caracteres iniciales.");
+    const QString control = QStringLiteral(
+        "Error en línea 1: la línea contiene caracteres de control; el archivo no es de texto.");
     QTest::newRow("línea vacía")
         << l + "\r\n" + l + "\r\n" + l + "\r\n" + l + "\r\n\r\n" + l + "\r\n"
+        << largo
         << QStringList{"Error en línea 5: la línea no contiene datos.",
                        "Error en línea 5: los campos delimitados exceden el largo de la línea."};
-    QTest::newRow("línea larga")
-        << l + "XY\r\n"
-        << QStringList{
-               "Advertencia en línea 1: el largo de la línea supera el esperado. Se "
-               "tomará en cuenta únicamente la información contenida dentro de los 56 "
-               "caracteres iniciales.",
-               "Error en línea 1: los campos delimitados exceden el largo de la línea."};
-    QTest::newRow("línea corta")
-        << l.left(50) + "\r\n"
-        << QStringList{"Error en línea 1: los campos delimitados exceden el largo de la línea."};
+    QTest::newRow("línea larga") << l + "XY\r\n" << largo << QStringList{larga, exceden};
+    QTest::newRow("línea corta") << l.left(50) + "\r\n" << largo << QStringList{exceden};
     QByteArray nulo = l;
     nulo[20] = '\0';
-    QTest::newRow("byte NUL")
-        << nulo + "\r\n"
-        << QStringList{
-               "Error en línea 1: la línea contiene caracteres de control; el archivo no "
-               "es de texto."};
+    QTest::newRow("byte NUL") << nulo + "\r\n" << binario << QStringList{control};
+    QTest::newRow("sólo NUL") << QByteArray(4096, '\0') << binario
+                              << QStringList{larga, exceden, control};
+    QByteArray basura;
+    for (int i = 0; i < 200; ++i) {
+        basura += char((i * 7919 + 13) % 256);
+    }
+    QTest::newRow("binario") << basura.replace('\n', 'x') << binario
+                             << QStringList{larga, exceden, control};
+    QTest::newRow("sólo la marca de UTF-8")
+        << QByteArray("\xEF\xBB\xBF")
+        << QStringLiteral("El archivo está codificado en UTF-8; se espera ISO-8859-1.")
+        << QStringList{exceden,
+                       "Error en línea 1: el archivo parece estar codificado en UTF-8; se "
+                       "espera ISO-8859-1"};
+    QTest::newRow("líneas terminadas en CR")
+        << l + "\r" + l + "\r"
+        << QStringLiteral(
+               "Las líneas del archivo terminan sólo con CR (retorno de carro); se "
+               "esperan CR LF.")
+        << QStringList{larga, exceden,
+                       "Error en línea 1: la línea tiene retornos de carro (CR) sin salto de línea "
+                       "(LF); las líneas deben terminar con CR LF."};
 }
 
 void tst_importacion::pasadaFormato() {
     QFETCH(QByteArray, contenido);
+    QFETCH(QString, motivo);
     QFETCH(QStringList, mensajes);
     Caso r;
     const QString ruta = escribir(r.e, QStringLiteral("f.txt"), contenido);
     QVERIFY(!r.c.Importar(ruta));
-    // Encabezado fechado y resultado primero, después los mensajes y al final FIN.
+    // Encabezado fechado y resultado primero (con lo que tiene el archivo: nunca planillas
+    // duplicadas), después los mensajes y al final FIN.
     QCOMPARE(r.c.Resultados(),
              kEncabezado + QStringLiteral(" - RESULTADO: La importación del archivo ") + ruta +
-                 QStringLiteral(" ha fracasado, ningun registro se ha importado.\r\nEl archivo "
-                                "posee N° de planillas duplicados.\r\n\r\n") +
-                 mensajes.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n") + kFin);
+                 QStringLiteral(" ha fracasado, ningun registro se ha importado.\r\n") + motivo +
+                 QStringLiteral("\r\n\r\n") + mensajes.join(QStringLiteral("\r\n")) +
+                 QStringLiteral("\r\n") + kFin);
     QCOMPARE(r.c.estados.last(), QStringLiteral("Verificando índices..."));
     QCOMPARE(r.parcelas(), 0);
     QVERIFY(sinTransaccion(r.e));
@@ -776,24 +809,49 @@ void tst_importacion::posicionesImposibles() {
 void tst_importacion::archivosMalos_data() {
     QTest::addColumn<QString>("caso");
     QTest::addColumn<QString>("mensaje");
+    QTest::addColumn<QString>("motivo");  // el comienzo de lo que el resultado dice del archivo
     QTest::newRow("no existe") << "no existe"
+                               << "No se encontró el archivo"
                                << "No se encontró el archivo";
     QTest::newRow("carpeta") << "carpeta"
-                             << "es una carpeta";
+                             << "es una carpeta"
+                             << "Error de acceso a la ruta o al archivo";
+    QTest::newRow("dispositivo") << "dispositivo"
+                                 << "'/dev/zero' es un dispositivo."
+                                 << "Error de acceso a la ruta o al archivo";
+    QTest::newRow("tubería") << "tubería"
+                             << "es una tubería (FIFO)."
+                             << "Error de acceso a la ruta o al archivo";
     QTest::newRow("basura binaria") << "basura"
-                                    << "los campos delimitados exceden";
+                                    << "los campos delimitados exceden"
+                                    << "El archivo no es de texto";
+    // Un archivo grande sin datos (todo NUL) es una sola línea que se mide sin guardarla.
+    QTest::newRow("disperso de 64 MB") << "disperso"
+                                       << "la línea contiene caracteres de control"
+                                       << "El archivo no es de texto";
     QTest::newRow("sin permiso") << "permiso"
+                                 << "Permiso denegado"
                                  << "Permiso denegado";
 }
 
 void tst_importacion::archivosMalos() {
     QFETCH(QString, caso);
     QFETCH(QString, mensaje);
+    QFETCH(QString, motivo);
     Caso r;
     QString ruta = r.e.anfitrion() + QStringLiteral("/nada.txt");
     if (caso == QLatin1String("carpeta")) {
         QDir(r.e.anfitrion()).mkdir(QStringLiteral("dir"));
         ruta = r.e.anfitrion() + QStringLiteral("/dir");
+    } else if (caso == QLatin1String("dispositivo")) {
+        ruta = QStringLiteral("/dev/zero");
+    } else if (caso == QStringLiteral("tubería")) {
+        ruta = r.e.anfitrion() + QStringLiteral("/tubo");
+        QCOMPARE(::mkfifo(QFile::encodeName(ruta).constData(), 0600), 0);
+    } else if (caso == QLatin1String("disperso")) {
+        ruta = r.e.anfitrion() + QStringLiteral("/disperso.txt");
+        QFile f(ruta);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(qint64(64) << 20));
     } else if (caso == QLatin1String("basura")) {
         QByteArray b;
         for (int i = 0; i < 5000; ++i) {
@@ -811,9 +869,10 @@ void tst_importacion::archivosMalos() {
     QVERIFY(!r.c.Importar(ruta));
     const QString todo = r.e.cajas.textos().join(QLatin1Char('\n')) + r.c.Resultados();
     QVERIFY2(todo.contains(mensaje), qPrintable(todo));
-    QVERIFY(
-        r.c.Resultados().contains(QStringLiteral(" ha fracasado, ningun registro se ha "
-                                                 "importado.")));
+    QVERIFY2(r.c.Resultados().contains(
+                 QStringLiteral(" ha fracasado, ningun registro se ha importado.\r\n") + motivo),
+             qPrintable(r.c.Resultados()));
+    QVERIFY(!r.c.Resultados().contains(QStringLiteral("planillas duplicados")));
     QVERIFY(r.c.Resultados().endsWith(kFin));
     QCOMPARE(r.parcelas(), 0);
     QVERIFY(sinTransaccion(r.e));

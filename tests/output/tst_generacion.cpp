@@ -557,14 +557,22 @@ void tst_generacion::etapas() {
 
 void tst_generacion::cancelarOVencer_data() {
     QTest::addColumn<bool>("cancelar");
+    QTest::addColumn<int>("limiteMs");
     QTest::addColumn<QString>("aviso");
-    QTest::newRow("ESC mientras zip trabaja") << true << QString::fromUtf8(salida::kCancelada);
+    QTest::newRow("ESC mientras zip trabaja")
+        << true << 60000 << QString::fromUtf8(salida::kCancelada);
+    // El límite que se aplicó, sin redondear hacia arriba.
     QTest::newRow("zip que no termina")
-        << false << "no terminó en 1 segundos al agregar 'DJCalix.xml': se lo detuvo.";
+        << false << 300 << "no terminó en 0,3 s al agregar 'DJCalix.xml': se lo detuvo.";
+    QTest::newRow("zip que no termina, segundos justos")
+        << false << 1000 << "no terminó en 1 s al agregar 'DJCalix.xml': se lo detuvo.";
+    QTest::newRow("zip que no termina, con milésimas")
+        << false << 1250 << "no terminó en 1,25 s al agregar 'DJCalix.xml': se lo detuvo.";
 }
 
 void tst_generacion::cancelarOVencer() {
     QFETCH(bool, cancelar);
+    QFETCH(int, limiteMs);
     QFETCH(QString, aviso);
     Escena s;
     // Un zip que no termina nunca (el de una máquina trabada).
@@ -573,7 +581,7 @@ void tst_generacion::cancelarOVencer() {
     avance.cancelarEn = cancelar ? 3 : -1;
     salida::OpcionesGeneracion opciones;
     opciones.avance = &avance;
-    opciones.zipBaseMs = cancelar ? 60000 : 300;
+    opciones.zipBaseMs = limiteMs;
     opciones.zipMsPor10MB = 0;
     QElapsedTimer reloj;
     reloj.start();

@@ -1,3 +1,7 @@
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <QtTest>
 
 #include "capture/CapturaParcela.h"
@@ -77,6 +81,8 @@ class PruebaSupervision : public QObject {
     void campoFueraDeLatin1();
     void exportarLote();
     void exportarFallidoDejaElArchivo();
+    void exportarADestinoMalo_data();
+    void exportarADestinoMalo();
     void reglaVerificacion_data();
     void reglaVerificacion();
     void muestraReproducible();
@@ -191,6 +197,75 @@ void PruebaSupervision::exportarFallidoDejaElArchivo() {
     QCOMPARE(c.leer(ruta), QByteArray("anterior"));
     QVERIFY_THROWS_EXCEPTION(
         ErrorBase, ExportarCsv(c.s(), 1, c.e.carpeta() + QStringLiteral("/no/existe/lote.csv")));
+}
+
+void PruebaSupervision::exportarADestinoMalo_data() {
+    // {d} es la carpeta de la prueba. La falla se dice en castellano y el destino queda igual.
+    QTest::addColumn<QString>("caso");
+    QTest::addColumn<QString>("destino");
+    QTest::addColumn<QString>("mensaje");
+    // Un nodo propio como /dev/null: si la prueba fallara, no se pierde el del sistema.
+    QTest::newRow("dispositivo") << "dispositivo"
+                                 << "{d}/nulo"
+                                 << "No se puede exportar a '{d}/nulo': es un dispositivo, no "
+                                    "un archivo. Elija otro nombre.";
+    QTest::newRow("tubería") << "tubería"
+                             << "{d}/tubo"
+                             << "No se puede exportar a '{d}/tubo': es una tubería (FIFO), no "
+                                "un archivo. Elija otro nombre.";
+    QTest::newRow("carpeta") << "carpeta"
+                             << "{d}/dir"
+                             << "No se puede exportar a '{d}/dir': es una carpeta, no un "
+                                "archivo. Elija otro nombre.";
+    QTest::newRow("carpeta que no existe")
+        << ""
+        << "{d}/no/existe/lote.csv"
+        << "No se pudo crear el archivo '{d}/no/existe/lote.csv' (No existe el archivo o la "
+           "carpeta.).";
+    QTest::newRow("carpeta sin permiso")
+        << "sin permiso"
+        << "{d}/cerrada/lote.csv"
+        << "No se pudo crear el archivo '{d}/cerrada/lote.csv' (Permiso denegado.).";
+}
+
+void PruebaSupervision::exportarADestinoMalo() {
+    QFETCH(QString, caso);
+    QFETCH(QString, destino);
+    QFETCH(QString, mensaje);
+    Caso c;
+    c.agregar(1, 100);
+    const QString d = c.e.carpeta();
+    const QString ruta = QString(destino).replace(QStringLiteral("{d}"), d);
+    if (caso == QStringLiteral("tubería")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(ruta).constData(), 0600), 0);
+    } else if (caso == QStringLiteral("dispositivo")) {
+        if (::mknod(QFile::encodeName(ruta).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+            QSKIP("Este proceso no puede crear un dispositivo.");
+        }
+    } else if (caso == QLatin1String("carpeta")) {
+        QVERIFY(QDir(d).mkdir(QStringLiteral("dir")));
+    } else if (caso == QLatin1String("sin permiso")) {
+        QVERIFY(QDir(d).mkdir(QStringLiteral("cerrada")));
+        QVERIFY(QFile::setPermissions(d + QStringLiteral("/cerrada"),
+                                      QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        if (::access(QFile::encodeName(d + QStringLiteral("/cerrada")).constData(), W_OK) == 0) {
+            QSKIP("El proceso puede escribir en cualquier carpeta (root).");
+        }
+    }
+    struct stat antes {};
+    const bool existia = ::stat(QFile::encodeName(ruta).constData(), &antes) == 0;
+    try {
+        ExportarCsv(c.s(), 1, ruta);
+        QFAIL("la exportación debía fallar");
+    } catch (const ErrorBase& e) {
+        QCOMPARE(e.descripcion(), QString(mensaje).replace(QStringLiteral("{d}"), d));
+    }
+    struct stat despues {};
+    QCOMPARE(::stat(QFile::encodeName(ruta).constData(), &despues) == 0, existia);
+    if (existia) {
+        QCOMPARE(despues.st_mode & S_IFMT, antes.st_mode & S_IFMT);
+        QCOMPARE(despues.st_ino, antes.st_ino);
+    }
 }
 
 void PruebaSupervision::reglaVerificacion_data() {
