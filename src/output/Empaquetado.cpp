@@ -20,7 +20,7 @@
 #include "output/Archivos.h"
 #include "output/AvanceGeneracion.h"
 #include "output/FallaSalida.h"
-#include "output/GeneradorXml.h"
+#include "output/NombresSalida.h"
 
 namespace salida {
 

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "output/Archivos.h"
+#include "output/NombresSalida.h"
 
 class CBaseDatos;
 class QIODevice;
@@ -13,13 +14,6 @@ class Sentencia;
 // Documentos de resultados de un lote (módulo GeneradorXml): el de datos, con un registro DATOS
 // de 106 caracteres por parcela a enviar, y el de control, con el tamaño del de datos.
 namespace salida {
-
-// "Calix-" + fecha "yyyyMMdd" + "#" + secuencia de dos cifras o más, según los archivos de la
-// carpeta cuyo nombre empieza con "Calix-" + fecha (sin mirar mayúsculas, en orden de nombre).
-QString NombreBaseSalida(const QString& carpeta, const QDate& fecha);
-// El nombre base con la primera secuencia, desde la suya, que deja libre en la carpeta el
-// nombre base + resto (sin mirar mayúsculas): un paquete no pisa a otro.
-QString NombreBaseLibre(const QString& carpeta, const QString& nombreBase, const QString& resto);
 
 // Consulta de las parcelas a enviar del lote: cargadas o no ubicadas y no enviadas, por
 // planilla, partido, partida y parcela. Parámetros: cuit y número.
