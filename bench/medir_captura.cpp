@@ -19,10 +19,10 @@
 #include <functional>
 
 #include "SesionMedicion.h"
-#include "capture/CapturaParcela.h"
 #include "capture/ListadoParcelas.h"
 #include "data/Sesion.h"
 #include "data/general.h"
+#include "parcel/CapturaParcela.h"
 #include "services/CFormularioVentanas.h"
 #include "services/ModeloVentana.h"
 

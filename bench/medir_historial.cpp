@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "SesionMedicion.h"
-#include "capture/CapturaParcela.h"
 #include "data/Sesion.h"
 #include "data/general.h"
 #include "history/frmHistorial.h"
+#include "parcel/CapturaParcela.h"
 #include "services/Transaccion.h"
 
 namespace {

@@ -19,9 +19,9 @@
 #include <cstdio>
 
 #include "SesionMedicion.h"
-#include "capture/CapturaParcela.h"
-#include "capture/FilaParcela.h"
-#include "capture/ReservaParcela.h"
+#include "parcel/CapturaParcela.h"
+#include "parcel/FilaParcela.h"
+#include "parcel/ReservaParcela.h"
 #include "services/ErrorBase.h"
 
 namespace {

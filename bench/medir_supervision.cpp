@@ -9,9 +9,9 @@
 #include <cstdio>
 
 #include "SesionMedicion.h"
-#include "capture/CapturaParcela.h"
 #include "data/Sesion.h"
 #include "data/general.h"
+#include "parcel/CapturaParcela.h"
 #include "services/Transaccion.h"
 #include "supervision/Trabajo.h"
 #include "supervision/frmEstadisticas.h"

@@ -23,10 +23,10 @@
 #include "app/frmInicioMensaje.h"
 #include "backup/Respaldos.h"
 #include "backup/frmRespaldos.h"
-#include "data/Arranque.h"
 #include "data/CMsgIni.h"
 #include "data/Sesion.h"
 #include "services/Ventanas.h"
+#include "startup/Arranque.h"
 
 namespace {
 

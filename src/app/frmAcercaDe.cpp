@@ -5,9 +5,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "data/Arranque.h"
 #include "data/Sesion.h"
 #include "services/Ventanas.h"
+#include "startup/Arranque.h"
 
 frmAcercaDe::frmAcercaDe(Sesion& sesion, QWidget* padre) : QDialog(padre), sesion_(sesion) {
     setObjectName(QStringLiteral("frmAcercaDe"));

@@ -22,16 +22,16 @@
 #include <algorithm>
 
 #include "capture/CallesCargadas.h"
-#include "capture/CapturaParcela.h"
 #include "capture/GrillaParcelas.h"
 #include "capture/ListadoParcelas.h"
 #include "capture/PreferenciasCarga.h"
-#include "capture/ReservaParcela.h"
 #include "data/GeneraBase.h"
 #include "data/Sesion.h"
 #include "data/general.h"
 #include "history/frmHistorial.h"
 #include "import/frmImporta.h"
+#include "parcel/CapturaParcela.h"
+#include "parcel/ReservaParcela.h"
 #include "services/ModeloVentana.h"
 #include "services/Ventanas.h"
 #include "supervision/FiltroTeclas.h"

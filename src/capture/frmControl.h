@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-#include "capture/CapturaParcela.h"
+#include "parcel/CapturaParcela.h"
 #include "services/CFormularioVentanas.h"
 
 class QAbstractButton;

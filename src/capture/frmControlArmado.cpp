@@ -19,12 +19,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "capture/CapturaParcela.h"
 #include "capture/GrillaParcelas.h"
 #include "capture/ListadoParcelas.h"
 #include "data/Sesion.h"
 #include "data/general.h"
 #include "import/frmImporta.h"
+#include "parcel/CapturaParcela.h"
 #include "services/ModeloVentana.h"
 #include "services/Ventanas.h"
 

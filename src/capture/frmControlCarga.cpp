@@ -10,11 +10,11 @@
 #include <QTableView>
 #include <QTimer>
 
-#include "capture/CapturaParcela.h"
 #include "capture/ListadoParcelas.h"
-#include "capture/ReservaParcela.h"
 #include "capture/frmControl.h"
 #include "data/Sesion.h"
+#include "parcel/CapturaParcela.h"
+#include "parcel/ReservaParcela.h"
 #include "services/ModeloVentana.h"
 
 namespace {

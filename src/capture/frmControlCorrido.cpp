@@ -11,13 +11,13 @@
 #include <QTimer>
 
 #include "capture/CallesCargadas.h"
-#include "capture/CapturaParcela.h"
 #include "capture/GrillaParcelas.h"
 #include "capture/ListadoParcelas.h"
 #include "capture/PreferenciasCarga.h"
 #include "capture/frmControl.h"
 #include "data/GeneraBase.h"
 #include "data/Sesion.h"
+#include "parcel/CapturaParcela.h"
 #include "services/ModeloVentana.h"
 #include "services/Ventanas.h"
 

@@ -10,7 +10,6 @@
 #include "backup/Respaldos.h"
 #include "batches/ListaVaresta.h"
 #include "cli/Consola.h"
-#include "data/Arranque.h"
 #include "data/Lotes.h"
 #include "data/Migracion.h"
 #include "data/Sesion.h"
@@ -19,6 +18,7 @@
 #include "import/LectorLineas.h"
 #include "output/Generacion.h"
 #include "services/ErrorBase.h"
+#include "startup/Arranque.h"
 #include "supervision/ExportaCsv.h"
 #include "supervision/Trabajo.h"
 

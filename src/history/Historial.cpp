@@ -2,8 +2,8 @@
 
 #include <QHash>
 
-#include "capture/FilaParcela.h"
 #include "data/Sesion.h"
+#include "parcel/FilaParcela.h"
 #include "services/CBaseDatos.h"
 #include "services/Transaccion.h"
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "capture/CapturaParcela.h"
 #include "data/Sesion.h"
 #include "history/Historial.h"
+#include "parcel/CapturaParcela.h"
 #include "services/CBaseDatos.h"
 #include "services/ErrorBase.h"
 #include "services/Transaccion.h"

@@ -13,8 +13,8 @@
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 
-#include "capture/CapturaParcela.h"
 #include "data/Sesion.h"
+#include "parcel/CapturaParcela.h"
 #include "services/CFormularioVentanas.h"
 #include "services/ErrorBase.h"
 #include "services/Mensajes.h"

@@ -1,7 +1,7 @@
 #include <QtTest>
 
-#include "data/Arranque.h"
 #include "data/configWin.h"
+#include "startup/Arranque.h"
 #include "support/Entorno.h"
 
 class tst_arranque : public QObject {

@@ -3,9 +3,9 @@
 
 #include <QtTest>
 
-#include "capture/CapturaParcela.h"
 #include "data/general.h"
 #include "import/CargaParcelas.h"
+#include "parcel/CapturaParcela.h"
 #include "support/Entorno.h"
 
 using namespace captura;

@@ -10,10 +10,10 @@
 #include <QtTest>
 #include <algorithm>
 
-#include "capture/CapturaParcela.h"
 #include "capture/ListadoParcelas.h"
 #include "capture/frmControl.h"
 #include "data/general.h"
+#include "parcel/CapturaParcela.h"
 #include "services/ModeloVentana.h"
 #include "support/Entorno.h"
 

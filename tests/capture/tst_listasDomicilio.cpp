@@ -2,7 +2,7 @@
 #include <QSqlRecord>
 #include <QtTest>
 
-#include "capture/CapturaParcela.h"
+#include "parcel/CapturaParcela.h"
 #include "services/ConsultaInterna.h"
 #include "support/Entorno.h"
 

@@ -8,15 +8,15 @@
 #include <atomic>
 #include <thread>
 
-#include "capture/CapturaParcela.h"
-#include "capture/FilaParcela.h"
-#include "capture/ReservaParcela.h"
 #include "data/CandadoLote.h"
 #include "data/Sesion.h"
 #include "data/general.h"
 #include "import/Fixtura.h"
 #include "output/Generacion.h"
 #include "output/Paquete.h"
+#include "parcel/CapturaParcela.h"
+#include "parcel/FilaParcela.h"
+#include "parcel/ReservaParcela.h"
 #include "services/ConsultaInterna.h"
 #include "services/Transaccion.h"
 #include "support/Entorno.h"

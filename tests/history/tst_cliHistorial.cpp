@@ -1,9 +1,9 @@
 #include <QProcess>
 #include <QtTest>
 
-#include "capture/CapturaParcela.h"
 #include "data/general.h"
 #include "fiabilidad/Cli.h"
+#include "parcel/CapturaParcela.h"
 
 using cli::argumentos;
 

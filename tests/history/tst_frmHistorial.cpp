@@ -7,10 +7,10 @@
 #include <QtTest>
 
 #include "batches/frmListaDDJJ.h"
-#include "capture/CapturaParcela.h"
 #include "capture/frmControl.h"
 #include "data/general.h"
 #include "history/frmHistorial.h"
+#include "parcel/CapturaParcela.h"
 #include "services/Transaccion.h"
 #include "support/Entorno.h"
 

@@ -1,11 +1,11 @@
 #include <QtTest>
 
 #include "../output/Paquete.h"
-#include "capture/CapturaParcela.h"
 #include "data/GeneraBase.h"
 #include "data/general.h"
 #include "history/Historial.h"
 #include "output/Generacion.h"
+#include "parcel/CapturaParcela.h"
 #include "services/Transaccion.h"
 #include "support/Entorno.h"
 

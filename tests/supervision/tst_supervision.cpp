@@ -4,9 +4,9 @@
 
 #include <QtTest>
 
-#include "capture/CapturaParcela.h"
 #include "data/general.h"
 #include "history/Historial.h"
+#include "parcel/CapturaParcela.h"
 #include "supervision/ExportaCsv.h"
 #include "supervision/SegundaCarga.h"
 #include "supervision/Trabajo.h"

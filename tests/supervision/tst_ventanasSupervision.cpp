@@ -7,8 +7,8 @@
 #include <QtTest>
 
 #include "VentanaLista.h"
-#include "capture/CapturaParcela.h"
 #include "data/general.h"
+#include "parcel/CapturaParcela.h"
 #include "supervision/FiltroTeclas.h"
 #include "supervision/SegundaCarga.h"
 #include "supervision/Trabajo.h"

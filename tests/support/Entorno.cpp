@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "data/Arranque.h"
 #include "services/CBaseDatos.h"
+#include "startup/Arranque.h"
 
 namespace {
 

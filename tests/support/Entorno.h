@@ -3,8 +3,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "capture/CapturaParcela.h"
 #include "data/Sesion.h"
+#include "parcel/CapturaParcela.h"
 #include "support/Dobles.h"
 
 // Carpeta anfitriona temporal: zorv.mdb arriba y la carpeta de la aplicación debajo,

@@ -1,4 +1,4 @@
-#include "capture/FilaParcela.h"
+#include "parcel/FilaParcela.h"
 
 #include "data/Sesion.h"
 #include "services/CBaseDatos.h"

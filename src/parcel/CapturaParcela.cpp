@@ -1,13 +1,13 @@
-#include "capture/CapturaParcela.h"
+#include "parcel/CapturaParcela.h"
 
 #include <limits>
 
-#include "capture/FilaParcela.h"
-#include "capture/ReservaParcela.h"
 #include "data/CandadoLote.h"
 #include "data/Sesion.h"
 #include "data/general.h"
 #include "history/Historial.h"
+#include "parcel/FilaParcela.h"
+#include "parcel/ReservaParcela.h"
 #include "services/CBaseDatos.h"
 #include "services/CFormulario.h"
 #include "services/Transaccion.h"

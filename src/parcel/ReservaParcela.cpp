@@ -1,9 +1,9 @@
-#include "capture/ReservaParcela.h"
+#include "parcel/ReservaParcela.h"
 
 #include <QVariantList>
 
-#include "capture/FilaParcela.h"
 #include "data/Sesion.h"
+#include "parcel/FilaParcela.h"
 #include "services/Transaccion.h"
 
 namespace captura {

@@ -1,4 +1,4 @@
-#include "data/Arranque.h"
+#include "startup/Arranque.h"
 
 #include <QDir>
 #include <QRegularExpression>

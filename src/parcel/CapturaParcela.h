@@ -3,7 +3,7 @@
 #include <QString>
 #include <QVariantMap>
 
-#include "capture/FilaParcela.h"
+#include "parcel/FilaParcela.h"
 
 class Sesion;
 
