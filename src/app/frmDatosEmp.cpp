@@ -14,6 +14,7 @@
 #include "batches/frmListaDDJJ.h"
 #include "capture/frmControl.h"
 #include "data/Sesion.h"
+#include "import/frmImporta.h"
 #include "services/CFormularioVentanas.h"
 #include "services/Ventanas.h"
 #include "services/frmBotones.h"
@@ -144,6 +145,10 @@ void frmDatosEmp::ingresar() {
         frmListaDDJJ lista(sesion_, window());
         lista.abrirControl = [this, &lista](const QString& titulo, const QString& fecha) {
             frmControl control(sesion_, &lista);
+            control.abrirImportacion = [this, &control] {
+                frmImporta ventana(sesion_, &control);
+                ventana.exec();
+            };
             control.inicializo(titulo, fecha);
         };
         if (alAbrirLista) {

@@ -29,7 +29,6 @@
 #include "data/Sesion.h"
 #include "data/general.h"
 #include "history/frmHistorial.h"
-#include "import/frmImporta.h"
 #include "parcel/CapturaParcela.h"
 #include "parcel/ReservaParcela.h"
 #include "services/ModeloVentana.h"
@@ -412,9 +411,6 @@ void frmControl::buscar() {
 void frmControl::importar() {
     if (abrirImportacion) {
         abrirImportacion();
-    } else {
-        frmImporta ventana(sesion_, this);
-        ventana.exec();
     }
     // Al volver se lee el listado una sola vez, en el orden del usuario, y se activa la ventana
     // sobre esa lectura: el final es el mismo que leerlo en el orden inicial y luego en el suyo.

@@ -51,7 +51,8 @@ class frmControl : public QDialog {
     void Accion(QAbstractButton* boton);
     void OrdenarColumna(int columna);
 
-    // Abre la importación y vuelve cuando se cierra; las pruebas la reemplazan.
+    // Abre la importación y vuelve cuando se cierra: la importación es de otra carpeta, así que
+    // la pone quien abre esta ventana (la carcasa); las pruebas la reemplazan.
     std::function<void()> abrirImportacion;
 
     Estado estado() const { return estado_; }

@@ -23,7 +23,6 @@
 #include "capture/ListadoParcelas.h"
 #include "data/Sesion.h"
 #include "data/general.h"
-#include "import/frmImporta.h"
 #include "parcel/CapturaParcela.h"
 #include "services/ModeloVentana.h"
 #include "services/Ventanas.h"

@@ -19,7 +19,6 @@
 #include "data/GeneraBase.h"
 #include "data/Sesion.h"
 #include "data/general.h"
-#include "history/Historial.h"
 #include "services/CBaseDatos.h"
 #include "services/CopiaServidor.h"
 #include "services/Transaccion.h"

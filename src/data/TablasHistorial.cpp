@@ -86,4 +86,18 @@ bool TablasPresentes(CBaseDatos& base) {
                .toInt() == 3;
 }
 
+const QStringList& ColumnasSeguidas() {
+    // El código guardado es la posición: sólo se agregan al final.
+    static const QStringList columnas{
+        QStringLiteral("par_Calle"),     QStringLiteral("par_Nro"),
+        QStringLiteral("par_Medio"),     QStringLiteral("par_Localidad"),
+        QStringLiteral("par_CodLoc"),    QStringLiteral("par_CodPo"),
+        QStringLiteral("par_EstBa"),     QStringLiteral("par_EstEd"),
+        QStringLiteral("par_EstEC"),     QStringLiteral("par_Actividad"),
+        QStringLiteral("par_NoUbicada"), QStringLiteral("par_Cargado"),
+        QStringLiteral("par_Fecha"),     QStringLiteral("par_Nomen"),
+        QStringLiteral("par_Enviado"),   QStringLiteral("par_FecEnvio")};
+    return columnas;
+}
+
 }  // namespace historial

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 class CBaseDatos;
 
 // Tablas del historial de cambios en Calix.mdb (HistorialOperadores, HistorialEventos y
@@ -10,5 +12,8 @@ namespace historial {
 // Tablas e índices, dentro de la transacción de quien llama.
 void CrearTablas(CBaseDatos& base);
 bool TablasPresentes(CBaseDatos& base);
+
+// Columnas de Parcelas que se siguen; el código guardado es la posición más uno.
+const QStringList& ColumnasSeguidas();
 
 }  // namespace historial

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "data/GeneraBase.h"
-#include "history/Historial.h"
+#include "data/TablasHistorial.h"
 #include "services/CBaseDatos.h"
 #include "services/CopiaServidor.h"
 #include "services/Transaccion.h"

@@ -4,11 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "data/Anotadores.h"
 #include "data/CandadoLote.h"
 #include "data/GeneraBase.h"
 #include "data/Sesion.h"
 #include "data/TablasHistorial.h"
-#include "history/Historial.h"
 #include "services/CFormulario.h"
 #include "services/Transaccion.h"
 
@@ -41,8 +41,9 @@ bool BorrarPorCuitNumero(Sesion& sesion, const QString& cuit, qint32 numero) {
             }
         }
         // El historial del lote queda: es el registro de lo que pasó, y dice que se borró.
-        historial::AnotarLote(sesion, digitos.toLongLong(), numero, historial::Tipo::BorradoLote,
-                              parcelas, QString());
+        for (AnotadorCambios* anotador : AnotadoresRegistrados()) {
+            anotador->LoteBorrado(sesion, digitos.toLongLong(), numero, parcelas);
+        }
         transaccion.Confirmar();
         return true;
     } catch (const ErrorBase& e) {

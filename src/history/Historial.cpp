@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include "data/Anotadores.h"
 #include "data/Sesion.h"
 #include "parcel/FilaParcela.h"
 #include "services/CBaseDatos.h"
@@ -128,20 +129,6 @@ QString NombreTipo(Tipo tipo) {
 QList<Tipo> Tipos() {
     return {Tipo::Captura,     Tipo::NoUbicada,  Tipo::Deshacer,   Tipo::Verificacion,
             Tipo::Importacion, Tipo::Generacion, Tipo::BorradoLote};
-}
-
-const QStringList& ColumnasSeguidas() {
-    // El código guardado es la posición: sólo se agregan al final.
-    static const QStringList columnas{
-        QStringLiteral("par_Calle"),     QStringLiteral("par_Nro"),
-        QStringLiteral("par_Medio"),     QStringLiteral("par_Localidad"),
-        QStringLiteral("par_CodLoc"),    QStringLiteral("par_CodPo"),
-        QStringLiteral("par_EstBa"),     QStringLiteral("par_EstEd"),
-        QStringLiteral("par_EstEC"),     QStringLiteral("par_Actividad"),
-        QStringLiteral("par_NoUbicada"), QStringLiteral("par_Cargado"),
-        QStringLiteral("par_Fecha"),     QStringLiteral("par_Nomen"),
-        QStringLiteral("par_Enviado"),   QStringLiteral("par_FecEnvio")};
-    return columnas;
 }
 
 QString NombreColumna(const QString& columna) {
@@ -490,6 +477,30 @@ void EscribirCsv(CBaseDatos& base, qint64 cuit, qint32 lote, const Filtro& filtr
         escribir(campos.join(u','));
         return true;
     });
+}
+
+namespace {
+
+class Anotador final : public AnotadorCambios {
+  public:
+    void ParcelaGuardada(Sesion& sesion, const QVariantMap& antes,
+                         const QVariantMap& despues) override {
+        AnotarParcela(sesion, Tipo::Captura, antes, despues);
+    }
+    void ParcelaNoUbicada(Sesion& sesion, qint64, const QVariantMap& antes,
+                          const QVariantMap& despues) override {
+        AnotarParcela(sesion, Tipo::NoUbicada, antes, despues);
+    }
+    void LoteBorrado(Sesion& sesion, qint64 cuit, qint32 numero, qint64 parcelas) override {
+        AnotarLote(sesion, cuit, numero, Tipo::BorradoLote, parcelas, QString());
+    }
+};
+
+}  // namespace
+
+AnotadorCambios& AnotadorHistorial() {
+    static Anotador anotador;
+    return anotador;
 }
 
 }  // namespace historial

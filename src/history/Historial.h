@@ -12,6 +12,7 @@
 
 #include "data/TablasHistorial.h"
 
+class AnotadorCambios;
 class CBaseDatos;
 class Sesion;
 
@@ -41,9 +42,6 @@ QString NombreTipo(Tipo tipo);
 // Los tipos en el orden de la lista de la ventana.
 QList<Tipo> Tipos();
 
-// Columnas de Parcelas que se siguen; el código guardado es la posición más uno.
-const QStringList& ColumnasSeguidas();
-
 // Cómo se llama la columna en la ventana y en el CSV (Calle, Número, ...).
 QString NombreColumna(const QString& columna);
 
@@ -66,6 +64,9 @@ qint64 AnotarParcela(Sesion& sesion, Tipo tipo, const QVariantMap& antes,
 // paquete).
 qint64 AnotarLote(Sesion& sesion, qint64 cuit, qint32 lote, Tipo tipo, qint64 cantidad,
                   const QString& detalle);
+// Anota en el historial los guardados y marcas de la carga y el borrado de un lote; el arranque
+// lo registra.
+AnotadorCambios& AnotadorHistorial();
 
 // Una fila de la consulta: un cambio de columna, o un hecho sin columnas.
 struct Fila {

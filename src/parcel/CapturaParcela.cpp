@@ -2,16 +2,15 @@
 
 #include <limits>
 
+#include "data/Anotadores.h"
 #include "data/CandadoLote.h"
 #include "data/Sesion.h"
 #include "data/general.h"
-#include "history/Historial.h"
 #include "parcel/FilaParcela.h"
 #include "parcel/ReservaParcela.h"
 #include "services/CBaseDatos.h"
 #include "services/CFormulario.h"
 #include "services/Transaccion.h"
-#include "supervision/Trabajo.h"
 
 namespace captura {
 
@@ -240,9 +239,12 @@ void GuardarParcela(Sesion& sesion, qint64 id, const QVariantMap& leida,
     }
     // La reserva de "Mod" termina con el guardado, en la misma transacción.
     CerrarReserva(sesion, actual);
-    // El historial en la misma transacción: el cambio y su registro quedan juntos o ninguno.
-    historial::AnotarParcela(sesion, historial::Tipo::Captura, actual, LeerParcela(sesion, id));
-    supervision::AnotarGuardado(sesion, actual);
+    // El historial y el trabajo en la misma transacción: el cambio y su registro quedan juntos
+    // o ninguno.
+    const QVariantMap despues = LeerParcela(sesion, id);
+    for (AnotadorCambios* anotador : AnotadoresRegistrados()) {
+        anotador->ParcelaGuardada(sesion, actual, despues);
+    }
     transaccion.Confirmar();
 }
 
@@ -257,8 +259,10 @@ void MarcarNoUbicada(Sesion& sesion, qint64 id) {
             ClaveFila(sesion, id)) != 1) {
         throw ErrorBase(ErroresMotor::CambioAjeno, kParcelaCambiada);
     }
-    historial::AnotarParcela(sesion, historial::Tipo::NoUbicada, antes, LeerParcela(sesion, id));
-    supervision::AnotarNoUbicada(sesion, id);
+    const QVariantMap despues = LeerParcela(sesion, id);
+    for (AnotadorCambios* anotador : AnotadoresRegistrados()) {
+        anotador->ParcelaNoUbicada(sesion, id, antes, despues);
+    }
     transaccion.Confirmar();
 }
 

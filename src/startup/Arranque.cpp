@@ -3,11 +3,14 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include "data/Anotadores.h"
 #include "data/Migracion.h"
 #include "data/Sesion.h"
 #include "data/configWin.h"
 #include "data/general.h"
+#include "history/Historial.h"
 #include "output/RegistroGeneracion.h"
+#include "supervision/Trabajo.h"
 
 const char* const kTituloPrincipal = "Operativo Varesta de Domicilios en la Provincia de Norvana";
 
@@ -32,6 +35,12 @@ bool CargarContribuyente(Sesion& sesion) {
     sesion.razonSocial = registros->Valor(QStringLiteral("descrip")).toString();
     sesion.nroContribuyente = registros->Valor(QStringLiteral("nContrib")).toInt();
     return true;
+}
+
+void RegistrarAnotadores() {
+    // El historial primero: es el orden en que se escribían.
+    RegistrarAnotador(historial::AnotadorHistorial());
+    RegistrarAnotador(supervision::AnotadorTrabajo());
 }
 
 bool CuitValido(const QString& cuit) {
@@ -117,6 +126,7 @@ bool pasosArranque(Sesion& sesion, const QString& lineaComando, const OpcionesAr
 
 bool EjecutarArranque(Sesion& sesion, const QString& lineaComando,
                       const OpcionesArranque& opciones) {
+    RegistrarAnotadores();
     if (pasosArranque(sesion, lineaComando, opciones)) {
         return true;
     }

@@ -14,6 +14,10 @@ struct OpcionesArranque {
     std::function<void(const QString&)> contribuyenteCargado;
 };
 
+// Registra quienes anotan los cambios de las parcelas (historial, estadísticas del trabajo); lo
+// hace el arranque, y quien usa el núcleo sin arrancar (pruebas, mediciones) lo llama antes.
+void RegistrarAnotadores();
+
 // Corre los pasos de arranque. Devuelve false cuando la aplicación debe terminar
 // (el motivo ya se mostró con el servicio de mensajes de la sesión).
 bool EjecutarArranque(Sesion& sesion, const QString& lineaComando,

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <cmath>
 
+#include "data/Anotadores.h"
 #include "data/GeneraBase.h"
 #include "data/Sesion.h"
 #include "services/CBaseDatos.h"
@@ -156,6 +157,26 @@ void AnotarNoUbicada(Sesion& sesion, qint64 id) {
         fila->MoverPrimero();
         anotarCarga(sesion, {fila->Valor(0), fila->Valor(1), fila->Valor(2), fila->Valor(3)});
     }
+}
+
+namespace {
+
+class Anotador final : public AnotadorCambios {
+  public:
+    void ParcelaGuardada(Sesion& sesion, const QVariantMap& antes, const QVariantMap&) override {
+        AnotarGuardado(sesion, antes);
+    }
+    void ParcelaNoUbicada(Sesion& sesion, qint64 id, const QVariantMap&,
+                          const QVariantMap&) override {
+        AnotarNoUbicada(sesion, id);
+    }
+};
+
+}  // namespace
+
+AnotadorCambios& AnotadorTrabajo() {
+    static Anotador anotador;
+    return anotador;
 }
 
 double FilaEstadistica::parcelasPorHora() const {

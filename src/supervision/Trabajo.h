@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariantMap>
 
+class AnotadorCambios;
 class Sesion;
 
 // Estadísticas del trabajo de cada operador: se anotan mientras se trabaja (al guardar, no por
@@ -52,6 +53,8 @@ class ContadorTrabajo {
 // antes de guardar: una parcela ya cargada cuenta como corrección.
 void AnotarGuardado(Sesion& sesion, const QVariantMap& leida);
 void AnotarNoUbicada(Sesion& sesion, qint64 id);
+// Los mismos ganchos para la carga; el arranque lo registra.
+AnotadorCambios& AnotadorTrabajo();
 
 // Suma contadores a la fila de (lote, operador, hoy); dentro de la transacción de quien llama.
 struct Sumandos {

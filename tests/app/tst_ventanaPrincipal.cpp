@@ -14,6 +14,8 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QTranslator>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QtTest>
 
 #include "Principal.h"
@@ -24,6 +26,8 @@
 #include "app/frmDatosEmp.h"
 #include "app/frmInicioMensaje.h"
 #include "batches/frmListaDDJJ.h"
+#include "capture/frmControl.h"
+#include "import/frmImporta.h"
 #include "services/CFormulario.h"
 
 // Ventana principal, bienvenida, datos generales y cierre, manejados sin pantalla.
@@ -38,6 +42,7 @@ class tst_ventanaPrincipal : public QObject {
     void cierre();
     void datosGeneralesYSalir();
     void ingresarAbreLaLista();
+    void cargaAbreLaImportacion();
     void calculadora_data();
     void calculadora();
     void ayuda_data();
@@ -313,6 +318,41 @@ void tst_ventanaPrincipal::ingresarAbreLaLista() {
         QVERIFY(datos->cmdDeposito()->isEnabled());
     }
     QCOMPARE(vistos, (QStringList{"0 6 4", "0 6 4"}));
+    principal.close();
+}
+
+void tst_ventanaPrincipal::cargaAbreLaImportacion() {
+    // La carga no conoce la importación: la carcasa le pone cómo abrirla.
+    Entorno e;
+    Principal p(e);
+    MDI& principal = p.ventana;
+    QVERIFY(p.cargarSinBienvenida());
+    e.agregarLote(4);  // vacío: la carga ofrece "Importar"
+    frmDatosEmp* datos = principal.datosEmp();
+    QVERIFY(datos);
+    QStringList vistas;
+    std::unique_ptr<QTimer> esperaCarga, esperaImportacion;
+    auto esperaLista = cuandoAparezca<frmListaDDJJ>([&](frmListaDDJJ* lista) {
+        vistas << QStringLiteral("lista");
+        esperaCarga = cuandoAparezca<frmControl>([&](frmControl* carga) {
+            vistas << QStringLiteral("carga");
+            esperaImportacion = cuandoAparezca<frmImporta>([&](frmImporta* importacion) {
+                vistas << QStringLiteral("importación");
+                importacion->reject();
+            });
+            QTest::mouseClick(carga->cmdMant(2), Qt::LeftButton);
+            QTest::mouseClick(carga->cmdMant(5), Qt::LeftButton);
+        });
+        for (QTreeWidgetItemIterator i(lista->tvwDatos()); *i; ++i) {
+            if ((*i)->data(0, frmListaDDJJ::kRolClave).toString() == QLatin1String("pend")) {
+                lista->tvwDatos()->setCurrentItem(*i);
+            }
+        }
+        lista->AbrirNodo();
+        QTest::mouseClick(lista->cmdMant(6), Qt::LeftButton);
+    });
+    QTest::mouseClick(datos->cmdDeposito(), Qt::LeftButton);
+    QCOMPARE(vistas, (QStringList{"lista", "carga", "importación"}));
     principal.close();
 }
 

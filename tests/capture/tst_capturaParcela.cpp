@@ -3,6 +3,7 @@
 
 #include <QtTest>
 
+#include "data/Anotadores.h"
 #include "data/general.h"
 #include "import/CargaParcelas.h"
 #include "parcel/CapturaParcela.h"
@@ -119,6 +120,25 @@ struct OtroPrograma {
     }
 };
 
+// Se registra después del historial y del trabajo y, si se le pide, falla como un registro que
+// no se puede escribir: lo anotado antes debe volver atrás con el cambio.
+class AnotadorQueFalla final : public AnotadorCambios {
+  public:
+    bool fallar = false;
+    void ParcelaGuardada(Sesion&, const QVariantMap&, const QVariantMap&) override { falla(); }
+    void ParcelaNoUbicada(Sesion&, qint64, const QVariantMap&, const QVariantMap&) override {
+        falla();
+    }
+    void LoteBorrado(Sesion&, qint64, qint32, qint64) override { falla(); }
+
+  private:
+    void falla() {
+        if (fallar) {
+            throw ErrorBase(ErroresMotor::Generico, QStringLiteral("registro sin lugar"));
+        }
+    }
+};
+
 }  // namespace
 
 class tst_capturaParcela : public QObject {
@@ -142,6 +162,8 @@ class tst_capturaParcela : public QObject {
     void marcarNoUbicada();
     void marcarFueraDelLote_data();
     void marcarFueraDelLote();
+    void anotadores_data();
+    void anotadores();
 };
 
 // ------------------------------------------------------------------ controles de Acep
@@ -643,6 +665,64 @@ void tst_capturaParcela::marcarFueraDelLote() {
         QCOMPARE(e.descripcion(), kParcelaCambiada);
     }
     QCOMPARE(c.fila(id), antes);
+    QVERIFY(c.sinTransaccion());
+}
+
+// ------------------------------------------------------------------ anotadores
+
+void tst_capturaParcela::anotadores_data() {
+    QTest::addColumn<QString>("cambio");
+    QTest::addColumn<bool>("fallar");
+    QTest::addColumn<int>("eventos");  // filas nuevas de HistorialEventos
+    QTest::addColumn<int>("cargas");   // filas nuevas de CargaParcela (el trabajo)
+    for (const bool fallar : {false, true}) {
+        const char* como = fallar ? ", un anotador falla" : "";
+        QTest::addRow("guardado%s", como)
+            << QStringLiteral("guardado") << fallar << (fallar ? 0 : 1) << (fallar ? 0 : 1);
+        QTest::addRow("no ubicada%s", como)
+            << QStringLiteral("no ubicada") << fallar << (fallar ? 0 : 1) << (fallar ? 0 : 1);
+        QTest::addRow("borrado del lote%s", como)
+            << QStringLiteral("borrado") << fallar << (fallar ? 0 : 1) << 0;
+    }
+}
+
+void tst_capturaParcela::anotadores() {
+    // El arranque registra el historial y el trabajo; el cambio y sus anotaciones se confirman
+    // juntos o ninguno.
+    QFETCH(QString, cambio);
+    QFETCH(bool, fallar);
+    QFETCH(int, eventos);
+    QFETCH(int, cargas);
+    static AnotadorQueFalla anotador;
+    RegistrarAnotador(anotador);
+    anotador.fallar = fallar;
+    Caso c;
+    auto contar = [&c](const char* tabla) {
+        return c.local()
+            .Escalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(tabla)))
+            .toInt();
+    };
+    const QVariantMap antes = LeerParcela(c.s(), c.id);
+    const int eventosAntes = contar("HistorialEventos");
+    const int cargasAntes = contar("CargaParcela");
+    bool hecho = true;
+    try {
+        if (cambio == QLatin1String("guardado")) {
+            GuardarParcela(c.s(), c.id, antes, DomicilioDePrueba());
+        } else if (cambio == QLatin1String("no ubicada")) {
+            MarcarNoUbicada(c.s(), c.id);
+        } else {
+            hecho = BorrarPorCuitNumero(c.s(), c.s().cuitActual, 1);
+        }
+    } catch (const ErrorBase& e) {
+        QCOMPARE(e.descripcion(), QStringLiteral("registro sin lugar"));
+        hecho = false;
+    }
+    anotador.fallar = false;
+    QCOMPARE(hecho, !fallar);
+    QCOMPARE(contar("HistorialEventos") - eventosAntes, eventos);
+    QCOMPARE(contar("CargaParcela") - cargasAntes, cargas);
+    QCOMPARE(LeerParcela(c.s(), c.id) == antes, fallar);
     QVERIFY(c.sinTransaccion());
 }
 

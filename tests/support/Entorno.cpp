@@ -76,6 +76,8 @@ Entorno::~Entorno() {
 
 Entorno::Entorno() {
     Q_UNUSED(servidorDisponible);
+    // Como después del arranque: la carga anota en el historial y en el trabajo.
+    RegistrarAnotadores();
     QDir(raiz_.path()).mkdir(QStringLiteral("calix"));
     QFile::copy(QStringLiteral(CALIX_SISTEMA_MDB), carpeta() + QStringLiteral("/Sistema.mdb"));
     QFile::setPermissions(
