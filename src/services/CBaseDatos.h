@@ -105,7 +105,6 @@ class CBaseDatos : private GuardiaEscritura {
 
   private:
     friend class Sentencia;
-    friend class ModeloVentana;
 
     void exigirAbierta() const;
     void prepararConexion();

@@ -63,6 +63,26 @@ class Motor {
     // El texto de las piezas en una expresión (en el archivo, un solo printf por fila).
     virtual QString Armar(const QList<Pieza>& piezas) const = 0;
 
+    // ---- Catálogo y listado.
+    // Las columnas NOT NULL de la tabla del único parámetro, en minúsculas; sin la identidad.
+    virtual QString ColumnasObligatorias() const = 0;
+    // Una marca de parámetro entero que el motor reconoce como tal en una lista VALUES.
+    virtual QString MarcaEntera() const = 0;
+    // La junta que lee las tablas en el orden escrito (la lista de rowid primero).
+    virtual QString JuntaEnOrden() const = 0;
+    // Una lista de enteros dada como texto en el único parámetro, como tabla b(value, key), key
+    // su lugar contado desde PrimerLugar(); TextoDeEnteros arma ese texto.
+    virtual QString TablaDeEnteros() const = 0;
+    virtual QString TextoDeEnteros(const qint64* desde, const qint64* hasta) const = 0;
+    virtual int PrimerLugar() const = 0;
+    // " IS ?" en el archivo: la igualdad con un parámetro que también iguala los nulos.
+    virtual QString IgualConNulos() const = 0;
+
+  protected:
+    // Los enteros separados por comas entre abre y cierra.
+    static QString ListaEnteros(const qint64* desde, const qint64* hasta, QChar abre, QChar cierra);
+
+  public:
     // ---- Candados: una unidad que escribe toma lo que escribe. En el archivo la transacción ya
     // toma la base entera y no hace falta más.
     // Sufijo de la lectura de una fila que se va a reescribir.

@@ -120,6 +120,26 @@ class MotorPg : public Motor {
         return partes.join(QStringLiteral("||"));
     }
 
+    // La identidad de la fila no es un campo del esquema.
+    QString ColumnasObligatorias() const override {
+        return QStringLiteral(
+            "SELECT lower(attname) FROM pg_attribute WHERE attrelid=to_regclass(lower(?)) AND "
+            "attnum>0 AND NOT attisdropped AND attnotnull AND attname<>'rowid'");
+    }
+    // Las marcas llevan su tipo y la junta es común (CROSS JOIN no lleva ON).
+    QString MarcaEntera() const override { return QStringLiteral("?::bigint"); }
+    QString JuntaEnOrden() const override { return QStringLiteral("JOIN"); }
+    // Un arreglo del servidor; WITH ORDINALITY numera desde 1.
+    QString TablaDeEnteros() const override {
+        return QStringLiteral("unnest(?::bigint[]) WITH ORDINALITY AS b(value, key)");
+    }
+    QString TextoDeEnteros(const qint64* desde, const qint64* hasta) const override {
+        return ListaEnteros(desde, hasta, QLatin1Char('{'), QLatin1Char('}'));
+    }
+    int PrimerLugar() const override { return 1; }
+    // El servidor no admite "IS ?": la igualdad que también iguala los nulos se escribe.
+    QString IgualConNulos() const override { return QStringLiteral(" IS NOT DISTINCT FROM ?"); }
+
     QString BloqueoFila() const override { return QStringLiteral(" FOR UPDATE"); }
     // Dos claves de 32 bits; el candado dura lo que la transacción.
     void TomarLote(CBaseDatos& base, qint32 entidad, qint32 numero, bool exclusivo) const override {

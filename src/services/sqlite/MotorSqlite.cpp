@@ -118,6 +118,19 @@ class MotorSqlite : public Motor {
         return QStringLiteral("printf('%1',%2)").arg(formato, valores.join(QLatin1Char(',')));
     }
 
+    QString ColumnasObligatorias() const override {
+        return QStringLiteral("SELECT lower(name) FROM pragma_table_info(?) WHERE \"notnull\"");
+    }
+    QString MarcaEntera() const override { return QStringLiteral("?"); }
+    QString JuntaEnOrden() const override { return QStringLiteral("CROSS JOIN"); }
+    // Un arreglo JSON; json_each numera desde 0.
+    QString TablaDeEnteros() const override { return QStringLiteral("json_each(?) AS b"); }
+    QString TextoDeEnteros(const qint64* desde, const qint64* hasta) const override {
+        return ListaEnteros(desde, hasta, QLatin1Char('['), QLatin1Char(']'));
+    }
+    int PrimerLugar() const override { return 0; }
+    QString IgualConNulos() const override { return QStringLiteral(" IS ?"); }
+
     QString BloqueoFila() const override { return {}; }
     void TomarLote(CBaseDatos&, qint32, qint32, bool) const override {}
 
