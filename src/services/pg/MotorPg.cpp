@@ -97,7 +97,7 @@ class MotorPg : public Motor {
     // calix_cifras (del esquema) hace el %0*d de printf: ancho mínimo, el signo delante y NULL
     // como 0; sirve igual para los negativos.
     QString Cifras(const QString& expresion, int cifras) const override {
-        return QStringLiteral("calix_cifras(%1, %2)").arg(expresion).arg(cifras);
+        return QStringLiteral("calix_cifras(%1, %2)").arg(expresion, QString::number(cifras));
     }
     QString SoloCifras(const QString& expresion) const override {
         return expresion + QStringLiteral(" !~ '[^0-9]'");

@@ -88,7 +88,8 @@ class MotorSqlite : public Motor {
     QString OrdenBinario(const QString& columna) const override { return columna; }
 
     QString Cifras(const QString& expresion, int cifras) const override {
-        return QStringLiteral("printf('%0%1d',%2)").arg(cifras).arg(expresion);
+        return QStringLiteral("printf('%0") + QString::number(cifras) + QStringLiteral("d',") +
+               expresion + QLatin1Char(')');
     }
     QString SoloCifras(const QString& expresion) const override {
         return expresion + QStringLiteral(" NOT GLOB '*[^0-9]*'");
@@ -107,7 +108,8 @@ class MotorSqlite : public Motor {
                     break;
                 case Pieza::Numero:
                     formato += QStringLiteral("%0*d");
-                    valores << QStringLiteral("%1+(%2<0),%2").arg(p.cifras).arg(p.valor);
+                    valores
+                        << QStringLiteral("%1+(%2<0),%2").arg(QString::number(p.cifras), p.valor);
                     break;
                 case Pieza::Texto:
                     formato += QStringLiteral("%s");
