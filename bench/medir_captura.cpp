@@ -57,7 +57,7 @@ double mediana(std::vector<double> v) {
 class Medidor {
   public:
     explicit Medidor(const QList<CBaseDatos*>& bases) {
-        if (bases.first()->EsServidor()) {
+        if (&bases.first()->motor() != &Motor::Archivo()) {
             return;
         }
         for (CBaseDatos* b : bases) {

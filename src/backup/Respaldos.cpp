@@ -267,17 +267,21 @@ void Respaldos::limpiarRestos() {
     }
 }
 
-QString TextoCopiaEnServidor() {
-    return QStringLiteral(
+bool Respaldos::SeCopia() const {
+    return sesion_.motorLocal->CopiaPorArchivo();
+}
+
+Resultado Respaldos::sinCopia() {
+    Resultado r;
+    r.error = QStringLiteral(
         "La base de datos está en un servidor PostgreSQL: sus copias de respaldo las hace quien "
         "administra el servidor (pg_dump), no Calix.");
+    return r;
 }
 
 Resultado Respaldos::Tomar(Motivo motivo) {
-    if (sesion_.EnServidor()) {
-        Resultado r;
-        r.error = TextoCopiaEnServidor();
-        return r;
+    if (!SeCopia()) {
+        return sinCopia();
     }
     Resultado r = copiar(motivo);
     if (r.hecho) {
@@ -506,7 +510,7 @@ QStringList Respaldos::Rotar(const QString& conservar) {
 
 Previa Respaldos::AntesDeOperar(Motivo motivo) {
     Previa previa;
-    if (!sesion_.respaldarAntes || sesion_.EnServidor()) {
+    if (!sesion_.respaldarAntes || !SeCopia()) {
         return previa;
     }
     Pendiente p;
@@ -572,7 +576,7 @@ Resultado Previa::Terminar() {
 
 void Respaldos::AlArrancar() {
     // Una base recién creada no tiene nada que guardar; la del servidor la copia el servidor.
-    if (sesion_.baseNueva || sesion_.EnServidor()) {
+    if (sesion_.baseNueva || !SeCopia()) {
         return;
     }
     // Una copia revisada que quedó sin nombre (la operación se cortó) se nombra ya.
@@ -598,7 +602,7 @@ bool Respaldos::HayCambiosSinCopia() const {
 }
 
 void Respaldos::AlCerrar() {
-    if (sesion_.EnServidor() || !HayCambiosSinCopia()) {
+    if (!SeCopia() || !HayCambiosSinCopia()) {
         return;
     }
     const Resultado r = Tomar(Motivo::Cierre);

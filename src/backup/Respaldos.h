@@ -97,6 +97,9 @@ class Respaldos {
     static constexpr int kSemanas = 4;
 
     QString Carpeta() const;
+    // La base se puede copiar aquí (es un archivo del puesto). La de un servidor no: sus copias
+    // las hace quien lo administra, y tomar o restaurar una lo dice.
+    bool SeCopia() const;
     // Copias terminadas, de la más nueva a la más vieja.
     QList<Respaldo> Listar() const;
     // Hace una copia ya, sin preguntar nada; después rota las viejas.
@@ -135,6 +138,8 @@ class Respaldos {
 
   private:
     friend class Previa;
+    // Lo que dicen Tomar y Restaurar cuando la base no se copia aquí.
+    static Resultado sinCopia();
     Resultado copiar(Motivo motivo);
     Resultado volcarCopia(Motivo motivo, Pendiente& p);
     Resultado terminarCopia(const Pendiente& p, const Revision& revision);
@@ -146,9 +151,6 @@ class Respaldos {
 
 // Qué pasa con los paquetes generados después de la copia que se restaura.
 QString TextoPaquetesPosteriores(const QStringList& paquetes);
-
-// Por qué no hay copias cuando la base está en un servidor.
-QString TextoCopiaEnServidor();
 
 // Contador de cambios que el motor guarda en la cabecera del archivo; -1 si no se puede leer.
 qint64 ContadorCambios(const QString& ruta);

@@ -119,7 +119,7 @@ QString TextoPaquetesPosteriores(const QStringList& paquetes) {
 QStringList Respaldos::PaquetesPosteriores(const QString& archivo) const {
     // Para la pregunta: lo que se llevaría si se restaurara ya. La restauración lo calcula otra
     // vez con la base tomada.
-    if (sesion_.EnServidor()) {
+    if (!SeCopia()) {
         return {};
     }
     Nativa base;
@@ -226,10 +226,8 @@ Resultado Respaldos::prepararCopia(const QString& archivo, QString& temporal) {
 }
 
 Resultado Respaldos::Restaurar(const QString& archivo) {
-    if (sesion_.EnServidor()) {
-        Resultado r;
-        r.error = TextoCopiaEnServidor();
-        return r;
+    if (!SeCopia()) {
+        return sinCopia();
     }
     QString temporal;
     Resultado r = prepararCopia(archivo, temporal);

@@ -456,7 +456,7 @@ int correr(int argc, char* argv[], bool& arrancada) {
     sesion.mensajes = &mensajes;
     sesion.cajas = &cajas;
     // Sin servidor en Calix.ini no hay a dónde migrar; el arranque crearía Calix.mdb.
-    if (orden == QStringLiteral("migrar") && !sesion.EnServidor() &&
+    if (orden == QStringLiteral("migrar") && !sesion.motorLocal->EsquemaCompartido() &&
         sesion.motorDesconocido.isEmpty()) {
         EscribirError(migracion::kSinServidor);
         return Fallo;

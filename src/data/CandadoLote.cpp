@@ -3,18 +3,11 @@
 #include "services/CBaseDatos.h"
 
 void TomarLote(CBaseDatos& base, qint64 cuit, qint32 numero, UsoLote uso) {
-    if (!base.EsServidor()) {
-        return;
-    }
     // Dos claves de 32 bits: la entidad (su C.U.I.T. reducido) y el lote. Dos entidades que
     // coinciden en la primera sólo se esperan de más.
     const qint32 entidad = static_cast<qint32>(cuit % 2147483647);
     try {
-        base.Escalar(
-            uso == UsoLote::Exclusivo
-                ? QStringLiteral("SELECT pg_advisory_xact_lock(?::integer, ?::integer)")
-                : QStringLiteral("SELECT pg_advisory_xact_lock_shared(?::integer, ?::integer)"),
-            {entidad, numero});
+        base.motor().TomarLote(base, entidad, numero, uso == UsoLote::Exclusivo);
     } catch (const ErrorBase& e) {
         if (e.numero() != ErroresMotor::ArchivoEnUso) {
             throw;

@@ -84,7 +84,7 @@ bool PrepararEsquemaServidor(CBaseDatos& base) {
     QList<TablaDef> tablas = EsquemaLocal();
     tablas << TablaGeneracionEnCurso() << TablaReservaParcela() << supervision::TablasSupervision();
     for (const TablaDef& t : tablas) {
-        base.Ejecutar(SentenciaCrearTabla(t, Motor::PostgreSQL));
+        base.Ejecutar(SentenciaCrearTabla(t, base.motor()));
     }
     // Las columnas agregadas por versiones posteriores, en una base de una versión anterior.
     const TablaDef& parcelas = TablaEsquema(QStringLiteral("Parcelas"));
@@ -92,13 +92,13 @@ bool PrepararEsquemaServidor(CBaseDatos& base) {
         for (const CampoDef& c : parcelas.campos) {
             if (c.nombre == columna) {
                 base.Ejecutar(QStringLiteral("ALTER TABLE Parcelas ADD COLUMN IF NOT EXISTS ") +
-                              DefinicionColumna(c, false, false, Motor::PostgreSQL));
+                              DefinicionColumna(c, false, false, base.motor()));
             }
         }
     }
     historial::CrearTablas(base);
     for (const IndiceDef& i : IndicesLocales()) {
-        QString sql = SentenciaCrearIndice(i, Motor::PostgreSQL);
+        QString sql = SentenciaCrearIndice(i, base.motor());
         sql.replace(0, 12, QStringLiteral("CREATE INDEX IF NOT EXISTS"));
         base.Ejecutar(sql);
     }

@@ -168,65 +168,49 @@ const QList<IndiceDef>& IndicesLocales() {
     return indices;
 }
 
-QString SentenciaCrearIndice(const IndiceDef& indice, Motor motor) {
-    QStringList campos = indice.campos;
-    if (motor == Motor::PostgreSQL) {
-        // El servidor pide paréntesis alrededor de una expresión (la clave de la calle).
-        for (QString& c : campos) {
-            if (c.contains(QLatin1Char('('))) {
-                c = QLatin1Char('(') + c + QLatin1Char(')');
-            }
-        }
-        // Como en SQLite, cada índice termina en la identidad de la fila: el listado ordena
-        // por ella al final y así el servidor lo lee del índice, sin ordenar un millón de filas.
-        campos << QStringLiteral("rowid");
-    }
+QString SentenciaCrearIndice(const IndiceDef& indice, const Motor& motor) {
     return QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-               .arg(indice.nombre, indice.tabla, campos.join(QStringLiteral(", "))) +
+               .arg(indice.nombre, indice.tabla,
+                    motor.CamposIndice(indice.campos, QStringLiteral("rowid"))
+                        .join(QStringLiteral(", "))) +
            (indice.condicion.isEmpty() ? QString() : QStringLiteral(" WHERE ") + indice.condicion);
 }
 
-QString DefinicionColumna(const CampoDef& campo, bool conDefecto, bool enClave, Motor motor) {
-    // En el servidor los mismos tipos con sus nombres de allí: los enteros de 64 bits como los
-    // del archivo, el Sí/No en 0/1 y la fecha en texto con su regla.
-    const bool servidor = motor == Motor::PostgreSQL;
-    const QString entero = servidor ? QStringLiteral("bigint") : QStringLiteral("INTEGER");
-    const QString texto = servidor ? QStringLiteral("text") : QStringLiteral("TEXT");
+QString DefinicionColumna(const CampoDef& campo, bool conDefecto, bool enClave,
+                          const Motor& motor) {
     const QString& n = campo.nombre;
     QString sql = n + QLatin1Char(' ');
     // Los nombres de restricción (rango_, largo_, sino_, fecha_) dicen qué error del motor dar.
     switch (campo.tipo) {
         case TipoCampo::Doble:
-            sql += servidor ? QStringLiteral("double precision") : QStringLiteral("REAL");
+            sql += motor.TipoReal();
             break;
         case TipoCampo::Entero:
             sql +=
-                entero +
+                motor.TipoEntero() +
                 QStringLiteral(" CONSTRAINT rango_%1 CHECK (%1 BETWEEN -32768 AND 32767)").arg(n);
             break;
         case TipoCampo::EnteroLargo:
-            sql += entero + QStringLiteral(
-                                " CONSTRAINT rango_%1 CHECK (%1 BETWEEN -2147483648 AND "
-                                "2147483647)")
-                                .arg(n);
+            sql += motor.TipoEntero() + QStringLiteral(
+                                            " CONSTRAINT rango_%1 CHECK (%1 BETWEEN -2147483648 "
+                                            "AND 2147483647)")
+                                            .arg(n);
             break;
         case TipoCampo::SiNo:
             // Un Sí/No del motor nunca es nulo: la fila que no lo nombra, y la que ya estaba
             // cuando la migración agrega la columna, valen Falso.
-            return sql + (servidor ? QStringLiteral("smallint") : entero) +
+            return sql + motor.TipoSiNo() +
                    QStringLiteral(" NOT NULL DEFAULT 0 CONSTRAINT sino_%1 CHECK (%1 IN (0, 1))")
                        .arg(n);
         case TipoCampo::FechaHora:
-            sql +=
-                texto + (servidor ? QStringLiteral(" CONSTRAINT fecha_%1 CHECK (calix_fecha(%1))")
-                                  : QStringLiteral(" CONSTRAINT fecha_%1 CHECK (datetime(%1) IS "
-                                                   "%1)"))
-                            .arg(n);
+            sql += motor.TipoTexto() +
+                   QStringLiteral(" CONSTRAINT fecha_%1 CHECK (%2)").arg(n, motor.ReglaFecha(n));
             break;
         case TipoCampo::Texto:
-            sql += texto + QStringLiteral(" CONSTRAINT largo_%1 CHECK (length(%1) <= %2)")
-                               .arg(n)
-                               .arg(campo.largo);
+            sql +=
+                motor.TipoTexto() + QStringLiteral(" CONSTRAINT largo_%1 CHECK (length(%1) <= %2)")
+                                        .arg(n)
+                                        .arg(campo.largo);
             break;
     }
     const bool numerico = campo.tipo == TipoCampo::Doble || campo.tipo == TipoCampo::Entero ||
@@ -240,28 +224,21 @@ QString DefinicionColumna(const CampoDef& campo, bool conDefecto, bool enClave, 
     return sql;
 }
 
-QString SentenciaCrearTabla(const TablaDef& tabla, Motor motor) {
-    const bool servidor = motor == Motor::PostgreSQL;
+QString SentenciaCrearTabla(const TablaDef& tabla, const Motor& motor) {
     QStringList partes;
     for (const auto& c : tabla.campos) {
         partes << DefinicionColumna(c, true, tabla.clave.contains(c.nombre), motor);
     }
-    if (servidor) {
-        partes << QStringLiteral(
-                      "rowid bigint GENERATED BY DEFAULT AS IDENTITY CONSTRAINT "
-                      "%1_rowid UNIQUE")
-                      .arg(tabla.nombre);
+    const QString identidad = motor.ColumnaIdentidad(tabla.nombre);
+    if (!identidad.isEmpty()) {
+        partes << identidad;
     }
     if (!tabla.clave.isEmpty()) {
-        // En el servidor el nombre de la clave es el de su índice, único en toda la base.
-        partes << QStringLiteral("CONSTRAINT %1PrimaryKey PRIMARY KEY (%2)")
-                      .arg(servidor ? tabla.nombre + QLatin1Char('_') : QString(),
-                           tabla.clave.join(QStringLiteral(", ")));
+        partes << QStringLiteral("CONSTRAINT %1 PRIMARY KEY (%2)")
+                      .arg(motor.NombreClave(tabla.nombre), tabla.clave.join(QStringLiteral(", ")));
     }
-    return QStringLiteral("CREATE TABLE %1%2 (\n  %3\n)%4")
-        .arg(servidor ? QStringLiteral("IF NOT EXISTS ") : QString(), tabla.nombre,
-             partes.join(QStringLiteral(",\n  ")),
-             servidor ? QString() : QStringLiteral(" STRICT"));
+    return motor.CrearTabla(false) + tabla.nombre + QStringLiteral(" (\n  ") +
+           partes.join(QStringLiteral(",\n  ")) + QStringLiteral("\n)") + motor.FinTabla();
 }
 
 void CrearBaseLocal(const QString& ruta) {
@@ -270,18 +247,18 @@ void CrearBaseLocal(const QString& ruta) {
     {
         Transaccion transaccion(base);
         for (const auto& t : EsquemaLocal()) {
-            base.Ejecutar(SentenciaCrearTabla(t));
+            base.Ejecutar(SentenciaCrearTabla(t, base.motor()));
         }
-        base.Ejecutar(SentenciaCrearTabla(TablaGeneracionEnCurso()));
+        base.Ejecutar(SentenciaCrearTabla(TablaGeneracionEnCurso(), base.motor()));
         historial::CrearTablas(base);
         // Supervisión: trabajo de los operadores y verificación.
         for (const TablaDef& t : supervision::TablasSupervision()) {
-            base.Ejecutar(SentenciaCrearTabla(t));
+            base.Ejecutar(SentenciaCrearTabla(t, base.motor()));
         }
         // Las reservas de "Mod" de la carga.
-        base.Ejecutar(SentenciaCrearTabla(TablaReservaParcela()));
+        base.Ejecutar(SentenciaCrearTabla(TablaReservaParcela(), base.motor()));
         for (const auto& i : IndicesLocales()) {
-            base.Ejecutar(SentenciaCrearIndice(i));
+            base.Ejecutar(SentenciaCrearIndice(i, base.motor()));
         }
         base.Ejecutar(QStringLiteral("PRAGMA user_version=%1").arg(kVersionEsquema));
         transaccion.Confirmar();

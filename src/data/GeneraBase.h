@@ -44,10 +44,10 @@ const QList<TablaDef>& TablasSupervision();
 // En el servidor los tipos son los del archivo: Sí/No smallint 0/1, fechas en texto, con las
 // mismas restricciones y sus nombres (dicen qué error del motor dar).
 QString DefinicionColumna(const CampoDef& campo, bool conDefecto, bool enClave = false,
-                          Motor motor = Motor::SQLite);
+                          const Motor& motor = Motor::Archivo());
 // En el servidor cada tabla lleva además la columna rowid, la identidad estable de la fila que
 // en el archivo da el motor.
-QString SentenciaCrearTabla(const TablaDef& tabla, Motor motor = Motor::SQLite);
+QString SentenciaCrearTabla(const TablaDef& tabla, const Motor& motor = Motor::Archivo());
 
 // Condiciones de los índices parciales: las parcelas pendientes (no enviadas) y las sin cargar.
 // Las consultas las escriben tal cual: el motor usa un índice parcial sólo para una consulta que
@@ -69,7 +69,7 @@ struct IndiceDef {
 const QList<IndiceDef>& IndicesLocales();
 // CREATE INDEX tal como el motor la guarda en sqlite_master: la migración compara ese texto
 // para saber si el índice falta o es de otra versión.
-QString SentenciaCrearIndice(const IndiceDef& indice, Motor motor = Motor::SQLite);
+QString SentenciaCrearIndice(const IndiceDef& indice, const Motor& motor = Motor::Archivo());
 
 // Escribe un Calix.mdb nuevo con las tres tablas, sus índices y sin filas. Lanza ErrorBase si
 // falla.

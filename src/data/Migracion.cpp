@@ -290,7 +290,7 @@ void abrirArchivoOrigen(Sesion& sesion, CBaseDatos& archivo,
 }
 
 void exigirServidor(Sesion& sesion) {
-    if (!sesion.conexionLocal.EstaAbierta() || !sesion.conexionLocal.EsServidor()) {
+    if (!sesion.conexionLocal.EstaAbierta() || !sesion.conexionLocal.motor().EsquemaCompartido()) {
         throw ErrorBase(ErroresMotor::SinConexion, kSinServidor);
     }
 }

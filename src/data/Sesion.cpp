@@ -51,7 +51,7 @@ Sesion::Sesion(QString carpeta) : carpetaAplicacion(std::move(carpeta)), reloj(&
                                   ? valorMotor.toStringList().join(QLatin1Char(','))
                                   : valorMotor.toString().trimmed().toLower();
         if (motor == QLatin1String("postgresql")) {
-            motorLocal = Motor::PostgreSQL;
+            motorLocal = &Motor::Servidor();
         } else if (!motor.isEmpty() && motor != QLatin1String("sqlite")) {
             motorDesconocido = motor;
         }

@@ -17,10 +17,9 @@ class Sesion {
     QString carpetaAplicacion;
     QString textoAcceso;
     // Motor de la base local (Calix.ini [BaseDatos] motor=): el archivo Calix.mdb o un servidor
-    // PostgreSQL de la oficina con los datos de servidor.
-    Motor motorLocal = Motor::SQLite;
+    // PostgreSQL de la oficina con los datos de servidor. Se elige una vez, al leer Calix.ini.
+    const Motor* motorLocal = &Motor::Archivo();
     ConexionServidor servidor;
-    bool EnServidor() const { return motorLocal == Motor::PostgreSQL; }
     // Un valor de motor= que no se reconoce: el arranque lo dice y no sigue.
     QString motorDesconocido;
     // Quien trabaja: el usuario del sistema que corre Calix o calix-cli (no hay contraseñas,

@@ -115,14 +115,14 @@ QString listaColumnas(const Tabla& t) {
 
 // La lectura en el orden de la clave. El servidor ordena los textos por su intercalación; con
 // "C" los ordena por bytes, como el archivo.
-QString sentenciaLectura(const Tabla& t, bool servidor) {
+QString sentenciaLectura(const Tabla& t, const Motor& motor) {
     QStringList orden;
     for (const QString& o : t.orden) {
         bool texto = false;
         for (const Columna& c : t.columnas) {
             texto = texto || (c.nombre == o && c.clase == Clase::Texto);
         }
-        orden << (servidor && texto ? o + QStringLiteral(" COLLATE \"C\"") : o);
+        orden << (texto ? motor.OrdenBinario(o) : o);
     }
     return QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
         .arg(listaColumnas(t), t.nombre, orden.join(QStringLiteral(", ")));
@@ -202,7 +202,7 @@ void campoCanonico(QByteArray& linea, const Sentencia& s, int i, Clase clase) {
 // Lee la tabla entera en orden, la resume y entrega cada fila a porFila (la copia).
 Lectura recorrer(CBaseDatos& base, const Tabla& t, Lado& lado,
                  const std::function<void(Sentencia&)>& porFila) {
-    Sentencia s(base, sentenciaLectura(t, base.EsServidor()));
+    Sentencia s(base, sentenciaLectura(t, base.motor()));
     const int desde = t.conRowid ? 1 : 0;
     const bool parcelas = t.nombre == QLatin1String("Parcelas");
     QCryptographicHash resumen(QCryptographicHash::Sha256);

@@ -195,7 +195,7 @@ void abrirServidor(Sesion& sesion) {
 }
 
 void abrirLocal(Sesion& sesion, bool exclusiva) {
-    if (sesion.EnServidor()) {
+    if (sesion.motorLocal->EsquemaCompartido()) {
         abrirServidor(sesion);
         return;
     }
@@ -362,7 +362,7 @@ void rehacerConSiNo(CBaseDatos& base, const TablaDef& tabla) {
 void MigrarColumnas(Sesion& sesion) {
     CBaseDatos& base = sesion.conexionLocal;
     // En el servidor lo hizo ComprueboYCreoBase con el candado del esquema.
-    if (base.EsServidor()) {
+    if (base.motor().EsquemaCompartido()) {
         return;
     }
     const TablaDef& parcelas = TablaEsquema(QStringLiteral("Parcelas"));
@@ -484,7 +484,7 @@ bool prepararServidor(Sesion& sesion) {
 }  // namespace
 
 bool ComprueboYCreoBase(Sesion& sesion) {
-    if (sesion.EnServidor() || !sesion.motorDesconocido.isEmpty()) {
+    if (sesion.motorLocal->EsquemaCompartido() || !sesion.motorDesconocido.isEmpty()) {
         return prepararServidor(sesion);
     }
     const QString ruta = sesion.RutaLocal();

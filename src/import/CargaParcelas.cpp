@@ -16,7 +16,7 @@
 #include "import/LectorLineas.h"
 #include "import/Valores.h"
 #include "services/CFormulario.h"
-#include "services/CopiaServidor.h"
+#include "services/CargaMasiva.h"
 #include "services/Transaccion.h"
 
 namespace {
@@ -30,7 +30,7 @@ QString letraOBlanco(const QString& columna) {
     return QStringLiteral("iif(ifnull(%1,'')='',' ',%1)").arg(columna);
 }
 
-QString sentenciaInsercion(Motor motor) {
+QString sentenciaInsercion(const Motor& motor) {
     return QStringLiteral(
                "INSERT INTO Parcelas (cuit, numero, par_Planilla, par_Pdo, par_Pda, par_ParN, "
                "par_ParL, par_SubP, par_EstBa, par_EstEd, par_EstEC, par_Actividad, par_Nomen, "
@@ -173,112 +173,29 @@ QString problemaDeLinea(const CamposLinea& corte) {
     return {};
 }
 
-// En el servidor las líneas viajan por COPY a la tabla de paso de la sesión, en un punto de
-// guardado: un error del servidor la deja vacía y la corrida termina como con una línea mala.
-Lectura pasarPorCopia(Corrida& c, LectorLineas& lector, RegistroInconsistencias& registro,
-                      const QList<CampoFormato>& formato) {
-    Sesion& s = c.sesion;
-    CBaseDatos& local = s.conexionLocal;
-    Lectura r;
-    qint64 leidos = 0;
-    auto anotar = [&](const QString& mensaje) { anotarLinea(c, registro, r, mensaje); };
-    CamposLinea corte;
-    const qint64 cuit = s.cuitActual.toLongLong();
-    std::vector<qint32> lineaDeFila;  // la línea del archivo de cada fila copiada
-    Transaccion bloque(local);
-    {
-        CopiaServidor copia(
-            local,
-            QStringLiteral("COPY importacion (%1) FROM STDIN").arg(QLatin1String(kColumnasPaso)));
-        while (!c.cancelar && lector.Leer()) {
-            leidos += lector.Largo();
-            ++r.lineas;
-            c.progresoValor(leidos);
-            c.permitirEventos();
-            if (lector.Largo() > kLargoMaximo) {
-                anotar(QStringLiteral("- Longitud de registro Erronea"));
-                continue;
-            }
-            CortarCampos(formato, lector.Texto(), corte);
-            const QString problema = problemaDeLinea(corte);
-            if (!problema.isEmpty()) {
-                anotar(problema);
-                continue;
-            }
-            copia.entero(cuit);
-            copia.entero(s.numeroActual);
-            for (size_t i = 0; i < corte.campos.size(); ++i) {
-                if (kCampoNumerico[i]) {
-                    copia.entero(convertirLargo(corte.campos[i]));
-                } else {
-                    copia.texto(corte.campos[i]);
-                }
-            }
-            copia.finFila();
-            lineaDeFila.push_back(r.lineas);
-            ++c.filasAgregadas;
-        }
-        // Como en el archivo: cancelada mientras se leía; antes de la primera línea, sigue.
-        if (c.cancelar && r.lineas > 0) {
-            r.cancelada = true;
-            return r;  // la copia se cancela y el punto de guardado se deshace
-        }
-        if (lector.Fallo()) {
-            throw ErrorBase(ErroresMotor::ErrorDisco, lector.DescripcionFallo());
-        }
-        try {
-            copia.Terminar();
-        } catch (const ErrorBase& e) {
-            if (falloDelDisco(e) || e.numero() == ErroresMotor::SinConexion) {
-                throw;
-            }
-            bloque.Deshacer();
-            // El error se anota en la línea del archivo que el servidor rechazó.
-            const qint64 fila = copia.FilaFallida();
-            if (fila >= 1 && fila <= static_cast<qint64>(lineaDeFila.size())) {
-                r.lineas = lineaDeFila[static_cast<size_t>(fila - 1)];
-            }
-            anotarNoGuardada(c, registro, r, e);
-            return r;
-        }
-    }
-    if (r.errorLinea) {
-        bloque.Deshacer();
-    } else {
-        bloque.Confirmar();
-    }
-    return r;
-}
-
-// Lectura y paso a la tabla de paso, en bloques de 100 líneas que son puntos de guardado.
+// Lectura y paso a la tabla de paso por la carga del motor, en bloques de 100 líneas: una
+// cancelación deshace el bloque abierto y los anteriores quedan (en el servidor la carga es una
+// sola y se deshace entera). Un rechazo del motor es de la línea que lo causó y corta la lectura.
 Lectura pasarATablaDePaso(Corrida& c, LectorLineas& lector, RegistroInconsistencias& registro,
                           const QList<CampoFormato>& formato) {
-    if (c.sesion.conexionLocal.EsServidor()) {
-        return pasarPorCopia(c, lector, registro, formato);
-    }
     Sesion& s = c.sesion;
     CBaseDatos& local = s.conexionLocal;
     Lectura r;
     qint64 leidos = 0;
     auto anotar = [&](const QString& mensaje) { anotarLinea(c, registro, r, mensaje); };
+    // Disco lleno, error de E/S o conexión perdida no son de una línea: la corrida falla.
+    auto deLaCorrida = [&](const ErrorBase& e) {
+        return falloDelDisco(e) || e.numero() == ErroresMotor::SinConexion || motorDeshizo(local);
+    };
 
     CamposLinea corte;
     std::array<qint32, CamposLinea::kCantidad> numeros{};
     const qint64 cuit = s.cuitActual.toLongLong();
-    Sentencia alta(local, QStringLiteral("INSERT INTO importacion (%1) VALUES "
-                                         "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
-                              .arg(QLatin1String(kColumnasPaso)));
-    // Hay un bloque cada 100 líneas: sus sentencias se preparan una vez.
-    Sentencia abrirBloque(local, QStringLiteral("SAVEPOINT bloque_importacion"));
-    Sentencia confirmarBloque(local, QStringLiteral("RELEASE bloque_importacion"));
-    Sentencia deshacerBloque(local, QStringLiteral("ROLLBACK TO bloque_importacion"));
-    bool bloqueAbierto = false;
-    auto deshacer = [&] {
-        deshacerBloque.ejecutar();
-        confirmarBloque.ejecutar();
-        bloqueAbierto = false;
-    };
-
+    std::vector<qint32> lineaDeFila;  // la línea del archivo de cada fila cargada
+    bool rechazada = false;
+    const auto carga =
+        local.motor().NuevaCarga(local, QStringLiteral("importacion"),
+                                 QString::fromLatin1(kColumnasPaso).split(QStringLiteral(", ")));
     while (!c.cancelar && lector.Leer()) {
         leidos += lector.Largo();
         ++r.lineas;
@@ -288,71 +205,67 @@ Lectura pasarATablaDePaso(Corrida& c, LectorLineas& lector, RegistroInconsistenc
             anotar(QStringLiteral("- Longitud de registro Erronea"));
             continue;
         }
-        QString problema;
-        try {
-            CortarCampos(formato, lector.Texto(), corte);
-            const auto& campos = corte.campos;
-            problema = problemaDeLinea(corte);
-            if (problema.isEmpty()) {
-                for (size_t i = 0; i < campos.size(); ++i) {
-                    if (kCampoNumerico[i]) {
-                        numeros[i] = convertirLargo(campos[i]);
-                    }
-                }
-                if (!bloqueAbierto) {
-                    abrirBloque.ejecutar();
-                    bloqueAbierto = true;
-                }
-                alta.entero(1, cuit);
-                alta.entero(2, s.numeroActual);
-                for (size_t i = 0; i < campos.size(); ++i) {
-                    const int indice = static_cast<int>(i) + 3;
-                    if (kCampoNumerico[i]) {
-                        alta.entero(indice, numeros[i]);
-                    } else {
-                        alta.texto(indice, campos[i]);
-                    }
-                }
-                alta.ejecutar();
-                ++c.filasAgregadas;
-                if (r.lineas % kLineasPorBloque == 0) {
-                    confirmarBloque.ejecutar();
-                    bloqueAbierto = false;
-                }
-            }
-        } catch (const ErrorBase& e) {
-            if (falloDelDisco(e) || motorDeshizo(local)) {
-                throw;
-            }
-            if (bloqueAbierto) {
-                deshacer();
-            }
-            anotarNoGuardada(c, registro, r, e);
-            break;
-        }
+        CortarCampos(formato, lector.Texto(), corte);
+        const QString problema = problemaDeLinea(corte);
         if (!problema.isEmpty()) {
             anotar(problema);
             continue;
         }
-        if (c.cancelar) {
-            if (bloqueAbierto) {
-                deshacer();
+        const auto& campos = corte.campos;
+        try {
+            for (size_t i = 0; i < campos.size(); ++i) {
+                if (kCampoNumerico[i]) {
+                    numeros[i] = convertirLargo(campos[i]);
+                }
             }
-            r.cancelada = true;
-            return r;
+            carga->entero(cuit);
+            carga->entero(s.numeroActual);
+            for (size_t i = 0; i < campos.size(); ++i) {
+                if (kCampoNumerico[i]) {
+                    carga->entero(numeros[i]);
+                } else {
+                    carga->texto(campos[i]);
+                }
+            }
+            carga->finFila();
+            lineaDeFila.push_back(r.lineas);
+            ++c.filasAgregadas;
+            if (r.lineas % kLineasPorBloque == 0) {
+                carga->finBloque();
+            }
+        } catch (const ErrorBase& e) {
+            if (deLaCorrida(e)) {
+                throw;
+            }
+            carga->descartar();
+            anotarNoGuardada(c, registro, r, e);
+            rechazada = true;
+            break;
         }
+    }
+    // Cancelada mientras se leía; antes de la primera línea, sigue.
+    if (c.cancelar && r.lineas > 0 && !rechazada) {
+        carga->descartar();
+        r.cancelada = true;
+        return r;
     }
     // Un error de lectura a mitad del archivo no se toma por un final: la corrida falla.
     if (lector.Fallo()) {
         throw ErrorBase(ErroresMotor::ErrorDisco, lector.DescripcionFallo());
     }
-    // El bloque que quedó abierto se confirma con el resto, salvo que haya errores.
-    if (bloqueAbierto) {
-        if (r.errorLinea) {
-            deshacer();
-        } else {
-            confirmarBloque.ejecutar();
+    // Lo cargado queda salvo que haya errores.
+    try {
+        carga->terminar(!r.errorLinea);
+    } catch (const ErrorBase& e) {
+        if (deLaCorrida(e)) {
+            throw;
         }
+        // El error se anota en la línea del archivo que el motor rechazó.
+        const qint64 fila = carga->filaFallida();
+        if (fila >= 1 && fila <= static_cast<qint64>(lineaDeFila.size())) {
+            r.lineas = lineaDeFila[static_cast<size_t>(fila - 1)];
+        }
+        anotarNoGuardada(c, registro, r, e);
     }
     return r;
 }
@@ -393,14 +306,10 @@ ResultadoImportacion importarParcelas(Corrida& c, const QString& ruta) {
     // quedan insertadas y la tabla vacía otra vez: otra importación o el borrado del lote
     // esperan al candado y, si no llegan, fallan sin cambiar nada. El disco se escribe una vez.
     Transaccion unidad(local);
-    if (local.EsServidor()) {
-        // Otros puestos importan a otros lotes a la vez: el candado es del lote, y la tabla de
-        // paso es de la sesión (una temporal con el mismo nombre tapa a la de la base).
-        TomarLote(local, s.cuitActual.toLongLong(), s.numeroActual, UsoLote::Exclusivo);
-        local.Ejecutar(
-            QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS importacion (LIKE "
-                           "importacion INCLUDING ALL)"));
-    }
+    // En el servidor otros puestos importan a otros lotes a la vez: el candado es del lote, y
+    // la tabla de paso es de la sesión.
+    TomarLote(local, s.cuitActual.toLongLong(), s.numeroActual, UsoLote::Exclusivo);
+    local.motor().TablaDePasoPropia(local, QStringLiteral("importacion"));
     local.Ejecutar(QStringLiteral("DELETE FROM importacion"));
     LectorLineas lector(kLargoMaximo + 4);
     QString errorApertura;
@@ -523,55 +432,47 @@ ResultadoImportacion importarParcelas(Corrida& c, const QString& ruta) {
     return terminar(Fin::Fallida);
 }
 
-namespace {
-
-// La misma nomenclatura en el servidor: calix_cifras hace el %0*d de printf (ancho mínimo, el
-// signo delante y NULL como 0).
-QString nomenclaturaServidor() {
+QString ExpresionNomenclatura(const Motor& motor) {
+    using Pieza = Motor::Pieza;
     auto numero = [](const char* columna, int cifras) {
-        return QStringLiteral("calix_cifras(%1, %2)").arg(QLatin1String(columna)).arg(cifras);
+        return Pieza{Pieza::Numero, QLatin1String(columna), cifras};
     };
-    auto letra = [](const char* columna) { return letraOBlanco(QLatin1String(columna)); };
-    const QString subparcela = QStringLiteral(
-        "CASE WHEN ifnull(par_SubP,'')='' THEN '000000' "
-        "WHEN par_SubP !~ '[^0-9]' THEN calix_cifras(CAST(par_SubP AS bigint), 6) "
-        "WHEN substr(par_SubP,1,1)='-' AND length(par_SubP)>1 AND substr(par_SubP,2) !~ "
-        "'[^0-9]' THEN '-'||calix_cifras(CAST(substr(par_SubP,2) AS bigint), 6) "
-        "ELSE par_SubP END");
-    const QString guion = QStringLiteral("||'-'||");
-    return numero("par_Pdo", 3) + guion + numero("par_Pda", 6) + guion + numero("par_ParN", 4) +
-           QStringLiteral("||") + letra("par_ParL") + guion + QLatin1Char('(') + subparcela +
-           QLatin1Char(')') + guion + numero("par_Circ", 2) + guion +
-           QStringLiteral("ifnull(par_Secc,'')") + guion + numero("par_ChaN", 4) +
-           QStringLiteral("||") + letra("par_ChaL") + guion + numero("par_QtaN", 4) +
-           QStringLiteral("||") + letra("par_QtaL") + guion + numero("par_FraN", 4) +
-           QStringLiteral("||") + letra("par_FraL") + guion + numero("par_MzaN", 4) +
-           QStringLiteral("||ifnull(par_MzaL,'')");
-}
-
-}  // namespace
-
-QString ExpresionNomenclatura(Motor motor) {
-    if (motor == Motor::PostgreSQL) {
-        return nomenclaturaServidor();
-    }
-    // Format(n, "000") deja al menos tantas cifras y el signo delante: con "%0*d" el ancho
-    // crece en uno para los negativos. Un solo printf por fila es lo que menos cuesta.
-    auto numero = [](const char* columna, int cifras) {
-        return QStringLiteral("%1+(%2<0),%2").arg(cifras).arg(QLatin1String(columna));
+    auto letra = [](const char* columna) {
+        return Pieza{Pieza::Texto, letraOBlanco(QLatin1String(columna))};
     };
-    const QString subparcela = QStringLiteral(
-        "iif(ifnull(par_SubP,'')='','000000',"
-        "iif(par_SubP NOT GLOB '*[^0-9]*',printf('%06d',CAST(par_SubP AS INTEGER)),"
-        "iif(substr(par_SubP,1,1)='-' AND length(par_SubP)>1 AND substr(par_SubP,2) NOT GLOB "
-        "'*[^0-9]*','-'||printf('%06d',CAST(substr(par_SubP,2) AS INTEGER)),par_SubP)))");
-    return QStringLiteral("printf('%0*d-%0*d-%0*d%s-%s-%0*d-%s-%0*d%s-%0*d%s-%0*d%s-%0*d%s',") +
-           numero("par_Pdo", 3) + QLatin1Char(',') + numero("par_Pda", 6) + QLatin1Char(',') +
-           numero("par_ParN", 4) + QLatin1Char(',') + letraOBlanco(QStringLiteral("par_ParL")) +
-           QLatin1Char(',') + subparcela + QLatin1Char(',') + numero("par_Circ", 2) +
-           QStringLiteral(",ifnull(par_Secc,''),") + numero("par_ChaN", 4) + QLatin1Char(',') +
-           letraOBlanco(QStringLiteral("par_ChaL")) + QLatin1Char(',') + numero("par_QtaN", 4) +
-           QLatin1Char(',') + letraOBlanco(QStringLiteral("par_QtaL")) + QLatin1Char(',') +
-           numero("par_FraN", 4) + QLatin1Char(',') + letraOBlanco(QStringLiteral("par_FraL")) +
-           QLatin1Char(',') + numero("par_MzaN", 4) + QStringLiteral(",ifnull(par_MzaL,''))");
+    const Pieza guion{Pieza::Fijo, QStringLiteral("-")};
+    const QString entero = motor.TipoEntero();
+    const QString subparcela =
+        QStringLiteral(
+            "(CASE WHEN ifnull(par_SubP,'')='' THEN '000000' WHEN %1 THEN %2 WHEN "
+            "substr(par_SubP,1,1)='-' AND length(par_SubP)>1 AND %3 THEN '-'||%4 ELSE par_SubP "
+            "END)")
+            .arg(motor.SoloCifras(QStringLiteral("par_SubP")),
+                 motor.Cifras(QStringLiteral("CAST(par_SubP AS %1)").arg(entero), 6),
+                 motor.SoloCifras(QStringLiteral("substr(par_SubP,2)")),
+                 motor.Cifras(QStringLiteral("CAST(substr(par_SubP,2) AS %1)").arg(entero), 6));
+    return motor.Armar({numero("par_Pdo", 3),
+                        guion,
+                        numero("par_Pda", 6),
+                        guion,
+                        numero("par_ParN", 4),
+                        letra("par_ParL"),
+                        guion,
+                        {Pieza::Texto, subparcela},
+                        guion,
+                        numero("par_Circ", 2),
+                        guion,
+                        {Pieza::Texto, QStringLiteral("ifnull(par_Secc,'')")},
+                        guion,
+                        numero("par_ChaN", 4),
+                        letra("par_ChaL"),
+                        guion,
+                        numero("par_QtaN", 4),
+                        letra("par_QtaL"),
+                        guion,
+                        numero("par_FraN", 4),
+                        letra("par_FraL"),
+                        guion,
+                        numero("par_MzaN", 4),
+                        {Pieza::Texto, QStringLiteral("ifnull(par_MzaL,'')")}});
 }

@@ -28,4 +28,4 @@ ResultadoImportacion importarParcelas(Corrida& corrida, const QString& ruta);
 bool borrarImportados(Corrida& corrida, const QDateTime& sello);
 
 // Expresión SQL del texto de nomenclatura par_Nomen sobre las columnas de la tabla de paso.
-QString ExpresionNomenclatura(Motor motor = Motor::SQLite);
+QString ExpresionNomenclatura(const Motor& motor = Motor::Archivo());

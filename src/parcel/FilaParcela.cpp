@@ -41,8 +41,7 @@ QVariantMap LeerParcela(Sesion& sesion, qint64 id) {
 }
 
 QVariantMap TomarParcela(Sesion& sesion, qint64 id) {
-    return leer(sesion, id,
-                sesion.conexionLocal.EsServidor() ? QStringLiteral(" FOR UPDATE") : QString());
+    return leer(sesion, id, sesion.conexionLocal.motor().BloqueoFila());
 }
 
 }  // namespace captura

@@ -11,8 +11,8 @@
 #include <QSqlQuery>
 
 #include "services/ConsultaInterna.h"
-#include "services/DialectoPg.h"
-#include "services/SentenciaPg.h"
+#include "services/pg/DialectoPg.h"
+#include "services/pg/SentenciaPg.h"
 
 namespace {
 
@@ -116,7 +116,7 @@ int CBaseDatos::Abrir(const QString& ruta, const QString& acceso, bool exclusiva
                       int* numeroError, QString* textoError) {
     Q_UNUSED(acceso);  // SQLite no tiene contraseña de archivo; se acepta por compatibilidad.
     Cerrar();
-    motor_ = Motor::SQLite;
+    motor_ = &Motor::Archivo();
     auto fallar = [&](const ErrorBase& e) {
         Cerrar();
         if (numeroError) {
@@ -190,7 +190,7 @@ ErrorBase CBaseDatos::traducir(const QSqlError& error) const {
 
 void CBaseDatos::Crear(const QString& ruta) {
     Cerrar();
-    motor_ = Motor::SQLite;
+    motor_ = &Motor::Archivo();
     if (QFileInfo::exists(ruta)) {
         throw Error(YaExiste, ruta);
     }
@@ -328,7 +328,7 @@ QList<CTablaDef> CBaseDatos::Tablas() {
 }
 
 bool CBaseDatos::conexionPerdida() const {
-    return motor_ == Motor::PostgreSQL && db_.isValid() && !db_.isOpen();
+    return EsServidor() && db_.isValid() && !db_.isOpen();
 }
 
 bool CBaseDatos::TransaccionPerdida() {
@@ -504,7 +504,7 @@ void CBaseDatos::OlvidarPreparadas() {
 }
 
 void CBaseDatos::olvidarPreparadas(bool liberar) {
-    if (motor_ != Motor::PostgreSQL || !db_.isValid()) {
+    if (!EsServidor() || !db_.isValid()) {
         return;
     }
     consulta::OlvidarPreparadas(nombre_);

@@ -54,8 +54,8 @@ class CBaseDatos : private GuardiaEscritura {
     // cuál, con la clave de Calix.ini que hay que corregir).
     int AbrirServidor(const ConexionServidor& conexion, int* numeroError = nullptr,
                       QString* textoError = nullptr);
-    Motor motor() const { return motor_; }
-    bool EsServidor() const { return motor_ == Motor::PostgreSQL; }
+    // El motor con que se abrió: lo que cambia de uno a otro se le pide a él.
+    const Motor& motor() const { return *motor_; }
     // Crea un archivo nuevo y vacío (para la creación de Calix.mdb).
     void Crear(const QString& ruta);
 
@@ -123,7 +123,9 @@ class CBaseDatos : private GuardiaEscritura {
 
     QString nombre_;
     QString ruta_;
-    Motor motor_ = Motor::SQLite;
+    bool EsServidor() const { return motor_ == &Motor::Servidor(); }
+
+    const Motor* motor_ = &Motor::Archivo();
     QSqlDatabase db_;
     // La conexión de libpq con que se abrió: la que nombran las sentencias guardadas aunque el
     // controlador ya la haya cerrado.

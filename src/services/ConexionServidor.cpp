@@ -8,7 +8,7 @@
 #include <QSqlQuery>
 #include <mutex>
 
-#include "services/SentenciaPg.h"
+#include "services/pg/SentenciaPg.h"
 
 // La conexión con el servidor PostgreSQL: las claves de Calix.ini revisadas, el motivo de una
 // conexión que no se abrió y la reconexión tras un corte.
@@ -155,12 +155,12 @@ int CBaseDatos::AbrirServidor(const ConexionServidor& conexion, int* numeroError
     static std::once_flag filtro;
     std::call_once(filtro, [] { avisoAnterior = qInstallMessageHandler(filtrarAvisos); });
     Cerrar();
-    motor_ = Motor::PostgreSQL;
+    motor_ = &Motor::Servidor();
     ruta_ = conexion.Descripcion();
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nombre_);
     auto fallar = [&](int numero, const QString& texto) {
         Cerrar();
-        motor_ = Motor::PostgreSQL;
+        motor_ = &Motor::Servidor();
         if (numeroError) {
             *numeroError = numero;
         }
@@ -229,7 +229,7 @@ void CBaseDatos::prepararSesionServidor() {
 // Una conexión que el servidor cortó (reinicio, red) se rehace antes de la próxima operación,
 // nunca dentro de una transacción: lo que ésta tenía ya se perdió y quien llama lo sabe.
 void CBaseDatos::reconectar() {
-    if (motor_ != Motor::PostgreSQL || !db_.isValid() || profundidad_ > 0) {
+    if (!EsServidor() || !db_.isValid() || profundidad_ > 0) {
         return;
     }
     // Un corte mientras la conexión no hacía nada ya llegó (el aviso del servidor y el cierre):

@@ -6,8 +6,8 @@
 #include <QSqlError>
 #include <map>
 
-#include "services/DialectoPg.h"
 #include "services/ErroresMotor.h"
+#include "services/pg/DialectoPg.h"
 
 namespace consulta {
 

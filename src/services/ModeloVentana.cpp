@@ -67,14 +67,8 @@ void ModeloVentana::Cargar() {
             }
         }
         {
-            // En el servidor, el catálogo; la identidad de la fila no es un campo del esquema.
-            Sentencia s(base_,
-                        base_.EsServidor()
-                            ? QStringLiteral("SELECT lower(attname) FROM pg_attribute WHERE "
-                                             "attrelid=to_regclass(lower(?)) AND attnum>0 AND "
-                                             "NOT attisdropped AND attnotnull AND attname<>'rowid'")
-                            : QStringLiteral("SELECT lower(name) FROM pragma_table_info(?) "
-                                             "WHERE \"notnull\""));
+            // Las columnas obligatorias, del catálogo del motor.
+            Sentencia s(base_, base_.motor().ColumnasObligatorias());
             s.valor(1, pedido_.tabla);
             while (s.paso()) {
                 noNulas << s.columna(0).toString();
@@ -245,16 +239,14 @@ ModeloVentana::Ventana ModeloVentana::leerVentana(int numero) const {
     // sobran en la última quedan en NULL. La lista de rowid va primero en la junta: así el
     // motor lee cada fila por su rowid y no recorre el índice de la condición del listado
     // (177 ms contra 1 ms a un millón de filas).
-    // En el servidor las marcas llevan su tipo y la junta es común (CROSS JOIN no lleva ON).
-    static const QString marcas = QStringList(FilasPorVentana, QStringLiteral("(?)")).join(',');
-    static const QString marcasServidor =
-        QStringList(FilasPorVentana, QStringLiteral("(?::bigint)")).join(',');
-    const bool servidor = base_.EsServidor();
-    Sentencia s(base_, QStringLiteral("WITH ventana(id) AS (VALUES %1) SELECT b.* FROM ventana %4 "
-                                      "(%2) AS b ON b.%3 = ventana.id")
-                           .arg(servidor ? marcasServidor : marcas, consultaConId(),
-                                QLatin1String(kCampoFila),
-                                servidor ? QStringLiteral("JOIN") : QStringLiteral("CROSS JOIN")));
+    const Motor& motor = base_.motor();
+    const QString marcas =
+        QStringList(FilasPorVentana, QLatin1Char('(') + motor.MarcaEntera() + QLatin1Char(')'))
+            .join(',');
+    Sentencia s(base_,
+                QStringLiteral("WITH ventana(id) AS (VALUES %1) SELECT b.* FROM ventana %4 "
+                               "(%2) AS b ON b.%3 = ventana.id")
+                    .arg(marcas, consultaConId(), QLatin1String(kCampoFila), motor.JuntaEnOrden()));
     int indice = 1;
     for (int i = desde; i < hasta; ++i) {
         s.entero(indice++, ids_[i]);
@@ -303,38 +295,20 @@ bool ModeloVentana::admiteNulos(const QString& columna) const {
 // (el motor da su lugar en la lista) o -1.
 int ModeloVentana::sondear(const QString& criterio, const QVariantList& parametros, int desde,
                            int hasta) const {
-    QString lista;
-    lista.reserve((hasta - desde) * 8 + 2);
-    lista += QLatin1Char('[');
-    for (int i = desde; i < hasta; ++i) {
-        if (i > desde) {
-            lista += QLatin1Char(',');
-        }
-        lista += QString::number(ids_[i]);
-    }
-    lista += QLatin1Char(']');
+    const Motor& motor = base_.motor();
     // El criterio va dentro de la consulta, donde sólo se ven sus columnas.
-    // En el servidor la lista es un arreglo y la junta, una junta común.
-    const bool servidor = base_.EsServidor();
-    if (servidor) {
-        lista.front() = QLatin1Char('{');
-        lista.back() = QLatin1Char('}');
-    }
     Sentencia s(base_, QStringLiteral("SELECT b.key FROM %4 %5 (SELECT %1 FROM (%2) AS calix_q "
                                       "WHERE (%3)) AS x ON x.%1 = b.value ORDER BY b.key LIMIT 1")
                            .arg(QLatin1String(kCampoFila), consultaConId(), criterio,
-                                servidor ? QStringLiteral("unnest(?::bigint[]) WITH ORDINALITY "
-                                                          "AS b(value, key)")
-                                         : QStringLiteral("json_each(?) AS b"),
-                                servidor ? QStringLiteral("JOIN") : QStringLiteral("CROSS JOIN")));
+                                motor.TablaDeEnteros(), motor.JuntaEnOrden()));
+    const QString lista = motor.TextoDeEnteros(ids_.constData() + desde, ids_.constData() + hasta);
     s.valor(1, lista);
     // Los parámetros van en el orden en que aparecen sus marcas: lista, consulta, criterio.
     s.valores(s.valores(2, parametros_), parametros);
     if (!s.paso()) {
         return -1;
     }
-    // json_each numera desde 0; WITH ORDINALITY, desde 1.
-    const int fila = desde + s.columna(0).toInt() - (servidor ? 1 : 0);
+    const int fila = desde + s.columna(0).toInt() - motor.PrimerLugar();
     s.reiniciar();
     return fila;
 }
@@ -457,9 +431,7 @@ QString ModeloVentana::posterior(const QVector<Termino>& orden, const QVariantLi
             alternativas << QLatin1Char('(') + iguales + despues + QLatin1Char(')');
             valores << valoresIguales << valoresDespues;
         }
-        // El servidor no admite "IS ?": la igualdad que también iguala los nulos se escribe.
-        iguales += c + (base_.EsServidor() ? QStringLiteral(" IS NOT DISTINCT FROM ? AND ")
-                                           : QStringLiteral(" IS ? AND "));
+        iguales += c + base_.motor().IgualConNulos() + QStringLiteral(" AND ");
         valoresIguales << v;
     }
     return alternativas.isEmpty() ? QStringLiteral("1=0") : alternativas.join(" OR ");

@@ -9,8 +9,7 @@
 #include "services/ErrorBase.h"
 
 class CBaseDatos;
-class SentenciaPg;
-struct sqlite3_stmt;
+class SentenciaMotor;
 
 // Unidad de trabajo que escribe: abre una transacción (BEGIN IMMEDIATE en la exterior, un punto
 // de guardado si ya hay una abierta) y la deshace en cualquier salida que no pase por Confirmar,
@@ -35,7 +34,8 @@ class Transaccion {
 };
 
 // Sentencia preparada sobre el manejador nativo, para los caminos que repiten una sentencia
-// muchas veces. Se finaliza sola; los errores llegan como ErrorBase con el número del motor.
+// muchas veces. Se finaliza sola; los errores llegan como ErrorBase con el número del motor. Lo
+// que hace cada motor está en su SentenciaMotor, que da el motor de la base al preparar.
 class Sentencia {
   public:
     Sentencia(CBaseDatos& base, const QString& sql);
@@ -75,10 +75,10 @@ class Sentencia {
     qint64 filasAfectadas() const;
 
   private:
-    ErrorBase error() const;
+    template <typename F>
+    auto anotando(F&& f) -> decltype(f());
 
     CBaseDatos& base_;
-    sqlite3_stmt* st_ = nullptr;
-    std::unique_ptr<SentenciaPg> pg_;  // en el servidor, en lugar de st_
+    std::unique_ptr<SentenciaMotor> impl_;
     qint64 afectadas_ = 0;
 };

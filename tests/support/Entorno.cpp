@@ -150,8 +150,9 @@ void Entorno::agregarParcela(qint32 numero, qint32 planilla, qint32 partida, boo
 }
 
 int AbrirOtraConexion(Sesion& sesion, CBaseDatos& base) {
-    return sesion.EnServidor() ? base.AbrirServidor(sesion.servidor)
-                               : base.Abrir(sesion.RutaLocal(), sesion.textoAcceso, false, false);
+    return sesion.motorLocal->EsquemaCompartido()
+               ? base.AbrirServidor(sesion.servidor)
+               : base.Abrir(sesion.RutaLocal(), sesion.textoAcceso, false, false);
 }
 
 QStringList PlanDeConsulta(CBaseDatos& base, const QString& sql, const QVariantList& parametros) {

@@ -1,4 +1,4 @@
-#include "services/DialectoPg.h"
+#include "services/pg/DialectoPg.h"
 
 #include <QHash>
 #include <QMutex>

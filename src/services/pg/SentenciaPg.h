@@ -11,30 +11,35 @@
 #include <vector>
 
 #include "services/ErrorBase.h"
+#include "services/SentenciaMotor.h"
 
 // La sentencia preparada en el servidor, por libpq: la mitad PostgreSQL de Sentencia. Las filas
 // llegan de a una (modo de una fila), así un recorrido de un millón no las junta en memoria.
-class SentenciaPg {
+class SentenciaPg : public SentenciaMotor {
   public:
     SentenciaPg(PGconn* conexion, const QString& sql, QString destino);
-    ~SentenciaPg();
+    ~SentenciaPg() override;
     SentenciaPg(const SentenciaPg&) = delete;
     SentenciaPg& operator=(const SentenciaPg&) = delete;
 
     void fijar(int indice, QByteArray valor);  // desde 1, como SQLite
     void nulo(int indice);
-    void ejecutar();
-    bool paso();
+    void entero(int indice, qint64 valor) override;
+    void texto(int indice, QStringView valor) override;
+    void textoUtf8(int indice, QByteArrayView valor) override;
+    void valor(int indice, const QVariant& valor) override;
+    qint64 ejecutar() override;
+    bool paso() override;
     // La columna entera como enteros, de un solo resultado y no de a una fila: para un millón de
     // rowid el modo de una fila cuesta más que las filas mismas.
-    QVector<qint64> columnaEnteros(int indice);
-    void reiniciar();
-    QVariant columna(int indice) const;
-    QByteArrayView textoUtf8(int indice) const;
-    std::optional<qint64> enteroGuardado(int indice) const;
-    int columnas();
-    QString nombreColumna(int indice);
-    qint64 filasAfectadas() const { return afectadas_; }
+    QVector<qint64> columnaEnteros(int indice) override;
+    void reiniciar() override;
+    QVariant columna(int indice) const override;
+    QByteArrayView textoUtf8(int indice) const override;
+    std::optional<qint64> enteroGuardado(int indice) const override;
+    int columnas() const override;
+    // El nombre como lo escribió la aplicación (el servidor lo guarda en minúsculas).
+    QString nombreColumna(int indice) const override;
 
     // Las sentencias quedan preparadas en la conexión para la próxima vez: un guardado no paga
     // PREPARE y DEALLOCATE por cada una. Se olvidan antes de cerrar o rehacer la conexión, y
@@ -48,7 +53,7 @@ class SentenciaPg {
     void tomarConexion();
     void cortar();
     void soltarConexion();
-    const PGresult* descripcion();
+    const PGresult* descripcion() const;
 
     PGconn* conexion_;
     QString destino_;
@@ -59,7 +64,7 @@ class SentenciaPg {
     std::vector<QByteArray> valores_;
     std::vector<char> nulos_;
     PGresult* fila_ = nullptr;
-    PGresult* descripcion_ = nullptr;
+    mutable PGresult* descripcion_ = nullptr;
     bool enCurso_ = false;
     bool entera_ = false;
     bool cortada_ = false;  // otra sentencia terminó su lectura

@@ -1,4 +1,4 @@
-#include "services/SentenciaPg.h"
+#include "services/pg/SentenciaPg.h"
 
 #include <QAtomicInt>
 #include <QHash>
@@ -6,9 +6,10 @@
 #include <QRegularExpression>
 #include <charconv>
 
+#include "services/CBaseDatos.h"
 #include "services/ConsultaInterna.h"
-#include "services/DialectoPg.h"
 #include "services/ErroresMotor.h"
+#include "services/pg/DialectoPg.h"
 
 namespace {
 
@@ -173,7 +174,40 @@ void SentenciaPg::soltarConexion() {
     }
 }
 
-void SentenciaPg::ejecutar() {
+void SentenciaPg::entero(int indice, qint64 valor) {
+    fijar(indice, QByteArray::number(valor));
+}
+
+void SentenciaPg::texto(int indice, QStringView valor) {
+    fijar(indice, valor.toUtf8());
+}
+
+void SentenciaPg::textoUtf8(int indice, QByteArrayView valor) {
+    fijar(indice, valor.toByteArray());
+}
+
+void SentenciaPg::valor(int indice, const QVariant& valor) {
+    switch (consulta::Clasificar(valor)) {
+        case consulta::ClaseValor::Nulo:
+            nulo(indice);
+            return;
+        case consulta::ClaseValor::Logico:
+        case consulta::ClaseValor::Entero:
+            fijar(indice, QByteArray::number(valor.toLongLong()));
+            return;
+        case consulta::ClaseValor::Real:
+            fijar(indice, QByteArray::number(valor.toDouble(), 'g', 17));
+            return;
+        case consulta::ClaseValor::Fecha:
+            fijar(indice, TextoFechaMotor(valor.toDateTime()).toUtf8());
+            return;
+        case consulta::ClaseValor::Texto:
+            fijar(indice, valor.toString().toUtf8());
+            return;
+    }
+}
+
+qint64 SentenciaPg::ejecutar() {
     descartarResto();
     cortada_ = false;
     tomarConexion();
@@ -193,6 +227,7 @@ void SentenciaPg::ejecutar() {
     }
     afectadas_ = QByteArray(PQcmdTuples(r)).toLongLong();
     PQclear(r);
+    return afectadas_;
 }
 
 bool SentenciaPg::paso() {
@@ -343,7 +378,7 @@ std::optional<qint64> SentenciaPg::enteroGuardado(int indice) const {
     return n;
 }
 
-const PGresult* SentenciaPg::descripcion() {
+const PGresult* SentenciaPg::descripcion() const {
     if (fila_) {
         return fila_;
     }
@@ -353,12 +388,12 @@ const PGresult* SentenciaPg::descripcion() {
     return descripcion_;
 }
 
-int SentenciaPg::columnas() {
+int SentenciaPg::columnas() const {
     const PGresult* d = descripcion();
     return d ? PQnfields(d) : 0;
 }
 
-QString SentenciaPg::nombreColumna(int indice) {
+QString SentenciaPg::nombreColumna(int indice) const {
     const PGresult* d = descripcion();
-    return d ? QString::fromUtf8(PQfname(d, indice)) : QString();
+    return consulta::NombreCampo(d ? QString::fromUtf8(PQfname(d, indice)) : QString());
 }
