@@ -17,7 +17,7 @@ inline void MedirSinPantalla() {
 // Lanza ErrorBase si las bases no abren.
 inline void AbrirLoteMedicion(Sesion& s, const QString& cuit, const QString& lote) {
     RegistrarAnotadores();
-    AbrirBases(s, false, false);
+    AbrirBases(s, false);
     s.cuitActual = cuit;
     s.numeroActual = lote.toInt();
     s.condicionActual = ArmarCondicion(s);

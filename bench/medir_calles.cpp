@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     }
     Sesion s(a[1]);
     try {
-        AbrirBases(s, false, false);
+        AbrirBases(s, false);
         s.cuitActual = a[2];
         const qint32 partido = a[3].toInt();
         if (a.size() == 6) {

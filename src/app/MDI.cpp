@@ -167,7 +167,8 @@ bool MDI::Cargar(const QString& lineaComando) {
                 });
         inicio.exec();
         if (inicio.arranqueCorrecto()) {
-            respaldo::Respaldos(sesion_).AlArrancar();
+            MostrarAvisos(respaldo::Respaldos(sesion_).AlArrancar(), sesion_.mensajes,
+                          sesion_.cajas);
             return true;
         }
         // Con la base dañada se ofrece restaurar una copia y, si se restauró, se arranca otra vez.

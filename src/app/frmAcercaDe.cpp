@@ -93,7 +93,9 @@ void frmAcercaDe::activar() {
     OpcionesArranque opciones;
     opciones.estado = [this](const QString& t) { mostrarEstado(t); };
     opciones.contribuyenteCargado = [this](const QString& r) { Q_EMIT contribuyenteCargado(r); };
-    correcto_ = EjecutarArranque(sesion_, lineaComando, opciones);
+    Avisos avisos;
+    correcto_ = EjecutarArranque(sesion_, lineaComando, opciones, avisos);
+    MostrarAvisos(avisos, sesion_.mensajes, sesion_.cajas);
     if (!correcto_) {
         hide();
         done(QDialog::Rejected);

@@ -62,7 +62,7 @@ void frmCerrando::cerrarBases() {
     lblRespaldo_->repaint();
     // Lo escrito desde la última copia no queda sin respaldo.
     if (sesion_.conexionLocal.EstaAbierta()) {
-        respaldo::Respaldos(sesion_).AlCerrar();
+        MostrarAvisos(respaldo::Respaldos(sesion_).AlCerrar(), sesion_.mensajes, sesion_.cajas);
     }
     sesion_.conexionLocal.MarcarCierre(true);
     sesion_.conexionSistema.MarcarCierre(true);

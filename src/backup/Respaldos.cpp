@@ -508,7 +508,7 @@ QStringList Respaldos::Rotar(const QString& conservar) {
     return borradas;
 }
 
-Previa Respaldos::AntesDeOperar(Motivo motivo) {
+Previa Respaldos::AntesDeOperar(Motivo motivo, const Decision& seguirSinCopia) {
     Previa previa;
     if (!sesion_.respaldarAntes || !SeCopia()) {
         return previa;
@@ -517,7 +517,7 @@ Previa Respaldos::AntesDeOperar(Motivo motivo) {
     const Resultado r = volcarCopia(motivo, p);
     if (r.error.isEmpty()) {
         if (!r.aviso.isEmpty()) {
-            sesion_.mensajes->MostrarAdvertencia(r.aviso);
+            previa.avisos_ << Aviso::DeAdvertencia(r.aviso);
         }
         if (antesDeRevisar) {
             antesDeRevisar(p.temporal);
@@ -537,24 +537,31 @@ Previa Respaldos::AntesDeOperar(Motivo motivo) {
     if (r.ocupada) {
         return previa;
     }
-    previa.seguir_ = sesion_.mensajes->Confirmar(
-        r.error + QStringLiteral("\r\n¿Desea seguir sin copia de respaldo?"),
-        QStringLiteral("Copia de respaldo"), false);
+    previa.seguir_ = Decidir(seguirSinCopia,
+                             {r.error + QStringLiteral("\r\n¿Desea seguir sin copia de respaldo?"),
+                              QStringLiteral("Copia de respaldo"), false});
     return previa;
 }
 
 Previa::Previa(Previa&& otra) noexcept
     : sesion_(std::exchange(otra.sesion_, nullptr)),
       seguir_(otra.seguir_),
+      avisos_(std::move(otra.avisos_)),
       pendiente_(std::move(otra.pendiente_)),
       revision_(std::move(otra.revision_)) {}
 
 Previa::~Previa() {
+    Cerrar();
+}
+
+Avisos Previa::Cerrar() {
     try {
         Terminar();
     } catch (...) {
-        // Un destructor no lanza; lo que quedó a medias lo barre la copia siguiente.
+        // Ni el destructor ni quien atiende otro error lanzan por la copia; lo que quedó a
+        // medias lo barre la copia siguiente.
     }
+    return TomarAvisos();
 }
 
 Resultado Previa::Terminar() {
@@ -567,17 +574,21 @@ Resultado Previa::Terminar() {
     r = respaldos.terminarCopia(pendiente_, revision_.get());
     if (r.hecho) {
         respaldos.Rotar();
-    } else if (sesion.mensajes) {
-        sesion.mensajes->MostrarAdvertencia(
+    } else {
+        avisos_ << Aviso::DeAdvertencia(
             r.error + QStringLiteral("\r\nLa operación se hizo sin copia de respaldo previa."));
     }
     return r;
 }
 
-void Respaldos::AlArrancar() {
+Avisos Previa::TomarAvisos() {
+    return std::exchange(avisos_, {});
+}
+
+Avisos Respaldos::AlArrancar() {
     // Una base recién creada no tiene nada que guardar; la del servidor la copia el servidor.
     if (sesion_.baseNueva || !SeCopia()) {
-        return;
+        return {};
     }
     // Una copia revisada que quedó sin nombre (la operación se cortó) se nombra ya.
     if (QFileInfo(Carpeta()).isDir()) {
@@ -586,13 +597,14 @@ void Respaldos::AlArrancar() {
     const QDate hoy = sesion_.Ahora().date();
     for (const Respaldo& r : Listar()) {
         if (r.motivo == Motivo::Arranque && r.momento.date() == hoy) {
-            return;
+            return {};
         }
     }
     const Resultado r = Tomar(Motivo::Arranque);
     if (!r.hecho || !r.aviso.isEmpty()) {
-        sesion_.mensajes->MostrarAdvertencia(r.hecho ? r.aviso : r.error);
+        return {Aviso::DeAdvertencia(r.hecho ? r.aviso : r.error)};
     }
+    return {};
 }
 
 bool Respaldos::HayCambiosSinCopia() const {
@@ -601,14 +613,15 @@ bool Respaldos::HayCambiosSinCopia() const {
     return lista.isEmpty() || contador < 0 || lista.first().contador != contador;
 }
 
-void Respaldos::AlCerrar() {
+Avisos Respaldos::AlCerrar() {
     if (!SeCopia() || !HayCambiosSinCopia()) {
-        return;
+        return {};
     }
     const Resultado r = Tomar(Motivo::Cierre);
     if (!r.hecho) {
-        sesion_.mensajes->MostrarAdvertencia(r.error);
+        return {Aviso::DeAdvertencia(r.error)};
     }
+    return {};
 }
 
 }  // namespace respaldo

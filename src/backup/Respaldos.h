@@ -6,6 +6,8 @@
 #include <functional>
 #include <future>
 
+#include "services/Mensajes.h"
+
 class Sesion;
 
 // Copias de respaldo de Calix.mdb en respaldos/ de la carpeta de la aplicación. Cada copia se
@@ -64,8 +66,10 @@ struct Revision {
 };
 
 // La copia previa a una operación: se vuelca antes de empezar y se revisa aparte mientras la
-// operación corre; al terminar (a más tardar al destruirse) toma su nombre y rota las viejas,
-// o se borra y se avisa si no pasó la revisión. Mientras tanto no se lista.
+// operación corre; al terminar toma su nombre y rota las viejas, o se borra si no pasó la
+// revisión. Mientras tanto no se lista. Quien la pidió muestra TomarAvisos() al recibirla y lo
+// que devuelve Cerrar() al terminar la operación; el destructor termina en silencio lo que una
+// excepción dejó a medias.
 class Previa {
   public:
     Previa() = default;
@@ -77,11 +81,17 @@ class Previa {
     explicit operator bool() const { return seguir_; }
     // Espera la revisión y deja la copia listada o borrada; devuelve cómo terminó.
     Resultado Terminar();
+    // Lo que hay que decirle al usuario hasta ahora (poco espacio para la próxima copia; la
+    // operación que se hizo sin copia), en orden; quedan vacíos.
+    Avisos TomarAvisos();
+    // Terminar sin lanzar, como al destruirse, y lo que quede por avisar.
+    Avisos Cerrar();
 
   private:
     friend class Respaldos;
     Sesion* sesion_ = nullptr;
     bool seguir_ = true;
+    Avisos avisos_;
     Pendiente pendiente_;
     std::future<Revision> revision_;
 };
@@ -108,12 +118,12 @@ class Respaldos {
     // borrados.
     QStringList Rotar(const QString& conservar = QString());
     // Copia antes de una operación que escribe; hay que guardar lo que devuelve mientras la
-    // operación corre. Si no se puede, lo dice y pregunta si seguir sin copia.
-    [[nodiscard]] Previa AntesDeOperar(Motivo motivo);
-    // La primera vez de cada día que arranca la aplicación.
-    void AlArrancar();
-    // Al cerrar, si se escribió algo desde la última copia.
-    void AlCerrar();
+    // operación corre. Si no se puede, seguirSinCopia decide (con el motivo en la pregunta).
+    [[nodiscard]] Previa AntesDeOperar(Motivo motivo, const Decision& seguirSinCopia);
+    // La primera vez de cada día que arranca la aplicación. Devuelve lo que hay que avisar.
+    Avisos AlArrancar();
+    // Al cerrar, si se escribió algo desde la última copia. Devuelve lo que hay que avisar.
+    Avisos AlCerrar();
     // Si el archivo cambió desde la copia más nueva (o no hay ninguna).
     bool HayCambiosSinCopia() const;
 

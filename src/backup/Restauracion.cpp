@@ -205,7 +205,6 @@ Resultado Respaldos::prepararCopia(const QString& archivo, QString& temporal) {
         // Una copia de una versión anterior se pone al día como al arrancar, aparte: la base en
         // uso no se toca hasta tener la copia lista.
         Sesion aparte;
-        aparte.mensajes = sesion_.mensajes;
         aparte.reloj = sesion_.reloj;
         try {
             const int n = aparte.conexionLocal.Abrir(temporal, QString(), false, false);
@@ -300,7 +299,7 @@ Resultado Respaldos::Restaurar(const QString& archivo) {
     }
     if (estabaAbierta) {
         try {
-            AbrirBases(sesion_, false, false);
+            AbrirBases(sesion_, false);
         } catch (const ErrorBase& e) {
             r.error += (r.error.isEmpty() ? QString() : QStringLiteral("\r\n")) + e.descripcion();
         }

@@ -87,7 +87,7 @@ void ListaVaresta::OrdenarPorColumna(int columna, qint16 sentido) {
 
 // ---------------------------------------------------------------- alta
 
-bool AgregarVaresta(Sesion& sesion, const QString& numeroTexto, QString& criterio) {
+bool AgregarVaresta(Sesion& sesion, const QString& numeroTexto, QString& criterio, Avisos& avisos) {
     try {
         const QString texto = numeroTexto.trimmed();
         bool ok = false;
@@ -113,11 +113,9 @@ bool AgregarVaresta(Sesion& sesion, const QString& numeroTexto, QString& criteri
         CFormulario::CriterioRegistro(*registros, criterio);
         return true;
     } catch (const ErrorBase& e) {
-        if (e.numero() == ErroresMotor::Duplicado) {
-            sesion.mensajes->MostrarAdvertencia(QStringLiteral("El Varesta ya existe."));
-        } else {
-            sesion.mensajes->MostrarError(e.descripcion());
-        }
+        avisos << (e.numero() == ErroresMotor::Duplicado
+                       ? Aviso::DeAdvertencia(QStringLiteral("El Varesta ya existe."))
+                       : Aviso::DeError(e.descripcion()));
         return false;
     }
 }

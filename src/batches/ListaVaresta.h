@@ -8,6 +8,7 @@
 
 #include "output/ControlGeneracion.h"
 #include "services/CBaseDatos.h"
+#include "services/Mensajes.h"
 
 class Sesion;
 
@@ -49,10 +50,10 @@ class ListaVaresta {
     std::unique_ptr<CRegistros> registros_;
 };
 
-// Agrega el lote con el número tecleado. Avisa con el servicio de mensajes de la sesión
-// ("El Varesta ya existe." o el error del motor) y devuelve false sin agregar nada.
-// Si lo agrega, deja en criterio el criterio que ubica el lote nuevo.
-bool AgregarVaresta(Sesion& sesion, const QString& numeroTexto, QString& criterio);
+// Agrega el lote con el número tecleado. Si no puede, deja en avisos por qué ("El Varesta ya
+// existe." o el error del motor) y devuelve false sin agregar nada. Si lo agrega, deja en
+// criterio el criterio que ubica el lote nuevo.
+bool AgregarVaresta(Sesion& sesion, const QString& numeroTexto, QString& criterio, Avisos& avisos);
 
 // Totales del lote actual (condicionActual), en el orden de las casillas de la lista.
 enum TotalVaresta {

@@ -556,7 +556,9 @@ void frmListaDDJJ::Accion(QAbstractButton* boton) {
             if (!CFormularioVentanas::ValidarDatos(this, datosFormulario_, kMarco, true)) {
                 return;
             }
-            if (!AgregarVaresta(sesion_, txtNro_->text(), criterioNuevo_)) {
+            Avisos avisos;
+            if (!AgregarVaresta(sesion_, txtNro_->text(), criterioNuevo_, avisos)) {
+                MostrarAvisos(avisos, sesion_.mensajes, sesion_.cajas);
                 return;
             }
             estado_ = Recargando;
@@ -566,12 +568,24 @@ void frmListaDDJJ::Accion(QAbstractButton* boton) {
             if (sesion_.mensajes->Confirmar(
                     QStringLiteral("Está seguro de eliminar el Varesta actual?"),
                     QStringLiteral("ATENCION !!!"), false)) {
-                const respaldo::Previa copia =
-                    respaldo::Respaldos(sesion_).AntesDeOperar(respaldo::Motivo::Borrado);
-                if (copia &&
-                    BorrarPorCuitNumero(sesion_, sesion_.cuitActual, lista_.NumeroActual())) {
-                    CargarLista(QString());
-                    estado_ = EstadoSegunLista();
+                respaldo::Previa copia = respaldo::Respaldos(sesion_).AntesDeOperar(
+                    respaldo::Motivo::Borrado, PreguntarCon(sesion_.mensajes));
+                MostrarAvisos(copia.TomarAvisos(), sesion_.mensajes, sesion_.cajas);
+                if (copia) {
+                    // Lo que diga la copia al terminar sale después del borrado, como termine.
+                    const auto avisarCopia = qScopeGuard(
+                        [&] { MostrarAvisos(copia.Cerrar(), sesion_.mensajes, sesion_.cajas); });
+                    bool borrado = true;
+                    try {
+                        BorrarPorCuitNumero(sesion_, sesion_.cuitActual, lista_.NumeroActual());
+                    } catch (const ErrorBase& e) {
+                        borrado = false;
+                        sesion_.mensajes->MostrarError(e.descripcion());
+                    }
+                    if (borrado) {
+                        CargarLista(QString());
+                        estado_ = EstadoSegunLista();
+                    }
                 }
             }
         } else if (acc == QLatin1String("C")) {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "data/Sesion.h"
+
 namespace {
 
 volatile std::sig_atomic_t interrumpido = 0;
@@ -72,6 +74,14 @@ void ControlConsola::agregarResultado(const QString& mensaje) {
         !mensaje.startsWith(QStringLiteral("Error en línea"))) {
         EscribirError(mensaje);
     }
+}
+
+void ControlConsola::avisar(const Aviso& aviso) {
+    MostrarAvisos({aviso}, sesion.mensajes, sesion.cajas);
+}
+
+bool ControlConsola::decidir(const Pregunta& pregunta) {
+    return Decidir(PreguntarCon(sesion.mensajes), pregunta);
 }
 
 void ControlConsola::procesarEventos() {

@@ -57,4 +57,7 @@ class ControlConsola : public ControlImportacion {
     // La causa de una corrida que no se pudo hacer (la base en uso, un archivo ya importado) va
     // también a la salida de errores; los errores de cada línea quedan en los resultados.
     void agregarResultado(const QString& mensaje) override;
+    // Los avisos y preguntas de la corrida, por los servicios de consola de la sesión.
+    void avisar(const Aviso& aviso) override;
+    bool decidir(const Pregunta& pregunta) override;
 };

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <cstdio>
 
 #include "backup/Respaldos.h"
@@ -176,7 +177,9 @@ int generar(Sesion& sesion, const QString& lote, const QString& carpeta) {
     AvanceConsola avance;
     salida::OpcionesGeneracion opciones;
     opciones.avance = &avance;
+    opciones.seguirSinCopia = PreguntarCon(sesion.mensajes);
     const salida::Generado generado = salida::GenerarResultados(sesion, carpeta, opciones);
+    MostrarAvisos(generado.avisos, sesion.mensajes, sesion.cajas);
     if (!generado.hecho) {
         return Fallo;
     }
@@ -464,7 +467,10 @@ int correr(int argc, char* argv[], bool& arrancada) {
     OpcionesArranque opciones;
     // Los números y fechas de la importación no dependen de la configuración del proceso.
     opciones.verificarRegional = false;
-    if (!EjecutarArranque(sesion, cuit, opciones)) {
+    Avisos avisos;
+    const bool arranco = EjecutarArranque(sesion, cuit, opciones, avisos);
+    MostrarAvisos(avisos, sesion.mensajes, sesion.cajas);
+    if (!arranco) {
         // Con Calix.mdb dañada la restauración es justo lo que hace falta.
         if (orden == QStringLiteral("restaurar") && sesion.baseDanada) {
             arrancada = true;
@@ -508,18 +514,33 @@ int correr(int argc, char* argv[], bool& arrancada) {
     }
     if (sub == QStringLiteral("agregar")) {
         QString criterio;
-        return AgregarVaresta(sesion, lote, criterio) ? Bien : Fallo;
+        Avisos fallo;
+        if (!AgregarVaresta(sesion, lote, criterio, fallo)) {
+            MostrarAvisos(fallo, sesion.mensajes, sesion.cajas);
+            return Fallo;
+        }
+        return Bien;
     }
     qint32 numero = 0;
     if (!existeLote(sesion, lote, numero)) {
         return loteInexistente(lote);
     }
-    const respaldo::Previa copia =
-        respaldo::Respaldos(sesion).AntesDeOperar(respaldo::Motivo::Borrado);
+    respaldo::Previa copia = respaldo::Respaldos(sesion).AntesDeOperar(
+        respaldo::Motivo::Borrado, PreguntarCon(sesion.mensajes));
+    MostrarAvisos(copia.TomarAvisos(), sesion.mensajes, sesion.cajas);
     if (!copia) {
         return Fallo;
     }
-    return BorrarPorCuitNumero(sesion, sesion.cuitActual, numero) ? Bien : Fallo;
+    // Lo que diga la copia al terminar sale después del borrado, como termine.
+    const auto avisarCopia =
+        qScopeGuard([&] { MostrarAvisos(copia.Cerrar(), sesion.mensajes, sesion.cajas); });
+    try {
+        BorrarPorCuitNumero(sesion, sesion.cuitActual, numero);
+    } catch (const ErrorBase& e) {
+        sesion.mensajes->MostrarError(e.descripcion());
+        return Fallo;
+    }
+    return Bien;
 }
 
 }  // namespace

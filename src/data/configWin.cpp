@@ -50,7 +50,7 @@ QDate LeerFechaRegional(const QString& texto, const QLocale& regional) {
     return QDate(anio, mes, dia);
 }
 
-bool VerificarFormatoNumero(const QLocale& regional, CMensajes& mensajes) {
+bool VerificarFormatoNumero(const QLocale& regional, Avisos& avisos) {
     // 1500,33 con el patrón "0,000.00": separador de miles y decimal de la configuración.
     const QString texto = QStringLiteral("1") + regional.groupSeparator() + QStringLiteral("500") +
                           regional.decimalPoint() + QStringLiteral("33");
@@ -59,7 +59,7 @@ bool VerificarFormatoNumero(const QLocale& regional, CMensajes& mensajes) {
     if (segundo != sexto && segundo == QLatin1Char('.') && sexto == QLatin1Char(',')) {
         return true;
     }
-    mensajes.MostrarError(
+    avisos << Aviso::DeError(
         QStringLiteral("ERROR DE CONFIGURACION DE WINDOWS ") + kSalto +
         QStringLiteral("Para que el sistema funcione en las condiciones bajo las cuales ha sido "
                        "creado debe ") +
@@ -71,7 +71,7 @@ bool VerificarFormatoNumero(const QLocale& regional, CMensajes& mensajes) {
     return false;
 }
 
-bool VerificarFormatoFecha(const QLocale& regional, CMensajes& mensajes) {
+bool VerificarFormatoFecha(const QLocale& regional, Avisos& avisos) {
     const QDate fecha = LeerFechaRegional(QStringLiteral("10/12/90"), regional);
     if (fecha.isValid()) {
         const QString texto = regional.toString(fecha, QLocale::ShortFormat);
@@ -81,7 +81,7 @@ bool VerificarFormatoFecha(const QLocale& regional, CMensajes& mensajes) {
             return true;
         }
     }
-    mensajes.MostrarError(
+    avisos << Aviso::DeError(
         QStringLiteral("ERROR DE CONFIGURACION DE WINDOWS ") + kSalto +
         QStringLiteral("Su sistema Windows está configurado de forma no compatible con los testeos "
                        "realizados ") +

@@ -17,39 +17,32 @@ QString ArmarCondicion(const Sesion& sesion) {
            QStringLiteral("numero=") + QString::number(sesion.numeroActual);
 }
 
-bool BorrarPorCuitNumero(Sesion& sesion, const QString& cuit, qint32 numero) {
+void BorrarPorCuitNumero(Sesion& sesion, const QString& cuit, qint32 numero) {
     CBaseDatos& base = sesion.conexionLocal;
-    try {
-        const QString digitos = SoloDigitos(cuit);
-        if (digitos.isEmpty()) {
-            throw ErrorBase(ErroresMotor::ConversionTipo,
-                            QStringLiteral("El C.U.I.T. no es válido."));
-        }
-        // Todo el lote se borra en una transacción: un fallo a mitad de camino no deja restos.
-        Transaccion transaccion(base);
-        TomarLote(base, digitos.toLongLong(), numero, UsoLote::Exclusivo);
-        const qint64 parcelas =
-            base.Escalar(QStringLiteral("SELECT count(*) FROM Parcelas WHERE cuit=? AND numero=?"),
-                         {digitos.toLongLong(), numero})
-                .toLongLong();
-        for (const CTablaDef& tabla : base.Tablas()) {
-            if (CFormulario::ExisteCampo(QStringLiteral("cuit"), tabla) &&
-                CFormulario::ExisteCampo(QStringLiteral("numero"), tabla)) {
-                base.Ejecutar(
-                    QStringLiteral("DELETE FROM %1 WHERE cuit=? AND numero=?").arg(tabla.nombre),
-                    {digitos.toLongLong(), numero});
-            }
-        }
-        // El historial del lote queda: es el registro de lo que pasó, y dice que se borró.
-        for (AnotadorCambios* anotador : AnotadoresRegistrados()) {
-            anotador->LoteBorrado(sesion, digitos.toLongLong(), numero, parcelas);
-        }
-        transaccion.Confirmar();
-        return true;
-    } catch (const ErrorBase& e) {
-        sesion.mensajes->MostrarError(e.descripcion());
-        return false;
+    const QString digitos = SoloDigitos(cuit);
+    if (digitos.isEmpty()) {
+        throw ErrorBase(ErroresMotor::ConversionTipo, QStringLiteral("El C.U.I.T. no es válido."));
     }
+    // Todo el lote se borra en una transacción: un fallo a mitad de camino no deja restos.
+    Transaccion transaccion(base);
+    TomarLote(base, digitos.toLongLong(), numero, UsoLote::Exclusivo);
+    const qint64 parcelas =
+        base.Escalar(QStringLiteral("SELECT count(*) FROM Parcelas WHERE cuit=? AND numero=?"),
+                     {digitos.toLongLong(), numero})
+            .toLongLong();
+    for (const CTablaDef& tabla : base.Tablas()) {
+        if (CFormulario::ExisteCampo(QStringLiteral("cuit"), tabla) &&
+            CFormulario::ExisteCampo(QStringLiteral("numero"), tabla)) {
+            base.Ejecutar(
+                QStringLiteral("DELETE FROM %1 WHERE cuit=? AND numero=?").arg(tabla.nombre),
+                {digitos.toLongLong(), numero});
+        }
+    }
+    // El historial del lote queda: es el registro de lo que pasó, y dice que se borró.
+    for (AnotadorCambios* anotador : AnotadoresRegistrados()) {
+        anotador->LoteBorrado(sesion, digitos.toLongLong(), numero, parcelas);
+    }
+    transaccion.Confirmar();
 }
 
 QString SoloDigitos(const QString& texto) {
@@ -83,10 +76,7 @@ QString RutaCorta(const QString& ruta) {
     return r;
 }
 
-namespace {
-
-bool comprobarBase(Sesion& sesion, const QString& ruta, bool& mostroError) {
-    mostroError = false;
+bool CompruebaBase(Sesion& sesion, const QString& ruta) {
     CBaseDatos prueba;
     try {
         bool resultado = false;
@@ -97,19 +87,10 @@ bool comprobarBase(Sesion& sesion, const QString& ruta, bool& mostroError) {
         }
         prueba.Cerrar();
         return resultado;
-    } catch (const ErrorBase& e) {
+    } catch (const ErrorBase&) {
         prueba.Cerrar();
-        sesion.mensajes->MostrarError(e.descripcion());
-        mostroError = true;
-        return false;
+        throw;
     }
-}
-
-}  // namespace
-
-bool CompruebaBase(Sesion& sesion, const QString& ruta) {
-    bool mostro = false;
-    return comprobarBase(sesion, ruta, mostro);
 }
 
 namespace {
@@ -219,7 +200,7 @@ void abrirLocal(Sesion& sesion, bool exclusiva) {
 
 }  // namespace
 
-bool AbrirBases(Sesion& sesion, bool exclusiva, bool manejarErrores) {
+void AbrirBases(Sesion& sesion, bool exclusiva) {
     try {
         abrirLocal(sesion, exclusiva);
         const int n = sesion.conexionSistema.Abrir(sesion.RutaSistema(), sesion.textoAcceso,
@@ -228,32 +209,11 @@ bool AbrirBases(Sesion& sesion, bool exclusiva, bool manejarErrores) {
             throw ErrorBase(n, QStringLiteral("No se pudo abrir %1.").arg(sesion.RutaSistema()));
         }
         comprobarSistema(sesion.conexionSistema);
-        return true;
-    } catch (const ErrorBase& e) {
+    } catch (const ErrorBase&) {
         // Nada queda abierto a medias: quien sigue no escribe en una base que no pasó el control.
         sesion.conexionLocal.Cerrar();
         sesion.conexionSistema.Cerrar();
-        if (!manejarErrores) {
-            throw;
-        }
-        if (e.numero() == ErroresMotor::SinConexion) {
-            sesion.mensajes->MostrarError(e.descripcion() + QStringLiteral("\r\n") +
-                                          QStringLiteral("La aplicación se cerrará."));
-        } else if (e.numero() == ErroresMotor::AbiertaExclusiva ||
-                   e.numero() == ErroresMotor::ArchivoEnUso) {
-            sesion.mensajes->MostrarInformacion(QStringLiteral(
-                "No se pudo iniciar el sistema porque otro usuario está utilizando la base de "
-                "datos. Posiblemente el sistema ya esté ejecutándose."));
-        } else if (e.numero() == ErroresMotor::Danada) {
-            sesion.baseDanada = true;
-            sesion.mensajes->MostrarError(e.descripcion() + QStringLiteral("\r\n") +
-                                          QStringLiteral("La aplicación se cerrará."));
-        } else {
-            sesion.mensajes->MostrarInformacion(
-                QStringLiteral("No se pudo abrir la base de datos del sistema.") +
-                QStringLiteral("\r\n") + QStringLiteral("La aplicación se cerrará."));
-        }
-        return false;
+        throw;
     }
 }
 
@@ -455,42 +415,41 @@ namespace {
 
 // En el servidor la base la crea quien lo administra; Calix crea en ella lo que le falte del
 // esquema. Los errores de conexión nombran la clave de Calix.ini que hay que corregir.
-bool prepararServidor(Sesion& sesion) {
+void prepararServidor(Sesion& sesion) {
     if (!sesion.motorDesconocido.isEmpty()) {
-        sesion.mensajes->MostrarError(
+        throw ErrorBase(
+            ErroresMotor::Generico,
             QStringLiteral("El motor '%1' de la sección [BaseDatos] de Calix.ini no se conoce: "
                            "use motor=sqlite o motor=postgresql.")
                 .arg(sesion.motorDesconocido));
-        return false;
     }
     CBaseDatos base;
     QString texto;
     int numero = 0;
     if (base.AbrirServidor(sesion.servidor, &numero, &texto) != 0) {
-        sesion.mensajes->MostrarError(texto);
-        return false;
+        throw ErrorBase(numero, texto);
     }
     try {
         sesion.baseNueva = PrepararEsquemaServidor(base);
     } catch (const ErrorBase& e) {
-        sesion.mensajes->MostrarError(
+        throw ErrorBase(
+            e.numero(),
             QStringLiteral("No se pudo preparar la base de datos %1.").arg(base.Ruta()) +
-            QStringLiteral("\r\n") + e.descripcion());
-        return false;
+                QStringLiteral("\r\n") + e.descripcion());
     }
-    return true;
 }
 
 }  // namespace
 
-bool ComprueboYCreoBase(Sesion& sesion) {
+void ComprueboYCreoBase(Sesion& sesion) {
     if (sesion.motorLocal->EsquemaCompartido() || !sesion.motorDesconocido.isEmpty()) {
-        return prepararServidor(sesion);
+        prepararServidor(sesion);
+        return;
     }
     const QString ruta = sesion.RutaLocal();
     if (QFileInfo::exists(ruta)) {
         sesion.baseNueva = false;
-        return true;
+        return;
     }
     sesion.baseNueva = true;
     QString errorCreacion;
@@ -500,19 +459,24 @@ bool ComprueboYCreoBase(Sesion& sesion) {
         // El error de creación no se informa solo: decide la comprobación que sigue.
         errorCreacion = e.descripcion();
     }
-    bool mostro = false;
-    if (comprobarBase(sesion, ruta, mostro)) {
-        return true;
+    const auto borrar = [&] {
+        QFile::remove(ruta);
+        QFile::remove(ruta + QStringLiteral("-journal"));
+    };
+    try {
+        if (CompruebaBase(sesion, ruta)) {
+            return;
+        }
+    } catch (const ErrorBase&) {
+        borrar();
+        throw;
     }
+    borrar();
     // Nadie termina la aplicación sin decir por qué: si la comprobación calló, se dice la causa.
-    if (!mostro) {
-        sesion.mensajes->MostrarError(
-            QStringLiteral("No se pudo crear la base de datos %1.").arg(ruta) +
+    throw ErrorBase(
+        ErroresMotor::Generico,
+        QStringLiteral("No se pudo crear la base de datos %1.").arg(ruta) +
             (errorCreacion.isEmpty() ? QString() : QStringLiteral("\r\n") + errorCreacion));
-    }
-    QFile::remove(ruta);
-    QFile::remove(ruta + QStringLiteral("-journal"));
-    return false;
 }
 
 qsizetype PrimerCaracterNoLatin1(const QString& texto) {

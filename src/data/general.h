@@ -6,7 +6,8 @@ class Sesion;
 
 // Rutinas compartidas por las ventanas de datos (módulo general).
 QString ArmarCondicion(const Sesion& sesion);
-bool BorrarPorCuitNumero(Sesion& sesion, const QString& cuit, qint32 numero);
+// Borra el lote con todo lo suyo en una transacción; lanza ErrorBase si no pudo (no borra nada).
+void BorrarPorCuitNumero(Sesion& sesion, const QString& cuit, qint32 numero);
 QString SoloDigitos(const QString& texto);
 // C.U.I.T. escrito "##-########-#" (los dígitos que haya, sin completar).
 QString CuitConGuiones(const QString& cuit);
@@ -18,12 +19,13 @@ bool TextoLatin1Imprimible(const QString& texto);
 // El primer carácter que TextoLatin1Imprimible rechaza, o -1 si no hay ninguno.
 qsizetype PrimerCaracterNoLatin1(const QString& texto);
 
-// Apertura y comprobación de las bases.
+// Apertura y comprobación de las bases. Los fallos llegan a quien llama como ErrorBase.
+// CompruebaBase: false si el archivo no se pudo abrir.
 bool CompruebaBase(Sesion& sesion, const QString& ruta);
-// Con manejarErrores=false el ErrorBase llega a quien llama; si no, muestra el aviso y devuelve
-// false.
-bool AbrirBases(Sesion& sesion, bool exclusiva, bool manejarErrores);
+// Abre la base local y Sistema.mdb; si algo falla no deja ninguna abierta.
+void AbrirBases(Sesion& sesion, bool exclusiva);
 // Agrega a Parcelas las columnas tardías y los índices que falten. Lanza ErrorBase si falla.
 void MigrarColumnas(Sesion& sesion);
-// Se asegura de que exista Calix.mdb; devuelve false si hay que terminar la aplicación.
-bool ComprueboYCreoBase(Sesion& sesion);
+// Se asegura de que exista Calix.mdb (o el esquema en el servidor); lanza ErrorBase con el
+// motivo si hay que terminar la aplicación.
+void ComprueboYCreoBase(Sesion& sesion);

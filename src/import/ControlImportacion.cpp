@@ -3,6 +3,7 @@
 #include "backup/Respaldos.h"
 
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStringEncoder>
 #include <cerrno>
 
@@ -48,13 +49,6 @@ void ControlImportacion::progresoMaximo(qint64 valor) {
 
 void ControlImportacion::progresoValor(qint64 valor) {
     valor_ = valor;
-}
-
-void ControlImportacion::caja(const QString& texto, const QString& titulo,
-                              CajaSistema::Icono icono) {
-    if (sesion.cajas) {
-        sesion.cajas->Mostrar(texto, titulo, icono);
-    }
 }
 
 void ControlImportacion::permitirEventos(bool forzar) {
@@ -189,8 +183,22 @@ void ControlImportacion::correrPasadas(const QString& ruta) {
         }
         // El archivo ya pasó las revisiones: la copia se hace justo antes de escribir, se revisa
         // mientras se importa y queda listada al salir de aquí.
-        const respaldo::Previa copia =
-            respaldo::Respaldos(sesion).AntesDeOperar(respaldo::Motivo::Importacion);
+        respaldo::Previa copia = respaldo::Respaldos(sesion).AntesDeOperar(
+            respaldo::Motivo::Importacion, [this](const Pregunta& p) { return decidir(p); });
+        const auto avisarCopia = [this](const Avisos& avisos) {
+            for (const Aviso& a : avisos) {
+                avisar(a);
+            }
+        };
+        avisarCopia(copia.TomarAvisos());
+        // Lo que diga la copia al terminar sale al salir de aquí, también ante un error.
+        const auto terminar = qScopeGuard([&] {
+            try {
+                avisarCopia(copia.Cerrar());
+            } catch (...) {
+                // Ya se está atendiendo otra cosa; el aviso de la copia no la tapa.
+            }
+        });
         if (!copia) {
             agregarResultado(
                 QStringLiteral("Importación cancelada: no se hizo la copia de respaldo."));

@@ -43,9 +43,6 @@ class ControlImportacion : public Corrida {
     void progresoMaximo(qint64 valor) override;
     void progresoValor(qint64 valor) override;
 
-    // Caja simple del sistema ("Aviso", "Proceso cancelado"...). Por omisión, la de la sesión.
-    void caja(const QString& texto, const QString& titulo, CajaSistema::Icono icono) override;
-
     // Teclado de la ventana durante la corrida (la "vista previa de teclas").
     void capturaTeclado(bool activo) override;
     bool CapturandoTeclado() const { return capturando_; }

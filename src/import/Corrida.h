@@ -35,7 +35,14 @@ class Corrida {
     virtual void agregarResultado(const QString& mensaje) = 0;
     virtual void vaciarResultados() = 0;
     virtual void estadoImportacion(const QString& texto) = 0;
-    virtual void caja(const QString& texto, const QString& titulo, CajaSistema::Icono icono) = 0;
+    // Lo que la corrida tiene que decir o preguntar al usuario: lo muestra quien la lleva (la
+    // ventana o la consola), en el momento en que la corrida lo dice.
+    virtual void avisar(const Aviso& aviso) = 0;
+    virtual bool decidir(const Pregunta& pregunta) = 0;
+    // Caja simple del sistema ("Aviso", "Proceso cancelado"...).
+    void caja(const QString& texto, const QString& titulo, CajaSistema::Icono icono) {
+        avisar(Aviso::EnCaja(texto, titulo, icono));
+    }
     // Deja correr los eventos pendientes (allí llega ESC), a lo sumo cada intervaloEventos.
     virtual void permitirEventos(bool forzar = false) = 0;
     virtual void progresoMinimo(qint64 valor) = 0;

@@ -380,6 +380,14 @@ void frmImporta::punteroEspera(bool espera) {
     }
 }
 
+void frmImporta::avisar(const Aviso& aviso) {
+    MostrarAvisos({aviso}, sesion.mensajes, sesion.cajas);
+}
+
+bool frmImporta::decidir(const Pregunta& pregunta) {
+    return Decidir(PreguntarCon(sesion.mensajes), pregunta);
+}
+
 void frmImporta::vistaResultados() {
     sincronizarResultados();
     FijarVista(Vista::Resultados);

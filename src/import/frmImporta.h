@@ -57,6 +57,8 @@ class frmImporta : public QDialog, public ControlImportacion {
     void habilitarSalir(bool habilitado) override;
     void punteroEspera(bool espera) override;
     void vistaResultados() override;
+    void avisar(const Aviso& aviso) override;
+    bool decidir(const Pregunta& pregunta) override;
 
   public Q_SLOTS:
     void reject() override;

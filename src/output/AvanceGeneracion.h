@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include "services/Mensajes.h"
+
 // Lo que la generación de resultados cuenta de sí mientras corre y cómo se la corta, sin
 // ventanas: la ventana de avance y la línea de órdenes lo implementan.
 namespace salida {
@@ -32,6 +34,8 @@ struct OpcionesGeneracion {
     // Pasado, se lo detiene y la corrida falla.
     qint64 zipBaseMs = 60000;
     qint64 zipMsPor10MB = 1000;
+    // Si no se pudo hacer la copia de respaldo previa: seguir sin ella o no generar.
+    Decision seguirSinCopia;
 };
 
 }  // namespace salida

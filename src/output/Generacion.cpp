@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <optional>
 
 #include "backup/Respaldos.h"
 #include "data/Sesion.h"
@@ -121,7 +122,16 @@ Generado GenerarResultados(Sesion& sesion, const QString& ruta,
         if (c.avance) {
             c.avance->Terminado();
         }
-        sesion.cajas->Mostrar(texto, titulo, icono);
+        r.avisos << Aviso::EnCaja(texto, titulo, icono);
+    };
+    // La copia previa termina donde termina la escritura, también cuando falla: su aviso va
+    // antes del mensaje final.
+    std::optional<respaldo::Previa> copia;
+    const auto terminarCopia = [&] {
+        if (copia) {
+            r.avisos << copia->Cerrar();
+            copia.reset();
+        }
     };
     bool registrada = false;
     bool confirmada = false;
@@ -159,9 +169,10 @@ Generado GenerarResultados(Sesion& sesion, const QString& ruta,
         // Los controles pasaron: la copia va justo antes de escribir. Sin ella (y sin que el
         // usuario acepte seguir así) no se genera; ya se dijo por qué. La copia se revisa
         // mientras se genera y queda listada al salir de aquí.
-        const respaldo::Previa copia =
-            respaldo::Respaldos(sesion).AntesDeOperar(respaldo::Motivo::Generacion);
-        if (!copia) {
+        copia.emplace(respaldo::Respaldos(sesion).AntesDeOperar(respaldo::Motivo::Generacion,
+                                                                opciones.seguirSinCopia));
+        r.avisos << copia->TomarAvisos();
+        if (!*copia) {
             deshacer();
             return r;
         }
@@ -218,15 +229,19 @@ Generado GenerarResultados(Sesion& sesion, const QString& ruta,
         AsegurarEnDisco(c.paquete);
         QDir(c.Trabajo()).removeRecursively();
         OlvidarCorrida(base, c);
+        terminarCopia();
     } catch (const Rechazo& rechazo) {
+        terminarCopia();
         deshacer();
         mostrar(rechazo.texto, QStringLiteral("Atención !!!"), CajaSistema::Icono::Error);
         return r;
     } catch (const FallaSalida& f) {
+        terminarCopia();
         deshacer();
         mostrar(f.texto(), kTituloAplicacion, CajaSistema::Icono::Ninguno);
         return r;
     } catch (const ErrorBase& e) {
+        terminarCopia();
         deshacer();
         if (e.numero() == ErroresMotor::SinRegistroActivo) {
             mostrar(QStringLiteral("No Hay Registros Activos"), QStringLiteral("ERROR !!!"),
@@ -236,6 +251,7 @@ Generado GenerarResultados(Sesion& sesion, const QString& ruta,
         }
         return r;
     } catch (const std::exception& e) {
+        terminarCopia();
         deshacer();
         mostrar(QStringLiteral("Error inesperado: ") + QString::fromLocal8Bit(e.what()),
                 kTituloAplicacion, CajaSistema::Icono::Ninguno);

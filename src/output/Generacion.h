@@ -12,10 +12,13 @@ class Sesion;
 namespace salida {
 
 struct Generado {
-    bool hecho = false;   // false: no se marcó nada y el mensaje ya se mostró
+    bool hecho = false;   // false: no se marcó nada; el motivo va en avisos
     QString paquete;      // ruta del paquete final
     qint64 parcelas = 0;  // registros DATOS enviados
     QDateTime momento;    // el mismo en el lote y en cada parcela enviada
+    // Lo que quien la llamó muestra al volver, en orden: los de la copia previa y el mensaje
+    // final.
+    Avisos avisos;
 };
 
 // Escribe los dos documentos en ruta (carpeta sin barra final), los empaqueta, controla el
@@ -24,8 +27,8 @@ struct Generado {
 //
 // Toda la corrida es una unidad de escritura (la base queda tomada desde la lectura de las
 // parcelas hasta sus marcas) y espera al programa zip dejando correr los eventos, sin los del
-// usuario. Los mensajes salen por las cajas de la sesión: el final "Archivo Generado" cuando
-// todo anduvo; "No Hay Registros Activos" (título "ERROR !!!") si el lote ya no está; si no, el
+// usuario. El mensaje final va en los avisos del resultado: "Archivo Generado" cuando todo
+// anduvo; "No Hay Registros Activos" (título "ERROR !!!") si el lote ya no está; si no, el
 // motivo de la falla con el título de la aplicación. Ante cualquier falla no se marca nada,
 // par_fecha queda como estaba y no queda en la carpeta ningún archivo de la corrida.
 //

@@ -6,6 +6,8 @@
 #include <QScopeGuard>
 #include <QVBoxLayout>
 
+#include "data/Sesion.h"
+
 frmGenerando::frmGenerando(QWidget* padre) : QDialog(padre) {
     setObjectName(QStringLiteral("frmGenerando"));
     setWindowTitle(QStringLiteral("Generando resultados"));
@@ -32,7 +34,13 @@ salida::Generado frmGenerando::Generar(Sesion& sesion, const QString& ruta,
     show();
     QApplication::processEvents();
     const auto fin = qScopeGuard([this] { Terminado(); });
-    return salida::GenerarResultados(sesion, ruta, opciones);
+    if (!opciones.seguirSinCopia) {
+        opciones.seguirSinCopia = PreguntarCon(sesion.mensajes);
+    }
+    salida::Generado generado = salida::GenerarResultados(sesion, ruta, opciones);
+    Terminado();
+    MostrarAvisos(generado.avisos, sesion.mensajes, sesion.cajas);
+    return generado;
 }
 
 void frmGenerando::Terminado() {

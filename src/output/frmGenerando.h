@@ -16,7 +16,8 @@ class frmGenerando : public QDialog, public salida::AvanceGeneracion {
   public:
     explicit frmGenerando(QWidget* padre = nullptr);
 
-    // Muestra la ventana con el puntero de espera, corre la generación y la cierra.
+    // Muestra la ventana con el puntero de espera, corre la generación, la cierra y muestra los
+    // avisos de la generación (pregunta con los mensajes de la sesión si no se decidió otra cosa).
     salida::Generado Generar(Sesion& sesion, const QString& ruta,
                              salida::OpcionesGeneracion opciones = {});
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // Servicio de mensajes: toda caja modal pasa por aquí para que las pruebas no se bloqueen.
 class CMensajes {
@@ -34,3 +35,68 @@ class DialogosArchivo {
 
 // Título de la aplicación en las cajas que lo llevan.
 inline const QString kTituloAplicacion = QStringLiteral("Calix");
+
+// Lo que una rutina del núcleo tiene para decirle al usuario. El núcleo no muestra ni pregunta:
+// un fallo lo lanza (ErrorBase, con su texto) y lo demás lo devuelve como Aviso; quien llamó,
+// ventana o consola, lo muestra tal cual.
+struct Aviso {
+    // Por dónde sale: las cajas del servicio de mensajes o la caja simple del sistema.
+    enum class Tipo { Advertencia, Error, Informacion, Caja };
+    Tipo tipo = Tipo::Error;
+    QString texto;
+    // Título e ícono: sólo la caja simple los elige.
+    QString titulo;
+    CajaSistema::Icono icono = CajaSistema::Icono::Ninguno;
+
+    static Aviso DeAdvertencia(const QString& texto) { return {Tipo::Advertencia, texto, {}, {}}; }
+    static Aviso DeError(const QString& texto) { return {Tipo::Error, texto, {}, {}}; }
+    static Aviso DeInformacion(const QString& texto) { return {Tipo::Informacion, texto, {}, {}}; }
+    static Aviso EnCaja(const QString& texto, const QString& titulo, CajaSistema::Icono icono) {
+        return {Tipo::Caja, texto, titulo, icono};
+    }
+};
+using Avisos = QList<Aviso>;
+
+// Muestra los avisos en orden con los servicios de quien llamó; sin servicio, no se muestran.
+inline void MostrarAvisos(const Avisos& avisos, CMensajes* mensajes, CajaSistema* cajas) {
+    for (const Aviso& a : avisos) {
+        if (a.tipo == Aviso::Tipo::Caja) {
+            if (cajas) {
+                cajas->Mostrar(a.texto, a.titulo, a.icono);
+            }
+        } else if (mensajes) {
+            switch (a.tipo) {
+                case Aviso::Tipo::Advertencia:
+                    mensajes->MostrarAdvertencia(a.texto);
+                    break;
+                case Aviso::Tipo::Error:
+                    mensajes->MostrarError(a.texto);
+                    break;
+                default:
+                    mensajes->MostrarInformacion(a.texto);
+                    break;
+            }
+        }
+    }
+}
+
+// Una pregunta de Sí y No que una rutina del núcleo necesita contestada para seguir; opcion es
+// la respuesta propuesta.
+struct Pregunta {
+    QString texto;
+    QString titulo;
+    bool opcion = false;
+};
+// La respuesta la da quien llamó (la ventana pregunta, la consola dice que no); sin decisión, no.
+using Decision = std::function<bool(const Pregunta&)>;
+
+inline bool Decidir(const Decision& decision, const Pregunta& pregunta) {
+    return decision && decision(pregunta);
+}
+
+// La decisión que pregunta con Confirmar del servicio de mensajes.
+inline Decision PreguntarCon(CMensajes* mensajes) {
+    return [mensajes](const Pregunta& p) {
+        return mensajes && mensajes->Confirmar(p.texto, p.titulo, p.opcion);
+    };
+}

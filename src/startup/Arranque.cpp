@@ -25,9 +25,6 @@ bool CargarContribuyente(Sesion& sesion) {
     auto registros = host.AbrirConsulta(QStringLiteral("select * from contribs where cuit=?"),
                                         CBaseDatos::Instantanea, {sesion.lineaComando});
     if (registros->CantidadRegistros() == 0) {
-        sesion.mensajes->MostrarError(
-            QStringLiteral("Imposible localizar los datos del contribuyente ") +
-            sesion.lineaComando);
         host.Cerrar();
         return false;
     }
@@ -50,7 +47,28 @@ bool CuitValido(const QString& cuit) {
 
 namespace {
 
-bool pasosArranque(Sesion& sesion, const QString& lineaComando, const OpcionesArranque& opciones) {
+// Lo que se dice cuando no se pueden abrir las bases: la aplicación se cierra, salvo que otro la
+// tenga abierta (entonces ya está corriendo).
+Aviso avisoAlAbrir(Sesion& sesion, const ErrorBase& e) {
+    const QString cierre = QStringLiteral("\r\n") + QStringLiteral("La aplicación se cerrará.");
+    if (e.numero() == ErroresMotor::SinConexion) {
+        return Aviso::DeError(e.descripcion() + cierre);
+    }
+    if (e.numero() == ErroresMotor::AbiertaExclusiva || e.numero() == ErroresMotor::ArchivoEnUso) {
+        return Aviso::DeInformacion(QStringLiteral(
+            "No se pudo iniciar el sistema porque otro usuario está utilizando la base de "
+            "datos. Posiblemente el sistema ya esté ejecutándose."));
+    }
+    if (e.numero() == ErroresMotor::Danada) {
+        sesion.baseDanada = true;
+        return Aviso::DeError(e.descripcion() + cierre);
+    }
+    return Aviso::DeInformacion(QStringLiteral("No se pudo abrir la base de datos del sistema.") +
+                                cierre);
+}
+
+bool pasosArranque(Sesion& sesion, const QString& lineaComando, const OpcionesArranque& opciones,
+                   Avisos& avisos) {
     auto estado = [&](const QString& texto) {
         if (opciones.estado) {
             opciones.estado(texto);
@@ -59,8 +77,8 @@ bool pasosArranque(Sesion& sesion, const QString& lineaComando, const OpcionesAr
     try {
         if (opciones.verificarRegional) {
             estado(QStringLiteral("Verificando configuración del sistema..."));
-            VerificarFormatoNumero(sesion.regional, *sesion.mensajes);
-            VerificarFormatoFecha(sesion.regional, *sesion.mensajes);
+            VerificarFormatoNumero(sesion.regional, avisos);
+            VerificarFormatoFecha(sesion.regional, avisos);
         }
         estado(QStringLiteral("Realizando mantenimiento del sistema..."));
         migracion::BorrarRestos(sesion);
@@ -68,18 +86,21 @@ bool pasosArranque(Sesion& sesion, const QString& lineaComando, const OpcionesAr
 
         sesion.lineaComando = lineaComando;
         if (sesion.lineaComando.isEmpty()) {
-            sesion.mensajes->MostrarError(QStringLiteral(
+            avisos << Aviso::DeError(QStringLiteral(
                 "El ingreso al sistema se debe realizar por medio del módulo Tanux."));
             return false;
         }
         sesion.cuitActual = SoloDigitos(sesion.lineaComando);
         if (!CargarContribuyente(sesion)) {
+            avisos << Aviso::DeError(
+                QStringLiteral("Imposible localizar los datos del contribuyente ") +
+                sesion.lineaComando);
             return false;
         }
         // Cada criterio sobre la base local lleva el C.U.I.T. como número: sin sus 11 dígitos
         // cualquier consulta posterior fallaría lejos de aquí.
         if (!CuitValido(sesion.cuitActual)) {
-            sesion.mensajes->MostrarError(
+            avisos << Aviso::DeError(
                 QStringLiteral("El C.U.I.T. %1 no es válido: debe tener 11 dígitos.")
                     .arg(sesion.lineaComando));
             return false;
@@ -89,13 +110,14 @@ bool pasosArranque(Sesion& sesion, const QString& lineaComando, const OpcionesAr
         }
 
         estado(QStringLiteral("Creando base de datos..."));
-        if (!ComprueboYCreoBase(sesion)) {
-            return false;
-        }
+        ComprueboYCreoBase(sesion);
         QDir::setCurrent(sesion.carpetaAplicacion);
 
         estado(QStringLiteral("Inicializando base de datos..."));
-        if (!AbrirBases(sesion, false, true)) {
+        try {
+            AbrirBases(sesion, false);
+        } catch (const ErrorBase& e) {
+            avisos << avisoAlAbrir(sesion, e);
             return false;
         }
         if (!sesion.baseNueva) {
@@ -106,28 +128,27 @@ bool pasosArranque(Sesion& sesion, const QString& lineaComando, const OpcionesAr
         const salida::Restos restos =
             salida::RecuperarGeneraciones(sesion.conexionLocal, sesion.equipo);
         for (const QString& paquete : restos.completados) {
-            sesion.mensajes->MostrarInformacion(
+            avisos << Aviso::DeInformacion(
                 QStringLiteral("Una generación anterior se cortó después de marcar sus parcelas; "
                                "su paquete a transmitir es: ") +
                 paquete);
         }
         for (const QString& aviso : restos.ajenos) {
-            sesion.mensajes->MostrarInformacion(aviso);
+            avisos << Aviso::DeInformacion(aviso);
         }
         estado(QStringLiteral("Cargando aplicación..."));
         return true;
     } catch (const ErrorBase& e) {
-        sesion.mensajes->MostrarError(e.descripcion());
+        avisos << Aviso::DeError(e.descripcion());
         return false;
     }
 }
 
 }  // namespace
 
-bool EjecutarArranque(Sesion& sesion, const QString& lineaComando,
-                      const OpcionesArranque& opciones) {
-    RegistrarAnotadores();
-    if (pasosArranque(sesion, lineaComando, opciones)) {
+bool EjecutarArranque(Sesion& sesion, const QString& lineaComando, const OpcionesArranque& opciones,
+                      Avisos& avisos) {
+    if (pasosArranque(sesion, lineaComando, opciones, avisos)) {
         return true;
     }
     // La aplicación no sigue con datos a medias: se cierra todo lo que se haya abierto.

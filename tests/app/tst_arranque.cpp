@@ -162,21 +162,22 @@ void tst_arranque::regional() {
     QFETCH(QString, locale);
     QFETCH(bool, numero);
     QFETCH(bool, fecha);
-    MensajesPrueba m;
+    Avisos m;
     const QLocale regional(locale);
     QCOMPARE(VerificarFormatoNumero(regional, m), numero);
     QCOMPARE(VerificarFormatoFecha(regional, m), fecha);
     const int esperados = (numero ? 0 : 1) + (fecha ? 0 : 1);
-    QCOMPARE(m.mostrados.size(), esperados);
-    for (const auto& x : m.mostrados) {
+    QCOMPARE(m.size(), esperados);
+    for (const auto& x : m) {
+        QCOMPARE(x.tipo, Aviso::Tipo::Error);
         QVERIFY(x.texto.startsWith(QStringLiteral("ERROR DE CONFIGURACION DE WINDOWS \r\n")));
         QCOMPARE(x.texto.count(QStringLiteral("\r\n")), 4);
     }
     if (!numero) {
-        QVERIFY(m.mostrados[0].texto.contains(QStringLiteral("Separador de miles : . (punto)")));
+        QVERIFY(m[0].texto.contains(QStringLiteral("Separador de miles : . (punto)")));
     }
     if (!fecha) {
-        QVERIFY(m.mostrados.last().texto.endsWith(
+        QVERIFY(m.last().texto.endsWith(
             QStringLiteral("Formato de fecha: dd/MM/aaaa\r\nSeparador: /")));
     }
 }
@@ -188,16 +189,21 @@ void tst_arranque::pasosEnOrden() {
     OpcionesArranque o;
     o.estado = [&](const QString& t) { pasos << t; };
     o.contribuyenteCargado = [&](const QString& r) { pasos << QStringLiteral("razón: ") + r; };
-    QVERIFY(EjecutarArranque(e.sesion(), QString::fromLatin1(Entorno::kCuit), o));
+    Avisos avisos;
+    QVERIFY(EjecutarArranque(e.sesion(), QString::fromLatin1(Entorno::kCuit), o, avisos));
     QCOMPARE(pasos,
              (QStringList{"Verificando configuración del sistema...",
                           "Realizando mantenimiento del sistema...", "Cargando contribuyente....",
                           "razón: Relevamientos del Sur S.A.", "Creando base de datos...",
                           "Inicializando base de datos...", "Cargando aplicación..."}));
-    // Con la configuración regional equivocada avisa las dos cosas, número primero, y sigue.
-    QCOMPARE(e.mensajes.mostrados.size(), 2);
-    QVERIFY(e.mensajes.mostrados[0].texto.contains(QStringLiteral("sistema numérico")));
-    QVERIFY(e.mensajes.mostrados[1].texto.contains(QStringLiteral("Formato de fecha")));
+    // Con la configuración regional equivocada avisa las dos cosas, número primero, y sigue;
+    // el arranque no muestra nada él mismo.
+    QCOMPARE(avisos.size(), 2);
+    QCOMPARE(avisos[0].tipo, Aviso::Tipo::Error);
+    QVERIFY(avisos[0].texto.contains(QStringLiteral("sistema numérico")));
+    QCOMPARE(avisos[1].tipo, Aviso::Tipo::Error);
+    QVERIFY(avisos[1].texto.contains(QStringLiteral("Formato de fecha")));
+    QVERIFY(e.mensajes.mostrados.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_arranque)

@@ -134,6 +134,8 @@ class tst_respaldos : public QObject {
     void corteMientrasSeRevisa();
     void cambiosDesdeLaUltimaCopia();
     void lineaDeOrdenes();
+    void sinCopiaNoSigue_data();
+    void sinCopiaNoSigue();
     void baseDanadaSeRestaura();
     void copiaDeUnSoloMomento_data();
     void copiaDeUnSoloMomento();
@@ -226,7 +228,8 @@ void tst_respaldos::revisionMientrasSeOpera() {
         };
     }
     {
-        respaldo::Previa previa = respaldos.AntesDeOperar(Motivo::Importacion);
+        respaldo::Previa previa =
+            respaldos.AntesDeOperar(Motivo::Importacion, PreguntarCon(&e.mensajes));
         QVERIFY(previa);
         QVERIFY(respaldos.Listar().isEmpty());
         QCOMPARE(temporales(respaldos.Carpeta()).size(), 1);
@@ -234,6 +237,7 @@ void tst_respaldos::revisionMientrasSeOpera() {
         llenar(e, 1, 10, 5);
         const respaldo::Resultado r = previa.Terminar();
         QCOMPARE(r.hecho, !danada);
+        MostrarAvisos(previa.TomarAvisos(), &e.mensajes, &e.cajas);
     }
     QVERIFY(temporales(respaldos.Carpeta()).isEmpty());
     const QStringList avisos = e.mensajes.textos(QStringLiteral("advertencia"));
@@ -393,7 +397,10 @@ void tst_respaldos::faltaEspacio() {
         return copiasLibres == 1 ? tamano * 3 / 2 : tamano * copiasLibres;
     };
     e.mensajes.respuestas.enqueue(respuesta);
-    QCOMPARE(bool(respaldos.AntesDeOperar(Motivo::Importacion)), sigue);
+    respaldo::Previa previa =
+        respaldos.AntesDeOperar(Motivo::Importacion, PreguntarCon(&e.mensajes));
+    QCOMPARE(bool(previa), sigue);
+    MostrarAvisos(previa.Cerrar(), &e.mensajes, &e.cajas);
     QCOMPARE(respaldos.Listar().size(), hecha ? 1 : 0);
     QCOMPARE(e.mensajes.textos(QStringLiteral("advertencia")).size(), aviso ? 1 : 0);
     if (!hecha) {
@@ -428,7 +435,7 @@ void tst_respaldos::discoLlenoDuranteLaCopia() {
     chico.rlim_cur = static_cast<rlim_t>(tamano / 2);
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &chico), 0);
     e.mensajes.respuestas.enqueue(false);
-    const bool sigue = bool(respaldos.AntesDeOperar(Motivo::Borrado));
+    const bool sigue = bool(respaldos.AntesDeOperar(Motivo::Borrado, PreguntarCon(&e.mensajes)));
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &previo), 0);
 
     QVERIFY(!sigue);
@@ -631,6 +638,43 @@ void tst_respaldos::lineaDeOrdenes() {
     QCOMPARE(volcado(cli::local(e)), antes);
 }
 
+void tst_respaldos::sinCopiaNoSigue_data() {
+    QTest::addColumn<QStringList>("orden");
+    QTest::newRow("importar") << QStringList{"importar", "1", "*"};
+    QTest::newRow("generar") << QStringList{"generar", "1", "#"};
+    QTest::newRow("eliminar el lote") << QStringList{"varesta", "eliminar", "1"};
+}
+
+// Sin copia previa, calix-cli dice por qué, contesta "no" a seguir sin ella y no cambia nada: la
+// pregunta le llega a la línea de órdenes desde cada operación que escribe.
+void tst_respaldos::sinCopiaNoSigue() {
+    SOLO_ARCHIVO("en el servidor no hay copias");
+    QFETCH(QStringList, orden);
+    Entorno e;
+    QVERIFY(paquete::loteCargado(e, 10));
+    const QTemporaryDir destino;
+    orden.replaceInStrings(QStringLiteral("*"),
+                           cli::archivoParcelas(e, QStringLiteral("p.txt"), 5, 500));
+    orden.replaceInStrings(QStringLiteral("#"), destino.path());
+    // Un archivo donde va la carpeta de las copias: no se puede crear.
+    QFile tapa(Respaldos(e.sesion()).Carpeta());
+    QVERIFY(tapa.open(QIODevice::WriteOnly));
+    tapa.close();
+    e.sesion().conexionLocal.Cerrar();
+    e.sesion().conexionSistema.Cerrar();
+    const QStringList antes = volcado(cli::local(e));
+
+    const cli::Corrida c = cli::correr(cli::argumentos(e, orden));
+    QCOMPARE(c.estado, 1);
+    QVERIFY2(c.errores.contains(QStringLiteral("No se pudo crear la carpeta de respaldos ")) &&
+                 c.errores.contains(QStringLiteral("\n¿Desea seguir sin copia de respaldo?\n")),
+             qPrintable(c.errores));
+    QCOMPARE(c.errores.count(QStringLiteral("¿Desea seguir")), 1);
+    QCOMPARE(volcado(cli::local(e)), antes);
+    QCOMPARE(QDir(destino.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList());
+}
+
 void tst_respaldos::baseDanadaSeRestaura() {
     Entorno e;
     QVERIFY(e.arrancar());
@@ -696,7 +740,8 @@ void tst_respaldos::copiaDeUnSoloMomento() {
         e.reloj.avanzar(1);
         respaldo::Resultado r;
         if (previa) {
-            respaldo::Previa copia = respaldos.AntesDeOperar(Motivo::Importacion);
+            respaldo::Previa copia =
+                respaldos.AntesDeOperar(Motivo::Importacion, PreguntarCon(&e.mensajes));
             r = copia.Terminar();
         } else {
             r = respaldos.Tomar(Motivo::Pedido);
@@ -739,7 +784,7 @@ void tst_respaldos::restaurarConservaLaCopia() {
     const respaldo::Resultado a = respaldos.Tomar(Motivo::Pedido);
     QVERIFY(a.hecho);
     const QStringList conLote = volcado(a.ruta);
-    QVERIFY(BorrarPorCuitNumero(e.sesion(), e.sesion().cuitActual, 50));
+    QVERIFY_THROWS_NO_EXCEPTION(BorrarPorCuitNumero(e.sesion(), e.sesion().cuitActual, 50));
     for (int i = 0; i < 9; ++i) {
         e.reloj.avanzar(60);
         QVERIFY(respaldos.Tomar(Motivo::Importacion).hecho);
@@ -796,7 +841,7 @@ void tst_respaldos::restaurarAntesDeGenerar() {
         cli::contar(copia, QStringLiteral("SELECT count(*) FROM Parcelas WHERE par_Enviado=1")), 0);
     CBaseDatos& base = e.sesion().conexionLocal;
     if (borrarLote) {
-        QVERIFY(BorrarPorCuitNumero(e.sesion(), e.sesion().cuitActual, 1));
+        QVERIFY_THROWS_NO_EXCEPTION(BorrarPorCuitNumero(e.sesion(), e.sesion().cuitActual, 1));
     }
     e.reloj.avanzar(60);
     const QString paquete = QFileInfo(g.paquete).fileName();
@@ -854,7 +899,8 @@ void tst_respaldos::copiaRevisadaSobreviveAlCorte() {
     const pid_t hijo = ::fork();
     if (hijo == 0) {
         Respaldos propios(e.sesion());
-        auto* previa = new respaldo::Previa(propios.AntesDeOperar(Motivo::Generacion));
+        auto* previa = new respaldo::Previa(
+            propios.AntesDeOperar(Motivo::Generacion, PreguntarCon(&e.mensajes)));
         Q_UNUSED(previa);
         // La revisión corre aparte; se la espera un rato y el proceso muere sin terminar.
         for (int i = 0; i < 100; ++i) {

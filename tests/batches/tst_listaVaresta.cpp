@@ -258,7 +258,10 @@ void tst_listaVaresta::agregar() {
     QVERIFY(e.arrancar());
     e.agregarLote(3);
     QString criterio = QStringLiteral("sin cambio");
-    QCOMPARE(AgregarVaresta(e.sesion(), numero, criterio), agrega);
+    Avisos avisos;
+    QCOMPARE(AgregarVaresta(e.sesion(), numero, criterio, avisos), agrega);
+    // Quien llama muestra el motivo, como la lista de lotes.
+    MostrarAvisos(avisos, e.sesion().mensajes, e.sesion().cajas);
     QCOMPARE(lotes(e.sesion()), agrega ? 2 : 1);
     if (agrega) {
         QVERIFY(e.mensajes.mostrados.isEmpty());

@@ -59,7 +59,7 @@ void tst_general::borrarLoteCompleto() {
     e.agregarParcela(2, 10, 100);
     auto& b = e.sesion().conexionLocal;
     b.Ejecutar(QStringLiteral("INSERT INTO importacion (cuit, numero) VALUES (20123456789, 1)"));
-    QVERIFY(BorrarPorCuitNumero(e.sesion(), e.sesion().cuitActual, 1));
+    QVERIFY_THROWS_NO_EXCEPTION(BorrarPorCuitNumero(e.sesion(), e.sesion().cuitActual, 1));
     QCOMPARE(b.Escalar(QStringLiteral("SELECT count(*) FROM Varesta")).toInt(), 1);
     QCOMPARE(b.Escalar(QStringLiteral("SELECT count(*) FROM Parcelas WHERE numero=1")).toInt(), 0);
     QCOMPARE(b.Escalar(QStringLiteral("SELECT count(*) FROM Parcelas WHERE numero=2")).toInt(), 1);
@@ -70,7 +70,7 @@ void tst_general::borrarLoteSinParcelas() {
     Entorno e;
     QVERIFY(e.arrancar());
     e.agregarLote(7);
-    QVERIFY(BorrarPorCuitNumero(e.sesion(), e.sesion().cuitActual, 7));
+    QVERIFY_THROWS_NO_EXCEPTION(BorrarPorCuitNumero(e.sesion(), e.sesion().cuitActual, 7));
     QCOMPARE(
         e.sesion().conexionLocal.Escalar(QStringLiteral("SELECT count(*) FROM Varesta")).toInt(),
         0);
@@ -86,8 +86,9 @@ void tst_general::borradoFallidoNoDejaRestos() {
     b.Ejecutar(
         QStringLiteral("CREATE TRIGGER falla BEFORE DELETE ON Parcelas BEGIN "
                        "SELECT RAISE(ABORT, 'disco lleno simulado'); END"));
-    QVERIFY(!BorrarPorCuitNumero(e.sesion(), e.sesion().cuitActual, 1));
-    QCOMPARE(e.mensajes.textos(QStringLiteral("error")).size(), 1);
+    // El motivo llega a quien llama, que lo muestra; el núcleo no muestra nada.
+    QVERIFY_THROWS_EXCEPTION(ErrorBase, BorrarPorCuitNumero(e.sesion(), e.sesion().cuitActual, 1));
+    QVERIFY(e.mensajes.mostrados.isEmpty());
     QCOMPARE(b.Escalar(QStringLiteral("SELECT count(*) FROM Varesta")).toInt(), 1);
     QCOMPARE(b.Escalar(QStringLiteral("SELECT count(*) FROM Parcelas")).toInt(), 1);
     QCOMPARE(b.ProfundidadTransaccion(), 0);

@@ -53,7 +53,7 @@ struct DosPuestos {
         otro->cajas = &cajas;
         otro->dialogos = &dialogos;
         otro->reloj = &e.reloj;
-        AbrirBases(*otro, false, false);
+        AbrirBases(*otro, false);
         otro->cuitActual = e.sesion().cuitActual;
         otro->equipo = QStringLiteral("puesto-2");
         preparar(*otro, QStringLiteral("beto"), 1);
@@ -395,11 +395,15 @@ void tst_servidor::arranqueSinServidor() {
     s.cajas = &e.cajas;
     s.dialogos = &e.dialogos;
     s.reloj = &e.reloj;
-    QVERIFY(!ComprueboYCreoBase(s));
-    QCOMPARE(e.mensajes.mostrados.size(), 1);
-    QVERIFY2(e.mensajes.mostrados.first().texto.contains(clave) &&
-                 e.mensajes.mostrados.first().texto.contains(dice),
-             qPrintable(e.mensajes.mostrados.first().texto));
+    QString motivo;
+    try {
+        ComprueboYCreoBase(s);
+        QFAIL("Preparó la base con un Calix.ini equivocado");
+    } catch (const ErrorBase& error) {
+        motivo = error.descripcion();
+    }
+    QVERIFY2(motivo.contains(clave) && motivo.contains(dice), qPrintable(motivo));
+    QVERIFY(e.mensajes.mostrados.isEmpty());
     QVERIFY(!s.conexionLocal.EstaAbierta());
 }
 

@@ -394,7 +394,7 @@ void tst_historial::migracion() {
 void tst_historial::borradoDelLote() {
     Caso c;
     c.guardar(0);
-    QVERIFY(BorrarPorCuitNumero(c.s(), c.s().cuitActual, 1));
+    QVERIFY_THROWS_NO_EXCEPTION(BorrarPorCuitNumero(c.s(), c.s().cuitActual, 1));
     QCOMPARE(c.local().Escalar(QStringLiteral("SELECT count(*) FROM Parcelas")).toInt(), 0);
     const QList<Fila> filas = Consultar(c.local(), c.s().cuitActual.toLongLong(), 1, {});
     QCOMPARE(filas.first().tipo, Tipo::BorradoLote);

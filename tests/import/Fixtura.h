@@ -43,6 +43,13 @@ class ControlPrueba : public ControlImportacion {
         }
     }
     void habilitarSalir(bool h) override { salirHabilitado = h; }
+    // Como la ventana: lo que la corrida dice o pregunta va a los dobles de la sesión.
+    void avisar(const Aviso& aviso) override {
+        MostrarAvisos({aviso}, sesion.mensajes, sesion.cajas);
+    }
+    bool decidir(const Pregunta& pregunta) override {
+        return Decidir(PreguntarCon(sesion.mensajes), pregunta);
+    }
 };
 
 // Una fila del formato de importación de Sistema.mdb.

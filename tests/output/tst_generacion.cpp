@@ -59,6 +59,14 @@ namespace {
 
 const QString kMomento = QStringLiteral("2008-03-14 10:22:33");
 
+// La generación y lo que dice al terminar, mostrado con los dobles como lo muestra la ventana.
+salida::Generado generarYMostrar(Sesion& sesion, const QString& destino,
+                                 const salida::OpcionesGeneracion& opciones = {}) {
+    salida::Generado g = salida::GenerarResultados(sesion, destino, opciones);
+    MostrarAvisos(g.avisos, sesion.mensajes, sesion.cajas);
+    return g;
+}
+
 // Un lote de n parcelas cargadas (planillas de 25) y la carpeta de destino, con blancos,
 // corchetes y un numeral en la ruta.
 struct Escena {
@@ -71,7 +79,7 @@ struct Escena {
         QDir().mkpath(destino);
         paquete::loteCargado(e, n);
     }
-    salida::Generado generar() { return salida::GenerarResultados(e.sesion(), destino); }
+    salida::Generado generar() { return generarYMostrar(e.sesion(), destino); }
     qint64 enviadas() {
         return paquete::contar(e, "SELECT count(*) FROM Parcelas WHERE par_Enviado=1");
     }
@@ -450,7 +458,7 @@ void tst_generacion::dosPuestos() {
     b.cajas = &s.e.cajas;
     b.dialogos = &s.e.dialogos;
     b.reloj = &s.e.reloj;
-    QVERIFY(AbrirBases(b, false, false));
+    QVERIFY_THROWS_NO_EXCEPTION(AbrirBases(b, false));
     const auto cerrar = qScopeGuard([&b] {
         b.conexionLocal.Cerrar();
         b.conexionSistema.Cerrar();
@@ -463,7 +471,7 @@ void tst_generacion::dosPuestos() {
 
     // B genera otro lote en la misma carpeta: no toca ni el registro ni los archivos de A.
     s.e.reloj.avanzar(60);
-    const salida::Generado deB = salida::GenerarResultados(b, s.destino);
+    const salida::Generado deB = generarYMostrar(b, s.destino);
     QVERIFY2(deB.hecho, qPrintable(s.e.cajas.textos().join('\n')));
     QCOMPARE(paquete::contar(s.e,
                              "SELECT count(*) FROM GeneracionEnCurso WHERE proceso LIKE "
@@ -545,7 +553,7 @@ void tst_generacion::etapas() {
     AvancePrueba avance;
     salida::OpcionesGeneracion opciones;
     opciones.avance = &avance;
-    const salida::Generado g = salida::GenerarResultados(s.e.sesion(), s.destino, opciones);
+    const salida::Generado g = generarYMostrar(s.e.sesion(), s.destino, opciones);
     QVERIFY(g.hecho);
     using E = salida::EtapaGeneracion;
     QCOMPARE(avance.etapas,
@@ -585,7 +593,7 @@ void tst_generacion::cancelarOVencer() {
     opciones.zipMsPor10MB = 0;
     QElapsedTimer reloj;
     reloj.start();
-    const salida::Generado g = salida::GenerarResultados(s.e.sesion(), s.destino, opciones);
+    const salida::Generado g = generarYMostrar(s.e.sesion(), s.destino, opciones);
     QVERIFY(reloj.elapsed() < 30000);
     QVERIFY(!g.hecho);
     QCOMPARE(s.e.cajas.mostradas.size(), 1);

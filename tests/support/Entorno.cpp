@@ -129,7 +129,11 @@ void Entorno::crearAnfitrion() {
 bool Entorno::arrancar(const QString& lineaComando) {
     OpcionesArranque opciones;
     opciones.verificarRegional = false;
-    return EjecutarArranque(*sesion_, lineaComando, opciones);
+    // Como la ventana de inicio: lo que el arranque dice se muestra con los dobles.
+    Avisos avisos;
+    const bool arranco = EjecutarArranque(*sesion_, lineaComando, opciones, avisos);
+    MostrarAvisos(avisos, sesion_->mensajes, sesion_->cajas);
+    return arranco;
 }
 
 void Entorno::agregarLote(qint32 numero) {
