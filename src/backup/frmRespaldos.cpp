@@ -2,14 +2,11 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 #include "data/Sesion.h"
+#include "ui_frmRespaldos.h"
 
 namespace {
 
@@ -25,82 +22,55 @@ QString textoTamano(qint64 bytes) {
 }  // namespace
 
 frmRespaldos::frmRespaldos(Sesion& sesion, bool baseDanada, QWidget* padre)
-    : QDialog(padre), sesion_(sesion), danada_(baseDanada) {
-    setObjectName(QStringLiteral("frmRespaldos"));
-    setWindowTitle(QStringLiteral("Copias de respaldo"));
-    setSizeGripEnabled(true);
-
-    auto* lblAviso = new QLabel(
+    : QDialog(padre),
+      sesion_(sesion),
+      danada_(baseDanada),
+      ui_(std::make_unique<Ui::frmRespaldos>()) {
+    ui_->setupUi(this);
+    ui_->lblAviso->setText(
         danada_
             ? QStringLiteral("La base de datos Calix.mdb está dañada. Elija la copia a "
                              "restaurar: la primera es la más nueva que pasó la revisión.")
             : QStringLiteral("Las copias se hacen solas antes de importar, generar y eliminar "
-                             "un lote, al primer arranque del día y al cerrar si hubo cambios."),
-        this);
-    lblAviso->setObjectName(QStringLiteral("lblAviso"));
-    lblAviso->setWordWrap(true);
-    lblCarpeta_ = new QLabel(this);
-    lblCarpeta_->setObjectName(QStringLiteral("lblCarpeta"));
-
-    auto* lblLista = new QLabel(QStringLiteral("&Copias:"), this);
-    grdRespaldos_ = new QTableWidget(0, 5, this);
-    grdRespaldos_->setObjectName(QStringLiteral("grdRespaldos"));
-    grdRespaldos_->setHorizontalHeaderLabels({QStringLiteral("Fecha"), QStringLiteral("Motivo"),
-                                              QStringLiteral("Lotes"), QStringLiteral("Parcelas"),
-                                              QStringLiteral("Tamaño")});
-    grdRespaldos_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdRespaldos_->setSelectionMode(QAbstractItemView::SingleSelection);
-    grdRespaldos_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdRespaldos_->verticalHeader()->hide();
-    grdRespaldos_->horizontalHeader()->setStretchLastSection(true);
-    grdRespaldos_->setMinimumSize(560, 240);
-    lblLista->setBuddy(grdRespaldos_);
-
-    cmdRespaldar_ = new QPushButton(QStringLiteral("&Respaldar ahora"), this);
-    cmdRespaldar_->setObjectName(QStringLiteral("cmdRespaldar"));
-    cmdRestaurar_ = new QPushButton(QStringLiteral("Res&taurar"), this);
-    cmdRestaurar_->setObjectName(QStringLiteral("cmdRestaurar"));
-    cmdOtro_ = new QPushButton(QStringLiteral("&Otro archivo..."), this);
-    cmdOtro_->setObjectName(QStringLiteral("cmdOtro"));
-    cmdCerrar_ = new QPushButton(QStringLiteral("C&errar"), this);
-    cmdCerrar_->setObjectName(QStringLiteral("cmdCerrar"));
-    cmdRespaldar_->setEnabled(!danada_);
-    cmdRespaldar_->setVisible(!danada_);
-    for (QPushButton* b : {cmdRespaldar_, cmdRestaurar_, cmdOtro_, cmdCerrar_}) {
-        b->setAutoDefault(false);
-    }
-    cmdRestaurar_->setDefault(danada_);
-    connect(cmdRespaldar_, &QPushButton::clicked, this, &frmRespaldos::Respaldar);
-    connect(cmdRestaurar_, &QPushButton::clicked, this, &frmRespaldos::Restaurar);
-    connect(cmdOtro_, &QPushButton::clicked, this, &frmRespaldos::RestaurarOtro);
-    connect(cmdCerrar_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(grdRespaldos_, &QTableWidget::itemSelectionChanged, this,
-            [this] { cmdRestaurar_->setEnabled(grdRespaldos_->currentRow() >= 0); });
-
-    auto* botones = new QHBoxLayout;
-    botones->addWidget(cmdRespaldar_);
-    botones->addWidget(cmdRestaurar_);
-    botones->addWidget(cmdOtro_);
-    botones->addStretch();
-    botones->addWidget(cmdCerrar_);
-    auto* todo = new QVBoxLayout(this);
-    todo->addWidget(lblAviso);
-    todo->addWidget(lblCarpeta_);
-    todo->addWidget(lblLista);
-    todo->addWidget(grdRespaldos_, 1);
-    todo->addLayout(botones);
-    setTabOrder(grdRespaldos_, cmdRespaldar_);
-    setTabOrder(cmdRespaldar_, cmdRestaurar_);
-    setTabOrder(cmdRestaurar_, cmdOtro_);
-    setTabOrder(cmdOtro_, cmdCerrar_);
-    resize(680, 400);
+                             "un lote, al primer arranque del día y al cerrar si hubo cambios."));
+    // Con la base dañada no hay de qué respaldar: sólo se restaura.
+    ui_->cmdRespaldar->setEnabled(!danada_);
+    ui_->cmdRespaldar->setVisible(!danada_);
+    ui_->cmdRestaurar->setDefault(danada_);
+    connect(ui_->cmdRespaldar, &QPushButton::clicked, this, &frmRespaldos::Respaldar);
+    connect(ui_->cmdRestaurar, &QPushButton::clicked, this, &frmRespaldos::Restaurar);
+    connect(ui_->cmdOtro, &QPushButton::clicked, this, &frmRespaldos::RestaurarOtro);
+    connect(ui_->grdRespaldos, &QTableWidget::itemSelectionChanged, this,
+            [this] { ui_->cmdRestaurar->setEnabled(ui_->grdRespaldos->currentRow() >= 0); });
     Cargar();
+}
+
+frmRespaldos::~frmRespaldos() = default;
+
+QTableWidget* frmRespaldos::grilla() const {
+    return ui_->grdRespaldos;
+}
+
+QPushButton* frmRespaldos::cmdRespaldar() const {
+    return ui_->cmdRespaldar;
+}
+
+QPushButton* frmRespaldos::cmdRestaurar() const {
+    return ui_->cmdRestaurar;
+}
+
+QPushButton* frmRespaldos::cmdOtro() const {
+    return ui_->cmdOtro;
+}
+
+QPushButton* frmRespaldos::cmdCerrar() const {
+    return ui_->cmdCerrar;
 }
 
 void frmRespaldos::Cargar() {
     respaldo::Respaldos respaldos(sesion_);
-    lblCarpeta_->setText(QStringLiteral("Carpeta: ") +
-                         QDir::toNativeSeparators(respaldos.Carpeta()));
+    ui_->lblCarpeta->setText(QStringLiteral("Carpeta: ") +
+                             QDir::toNativeSeparators(respaldos.Carpeta()));
     copias_ = respaldos.Listar();
     QStringList estados(copias_.size());
     if (danada_) {
@@ -117,7 +87,7 @@ void frmRespaldos::Cargar() {
         }
         QApplication::restoreOverrideCursor();
     }
-    grdRespaldos_->setRowCount(static_cast<int>(copias_.size()));
+    ui_->grdRespaldos->setRowCount(static_cast<int>(copias_.size()));
     for (int i = 0; i < copias_.size(); ++i) {
         const respaldo::Respaldo& r = copias_[i];
         const QStringList celdas{r.momento.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
@@ -128,15 +98,15 @@ void frmRespaldos::Cargar() {
             if (c >= 2) {
                 celda->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             }
-            grdRespaldos_->setItem(i, c, celda);
+            ui_->grdRespaldos->setItem(i, c, celda);
         }
     }
-    grdRespaldos_->resizeColumnsToContents();
+    ui_->grdRespaldos->resizeColumnsToContents();
     if (!copias_.isEmpty()) {
-        grdRespaldos_->selectRow(0);
+        ui_->grdRespaldos->selectRow(0);
     }
-    cmdRestaurar_->setEnabled(!copias_.isEmpty());
-    grdRespaldos_->setFocus();
+    ui_->cmdRestaurar->setEnabled(!copias_.isEmpty());
+    ui_->grdRespaldos->setFocus();
 }
 
 void frmRespaldos::Respaldar() {
@@ -156,7 +126,7 @@ void frmRespaldos::Respaldar() {
 }
 
 void frmRespaldos::Restaurar() {
-    const int fila = grdRespaldos_->currentRow();
+    const int fila = ui_->grdRespaldos->currentRow();
     if (fila < 0 || fila >= copias_.size()) {
         return;
     }

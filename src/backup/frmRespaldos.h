@@ -2,13 +2,17 @@
 
 #include <QDialog>
 #include <QList>
+#include <memory>
 
 #include "backup/Respaldos.h"
 
-class QLabel;
 class QPushButton;
 class QTableWidget;
 class Sesion;
+
+namespace Ui {
+class frmRespaldos;
+}
 
 // Copias de respaldo: la lista con fecha, motivo y totales; copiar ahora y restaurar. Con la base
 // dañada (al arrancar) sólo restaura, y propone primero la copia buena más nueva.
@@ -16,12 +20,13 @@ class frmRespaldos : public QDialog {
     Q_OBJECT
   public:
     frmRespaldos(Sesion& sesion, bool baseDanada, QWidget* padre = nullptr);
+    ~frmRespaldos() override;
 
-    QTableWidget* grilla() const { return grdRespaldos_; }
-    QPushButton* cmdRespaldar() const { return cmdRespaldar_; }
-    QPushButton* cmdRestaurar() const { return cmdRestaurar_; }
-    QPushButton* cmdOtro() const { return cmdOtro_; }
-    QPushButton* cmdCerrar() const { return cmdCerrar_; }
+    QTableWidget* grilla() const;
+    QPushButton* cmdRespaldar() const;
+    QPushButton* cmdRestaurar() const;
+    QPushButton* cmdOtro() const;
+    QPushButton* cmdCerrar() const;
     const QList<respaldo::Respaldo>& Copias() const { return copias_; }
     // Si se restauró una copia mientras la ventana estuvo abierta.
     bool Restaurada() const { return restaurada_; }
@@ -38,10 +43,5 @@ class frmRespaldos : public QDialog {
     bool danada_;
     bool restaurada_ = false;
     QList<respaldo::Respaldo> copias_;
-    QLabel* lblCarpeta_;
-    QTableWidget* grdRespaldos_;
-    QPushButton* cmdRespaldar_;
-    QPushButton* cmdRestaurar_;
-    QPushButton* cmdOtro_;
-    QPushButton* cmdCerrar_;
+    std::unique_ptr<Ui::frmRespaldos> ui_;
 };

@@ -26,6 +26,7 @@
 #include "parcel/CapturaParcela.h"
 #include "services/ModeloVentana.h"
 #include "services/Ventanas.h"
+#include "widgets/DomicilioParcela.h"
 
 namespace {
 
@@ -176,8 +177,7 @@ QWidget* frmControl::armarDomicilio(QWidget* padre) {
     rojo.setColor(QPalette::WindowText, QColor(128, 0, 0));
     lblNoUbicada_->setPalette(rojo);
 
-    auto* marco = new QGroupBox(zona);
-    marco->setObjectName(QStringLiteral("fraDatos"));
+    auto* marco = new DomicilioParcela(DomicilioParcela::Variante::Carga, zona);
     marco->setAutoFillBackground(true);
     // Oculto sigue ocupando su lugar: la leyenda se ve donde estaba y la grilla no crece.
     QSizePolicy lugar = marco->sizePolicy();
@@ -187,120 +187,38 @@ QWidget* frmControl::armarDomicilio(QWidget* padre) {
     apilado->addWidget(lblNoUbicada_, 0, 0);
     apilado->addWidget(marco, 0, 0);
 
-    txtCalle_ = new QLineEdit(marco);
-    txtCalle_->setObjectName(QStringLiteral("txtCalle"));
-    txtCalle_->setAccessibleName(QStringLiteral("Calle"));
-    txtCalle_->setAlignment(Qt::AlignCenter);
-    txtCalle_->setMaxLength(30);  // lo que guarda la columna
-    txtCalle_->setProperty("DataField", QStringLiteral("par_Calle"));
-    txtNro_ = new QLineEdit(marco);
-    txtNro_->setObjectName(QStringLiteral("txtNro"));
-    txtNro_->setAccessibleName(QStringLiteral("Número"));
-    txtNro_->setAlignment(Qt::AlignCenter);
-    txtNro_->setMaxLength(5);
-    txtNro_->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,5}")), txtNro_));
-    txtNro_->setFixedWidth(txtNro_->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 14);
-    txtNro_->setProperty("DataField", QStringLiteral("par_Nro"));
-    // Se marca pocas veces: Alt+Y, sin parada de Tab entre el número y el código postal.
-    chkMedio_ = new QCheckBox(QStringLiteral("&y 1/2"), marco);
-    chkMedio_->setObjectName(QStringLiteral("chkMedio"));
-    chkMedio_->setFocusPolicy(Qt::ClickFocus);
-    chkMedio_->setProperty("DataField", QStringLiteral("par_Medio"));
+    txtCalle_ = marco->txtCalle();
+    txtNro_ = marco->txtNro();
+    chkMedio_ = marco->chkMedio();
+    cboCPostal_ = marco->cboCPostal();
+    cboLocalidad_ = marco->cboLocalidad();
+    chkEstado_ = marco->chkEstado();
+    opActividad_ = marco->opActividad();
 
-    cboCPostal_ = new QComboBox(marco);
-    cboCPostal_->setObjectName(QStringLiteral("Cbo_CPostal"));
-    cboCPostal_->setAccessibleName(QStringLiteral("Cód.Postal"));
-    cboCPostal_->setEditable(true);
-    cboCPostal_->setInsertPolicy(QComboBox::NoInsert);
-    cboCPostal_->setCompleter(nullptr);
-    cboCPostal_->setProperty("DataField", QStringLiteral("par_CodPo"));
-    cboCPostal_->setMinimumWidth(
-        cboCPostal_->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 40);
-    cboLocalidad_ = new QComboBox(marco);
-    cboLocalidad_->setObjectName(QStringLiteral("Cbo_Localidad"));
-    cboLocalidad_->setAccessibleName(QStringLiteral("Localidad"));
-    cboLocalidad_->setProperty("DataField", QStringLiteral("par_CodLoc"));
-    cboLocalidad_->setToolTip(
-        QStringLiteral("Para cargar las Localidades debe indicar la Inicial "
-                       "de la Localidad elegida en el campo anterior"));
-    cboLocalidad_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    cboLocalidad_->setMinimumContentsLength(24);
-    cboLocalidad_->setMaxVisibleItems(16);
-
-    auto* estado = new QGroupBox(QStringLiteral("Estado Constructivo"), marco);
-    auto* filaEstado = new QHBoxLayout(estado);
-    filaEstado->setContentsMargins(6, 2, 6, 2);
-    const char* const estados[] = {"Baldío", "Edificado", "En Construcción"};
-    const char* const camposEstado[] = {"par_EstBa", "par_EstEd", "par_EstEC"};
-    for (int i = 0; i < 3; ++i) {
-        auto* c = new QCheckBox(QString::fromUtf8(estados[i]), estado);
-        c->setObjectName(QStringLiteral("chkEstado"));
-        c->setProperty("Index", i);
-        c->setProperty("DataField", QString::fromLatin1(camposEstado[i]));
-        // Una sola parada de Tab para las tres: las letras B, E y C las tildan.
-        if (i > 0) {
-            c->setFocusPolicy(Qt::ClickFocus);
-        }
-        c->setToolTip(QStringLiteral("B, E o C tildan Baldío, Edificado o En Construcción"));
-        c->installEventFilter(this);
-        filaEstado->addWidget(c);
-        chkEstado_ << c;
+    // Las columnas que guarda cada control y sus etiquetas de estado.
+    const std::pair<QWidget*, const char*> campos[] = {
+        {txtCalle_, "par_Calle"},     {txtNro_, "par_Nro"},          {chkMedio_, "par_Medio"},
+        {cboCPostal_, "par_CodPo"},   {cboLocalidad_, "par_CodLoc"}, {chkEstado_[0], "par_EstBa"},
+        {chkEstado_[1], "par_EstEd"}, {chkEstado_[2], "par_EstEC"},
+    };
+    for (const auto& [control, campo] : campos) {
+        control->setProperty("DataField", QString::fromLatin1(campo));
     }
-    auto* actividad = new QGroupBox(QStringLiteral("Actividad Comercial"), marco);
-    auto* filaActividad = new QHBoxLayout(actividad);
-    filaActividad->setContentsMargins(6, 2, 6, 2);
-    for (int i = 0; i < 2; ++i) {
-        auto* o = new QRadioButton(i == 0 ? QStringLiteral("Si") : QStringLiteral("No"), actividad);
-        o->setObjectName(QStringLiteral("opActividad"));
-        o->setProperty("Index", i);
-        o->installEventFilter(this);
-        connect(o, &QRadioButton::toggled, this, [this] { fijarTabActividad(); });
-        filaActividad->addWidget(o);
-        opActividad_ << o;
-    }
-    fijarTabActividad();
-
     for (QWidget* w : QList<QWidget*>{txtCalle_, txtNro_, chkMedio_}) {
         w->setProperty("Tag", kTagDomicilio);
     }
     for (QWidget* w : chkEstado_) {
         w->setProperty("Tag", kTagDomicilio);
+        w->installEventFilter(this);
     }
-    for (QWidget* w : opActividad_) {
-        w->setProperty("Tag", kTagDomicilio);
+    for (QRadioButton* o : opActividad_) {
+        o->setProperty("Tag", kTagDomicilio);
+        o->installEventFilter(this);
+        connect(o, &QRadioButton::toggled, this, [this] { fijarTabActividad(); });
     }
+    fijarTabActividad();
     cboCPostal_->setProperty("Tag", kTagListas);
     cboLocalidad_->setProperty("Tag", kTagListas);
-
-    auto* g = new QGridLayout(marco);
-    g->setContentsMargins(6, 4, 6, 4);
-    g->setVerticalSpacing(2);
-    auto* lblCalle = rotulo("Calle", marco);
-    lblCalle->setBuddy(txtCalle_);
-    g->addWidget(lblCalle, 0, 0);
-    g->addWidget(rotulo("Número", marco), 0, 1);
-    g->addWidget(rotulo("Cód.Postal", marco), 0, 3);
-    g->addWidget(rotulo("Localidad", marco), 0, 4);
-    g->addWidget(txtCalle_, 1, 0);
-    g->addWidget(txtNro_, 1, 1);
-    g->addWidget(chkMedio_, 1, 2);
-    g->addWidget(cboCPostal_, 1, 3);
-    g->addWidget(cboLocalidad_, 1, 4);
-    g->addWidget(estado, 2, 0, 1, 3);
-    g->addWidget(actividad, 2, 3, 1, 2);
-    g->setColumnStretch(0, 2);
-    g->setColumnStretch(4, 3);
-
-    // Orden de tabulación por el marco, de izquierda a derecha. Paran sólo calle, número, código,
-    // localidad, la primera casilla del estado y la opción marcada de la actividad.
-    QWidget* anterior = txtCalle_;
-    for (QWidget* w :
-         QList<QWidget*>{txtNro_, chkMedio_, cboCPostal_, cboLocalidad_, chkEstado_[0],
-                         chkEstado_[1], chkEstado_[2], opActividad_[0], opActividad_[1]}) {
-        setTabOrder(anterior, w);
-        anterior = w;
-    }
 
     txtCalle_->installEventFilter(this);
     txtNro_->installEventFilter(this);
@@ -310,9 +228,6 @@ QWidget* frmControl::armarDomicilio(QWidget* padre) {
     connect(cboCPostal_->lineEdit(), &QLineEdit::textEdited, this, [this] { alEscribirCodigo(); });
     connect(cboLocalidad_, &QComboBox::activated, this, [this] { alElegirLocalidad(); });
     connect(txtCalle_, &QLineEdit::textEdited, this, [this] { completarCalle(); });
-    txtCalle_->setToolTip(
-        QStringLiteral("Ofrece las calles ya cargadas en el partido: → o Fin toman la ofrecida, "
-                       "las flechas eligen otra"));
     return zona;
 }
 

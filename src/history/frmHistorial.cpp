@@ -4,16 +4,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
-#include <QPushButton>
 #include <QShortcut>
 #include <QTableView>
-#include <QVBoxLayout>
 
 #include "data/Sesion.h"
 #include "services/Ventanas.h"
+#include "ui_frmHistorial.h"
 
 using historial::Fila;
 
@@ -173,10 +170,12 @@ void ModeloHistorial::fetchMore(const QModelIndex& padre) {
 
 frmHistorial::frmHistorial(Sesion& sesion, std::optional<historial::ClaveParcela> parcela,
                            QWidget* padre)
-    : QDialog(padre), sesion_(sesion), parcela_(parcela) {
-    setObjectName(QStringLiteral("frmHistorial"));
+    : QDialog(padre),
+      sesion_(sesion),
+      parcela_(parcela),
+      ui_(std::make_unique<Ui::frmHistorial>()) {
+    ui_->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
-    setSizeGripEnabled(true);
     if (parcela_) {
         setWindowTitle(QStringLiteral("Historial de la parcela: planilla %1, partido %2, "
                                       "partida %3, parcela %4")
@@ -188,122 +187,89 @@ frmHistorial::frmHistorial(Sesion& sesion, std::optional<historial::ClaveParcela
         setWindowTitle(QStringLiteral("Historial del Varesta %1").arg(sesion_.numeroActual));
     }
 
-    cboOperador_ = new QComboBox(this);
-    cboOperador_->setObjectName(QStringLiteral("cboOperador"));
-    auto* lblOperador = new QLabel(QStringLiteral("&Operador:"), this);
-    lblOperador->setBuddy(cboOperador_);
-    chkDia_ = new QCheckBox(QStringLiteral("&Día:"), this);
-    chkDia_->setObjectName(QStringLiteral("chkDia"));
-    dtpDia_ = new QDateEdit(sesion_.Ahora().date(), this);
-    dtpDia_->setObjectName(QStringLiteral("dtpDia"));
-    dtpDia_->setCalendarPopup(true);
-    dtpDia_->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    dtpDia_->setEnabled(false);
-    cboTipo_ = new QComboBox(this);
-    cboTipo_->setObjectName(QStringLiteral("cboTipo"));
-    cboTipo_->addItem(QStringLiteral("(todos)"), 0);
+    ui_->dtpDia->setDate(sesion_.Ahora().date());
+    ui_->cboTipo->addItem(QStringLiteral("(todos)"), 0);
     for (historial::Tipo t : historial::Tipos()) {
-        cboTipo_->addItem(historial::NombreTipo(t), static_cast<int>(t));
+        ui_->cboTipo->addItem(historial::NombreTipo(t), static_cast<int>(t));
     }
-    auto* lblTipo = new QLabel(QStringLiteral("&Tipo:"), this);
-    lblTipo->setBuddy(cboTipo_);
 
     modelo_ = new ModeloHistorial(sesion_, this);
-    grilla_ = new QTableView(this);
-    grilla_->setObjectName(QStringLiteral("grdHistorial"));
-    grilla_->setModel(modelo_);
-    grilla_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grilla_->setSelectionMode(QAbstractItemView::SingleSelection);
-    grilla_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grilla_->setTabKeyNavigation(false);
-    grilla_->verticalHeader()->hide();
-    grilla_->verticalHeader()->setDefaultSectionSize(grilla_->fontMetrics().height() + 6);
-    grilla_->horizontalHeader()->setStretchLastSection(true);
+    QTableView* grilla = ui_->grdHistorial;
+    grilla->setModel(modelo_);
+    grilla->verticalHeader()->setDefaultSectionSize(grilla->fontMetrics().height() + 6);
     const int anchos[] = {170, 90, 110, 60, 55, 65, 55, 120, 140, 140};
     for (int i = 0; i < int(std::size(anchos)); ++i) {
-        grilla_->setColumnWidth(i, anchos[i]);
+        grilla->setColumnWidth(i, anchos[i]);
     }
     // El dato y sus valores se leen enteros: una localidad larga o la nomenclatura no se cortan.
-    const QFontMetrics medida = grilla_->fontMetrics();
-    grilla_->setColumnWidth(cColumna,
-                            medida.horizontalAdvance(QStringLiteral("Código de localidad")) + 16);
+    const QFontMetrics medida = grilla->fontMetrics();
+    grilla->setColumnWidth(cColumna,
+                           medida.horizontalAdvance(QStringLiteral("Código de localidad")) + 16);
     for (int c : {cAntes, cDespues}) {
-        grilla_->setColumnWidth(
+        grilla->setColumnWidth(
             c, medida.horizontalAdvance(QStringLiteral("COLONIA O'HALERAMARA")) + 16);
     }
     if (parcela_) {
         for (int c : {cPlanilla, cPartido, cPartida, cParcela}) {
-            grilla_->setColumnHidden(c, true);
+            grilla->setColumnHidden(c, true);
         }
     }
-    auto* lblGrilla = new QLabel(QStringLiteral("&Cambios (del más nuevo al más viejo):"), this);
-    lblGrilla->setBuddy(grilla_);
-    lblCantidad_ = new QLabel(this);
-    lblCantidad_->setObjectName(QStringLiteral("lblCantidad"));
 
-    auto* cerrar = new QPushButton(QStringLiteral("C&errar"), this);
-    cerrar->setObjectName(QStringLiteral("cmdCerrar"));
-    cerrar->setAutoDefault(false);
-    connect(cerrar, &QPushButton::clicked, this, &QDialog::accept);
-
-    auto* filtros = new QHBoxLayout;
-    filtros->addWidget(lblOperador);
-    filtros->addWidget(cboOperador_, 1);
-    filtros->addSpacing(12);
-    filtros->addWidget(chkDia_);
-    filtros->addWidget(dtpDia_);
-    filtros->addSpacing(12);
-    filtros->addWidget(lblTipo);
-    filtros->addWidget(cboTipo_, 1);
-    auto* pie = new QHBoxLayout;
-    pie->addWidget(lblCantidad_, 1);
-    pie->addWidget(cerrar);
-    auto* todo = new QVBoxLayout(this);
-    todo->addLayout(filtros);
-    todo->addWidget(lblGrilla);
-    todo->addWidget(grilla_, 1);
-    todo->addLayout(pie);
-    setTabOrder(cboOperador_, chkDia_);
-    setTabOrder(chkDia_, dtpDia_);
-    setTabOrder(dtpDia_, cboTipo_);
-    setTabOrder(cboTipo_, grilla_);
-    setTabOrder(grilla_, cerrar);
-    // Ancho para leer el dato, sus dos valores y el detalle sin correr la grilla.
-    resize(1220, 480);
-
-    connect(chkDia_, &QCheckBox::toggled, this, [this](bool activo) {
-        dtpDia_->setEnabled(activo);
+    connect(ui_->chkDia, &QCheckBox::toggled, this, [this](bool activo) {
+        ui_->dtpDia->setEnabled(activo);
         Filtrar();
     });
-    connect(dtpDia_, &QDateEdit::dateChanged, this, [this] {
-        if (chkDia_->isChecked()) {
+    connect(ui_->dtpDia, &QDateEdit::dateChanged, this, [this] {
+        if (ui_->chkDia->isChecked()) {
             Filtrar();
         }
     });
     connect(modelo_, &QAbstractItemModel::rowsInserted, this, [this] {
-        lblCantidad_->setText(QStringLiteral("%1 cambios leídos").arg(modelo_->rowCount()));
+        ui_->lblCantidad->setText(QStringLiteral("%1 cambios leídos").arg(modelo_->rowCount()));
     });
     connect(modelo_, &QAbstractItemModel::modelReset, this, [this] {
-        lblCantidad_->setText(QStringLiteral("%1 cambios leídos").arg(modelo_->rowCount()));
+        ui_->lblCantidad->setText(QStringLiteral("%1 cambios leídos").arg(modelo_->rowCount()));
     });
+}
+
+frmHistorial::~frmHistorial() = default;
+
+QTableView* frmHistorial::grdHistorial() const {
+    return ui_->grdHistorial;
+}
+
+QComboBox* frmHistorial::cboOperador() const {
+    return ui_->cboOperador;
+}
+
+QCheckBox* frmHistorial::chkDia() const {
+    return ui_->chkDia;
+}
+
+QDateEdit* frmHistorial::dtpDia() const {
+    return ui_->dtpDia;
+}
+
+QComboBox* frmHistorial::cboTipo() const {
+    return ui_->cboTipo;
 }
 
 bool frmHistorial::preparar() {
     try {
-        const QSignalBlocker bloqueo(cboOperador_);
-        cboOperador_->clear();
-        cboOperador_->addItem(QStringLiteral("(todos)"), QString());
+        const QSignalBlocker bloqueo(ui_->cboOperador);
+        ui_->cboOperador->clear();
+        ui_->cboOperador->addItem(QStringLiteral("(todos)"), QString());
         for (const QString& nombre : historial::Operadores(
                  sesion_.conexionLocal, sesion_.cuitActual.toLongLong(), sesion_.numeroActual)) {
-            cboOperador_->addItem(nombre, nombre);
+            ui_->cboOperador->addItem(nombre, nombre);
         }
     } catch (const ErrorBase& e) {
         sesion_.mensajes->MostrarError(e.descripcion());
         return false;
     }
-    connect(cboOperador_, &QComboBox::currentIndexChanged, this, &frmHistorial::Filtrar,
+    connect(ui_->cboOperador, &QComboBox::currentIndexChanged, this, &frmHistorial::Filtrar,
             Qt::UniqueConnection);
-    connect(cboTipo_, &QComboBox::currentIndexChanged, this, &frmHistorial::Filtrar,
+    connect(ui_->cboTipo, &QComboBox::currentIndexChanged, this, &frmHistorial::Filtrar,
             Qt::UniqueConnection);
     Filtrar();
     return true;
@@ -312,14 +278,14 @@ bool frmHistorial::preparar() {
 void frmHistorial::Filtrar() {
     historial::Filtro filtro;
     filtro.parcela = parcela_;
-    filtro.operador = cboOperador_->currentData().toString();
-    if (chkDia_->isChecked()) {
-        filtro.dia = dtpDia_->date();
+    filtro.operador = ui_->cboOperador->currentData().toString();
+    if (ui_->chkDia->isChecked()) {
+        filtro.dia = ui_->dtpDia->date();
     }
-    filtro.tipo = cboTipo_->currentData().toInt();
+    filtro.tipo = ui_->cboTipo->currentData().toInt();
     modelo_->Filtrar(filtro);
     if (modelo_->rowCount() > 0) {
-        grilla_->setCurrentIndex(modelo_->index(0, 0));
+        ui_->grdHistorial->setCurrentIndex(modelo_->index(0, 0));
     }
 }
 
@@ -328,7 +294,7 @@ void frmHistorial::ejecutar() {
         return;
     }
     CentrarFormulario(this, 2, 2);
-    grilla_->setFocus();
+    ui_->grdHistorial->setFocus();
     exec();
 }
 

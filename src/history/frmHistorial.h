@@ -3,15 +3,19 @@
 #include <QAbstractTableModel>
 #include <QDialog>
 #include <functional>
+#include <memory>
 
 #include "history/Historial.h"
 
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
-class QLabel;
 class QTableView;
 class Sesion;
+
+namespace Ui {
+class frmHistorial;
+}
 
 // Las filas del historial de a páginas: la ventana abre con las más nuevas y lee las siguientes
 // al bajar, así un lote con millones de cambios abre enseguida.
@@ -51,30 +55,26 @@ class frmHistorial : public QDialog {
     // parcela vacía: todo el lote actual.
     frmHistorial(Sesion& sesion, std::optional<historial::ClaveParcela> parcela,
                  QWidget* padre = nullptr);
+    ~frmHistorial() override;
 
     // Lee la primera página; false si la base falló (ya se avisó).
     bool preparar();
     void ejecutar();
 
     ModeloHistorial& modelo() { return *modelo_; }
-    QTableView* grdHistorial() const { return grilla_; }
-    QComboBox* cboOperador() const { return cboOperador_; }
-    QCheckBox* chkDia() const { return chkDia_; }
-    QDateEdit* dtpDia() const { return dtpDia_; }
-    QComboBox* cboTipo() const { return cboTipo_; }
+    QTableView* grdHistorial() const;
+    QComboBox* cboOperador() const;
+    QCheckBox* chkDia() const;
+    QDateEdit* dtpDia() const;
+    QComboBox* cboTipo() const;
     // Aplica los filtros elegidos.
     void Filtrar();
 
   private:
     Sesion& sesion_;
     std::optional<historial::ClaveParcela> parcela_;
+    std::unique_ptr<Ui::frmHistorial> ui_;
     ModeloHistorial* modelo_;
-    QTableView* grilla_;
-    QComboBox* cboOperador_;
-    QCheckBox* chkDia_;
-    QDateEdit* dtpDia_;
-    QComboBox* cboTipo_;
-    QLabel* lblCantidad_;
 };
 
 // Las teclas del historial en la ventana de carga: F8 muestra el de la parcela actual y Ctrl+Z

@@ -4,25 +4,23 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScopeGuard>
-#include <QVBoxLayout>
 
 #include "data/Sesion.h"
+#include "ui_frmGenerando.h"
 
-frmGenerando::frmGenerando(QWidget* padre) : QDialog(padre) {
-    setObjectName(QStringLiteral("frmGenerando"));
-    setWindowTitle(QStringLiteral("Generando resultados"));
-    setWindowModality(Qt::ApplicationModal);
-    lblEtapa_ = new QLabel(this);
-    lblEtapa_->setObjectName(QStringLiteral("lblEtapa"));
-    prgAvance_ = new QProgressBar(this);
-    prgAvance_->setObjectName(QStringLiteral("prgAvance"));
-    prgAvance_->setRange(0, 0);
-    lblAyuda_ = new QLabel(QStringLiteral("Presione ESC para cancelar el proceso"), this);
-    auto* todo = new QVBoxLayout(this);
-    todo->addWidget(lblEtapa_);
-    todo->addWidget(prgAvance_);
-    todo->addWidget(lblAyuda_);
-    setMinimumWidth(380);
+frmGenerando::frmGenerando(QWidget* padre)
+    : QDialog(padre), ui_(std::make_unique<Ui::frmGenerando>()) {
+    ui_->setupUi(this);
+}
+
+frmGenerando::~frmGenerando() = default;
+
+QLabel* frmGenerando::lblEtapa() const {
+    return ui_->lblEtapa;
+}
+
+QProgressBar* frmGenerando::prgAvance() const {
+    return ui_->prgAvance;
 }
 
 salida::Generado frmGenerando::Generar(Sesion& sesion, const QString& ruta,
@@ -55,19 +53,19 @@ void frmGenerando::Terminado() {
 void frmGenerando::Etapa(salida::EtapaGeneracion etapa) {
     switch (etapa) {
         case salida::EtapaGeneracion::Escribiendo:
-            lblEtapa_->setText(QStringLiteral("Escribiendo los registros..."));
+            ui_->lblEtapa->setText(QStringLiteral("Escribiendo los registros..."));
             break;
         case salida::EtapaGeneracion::Empaquetando:
-            lblEtapa_->setText(QStringLiteral("Empaquetando..."));
-            prgAvance_->setRange(0, 0);
+            ui_->lblEtapa->setText(QStringLiteral("Empaquetando..."));
+            ui_->prgAvance->setRange(0, 0);
             break;
         case salida::EtapaGeneracion::Controlando:
-            lblEtapa_->setText(QStringLiteral("Controlando el paquete..."));
-            prgAvance_->setRange(0, 0);
+            ui_->lblEtapa->setText(QStringLiteral("Controlando el paquete..."));
+            ui_->prgAvance->setRange(0, 0);
             break;
         case salida::EtapaGeneracion::Marcando:
-            lblEtapa_->setText(QStringLiteral("Marcando las parcelas enviadas..."));
-            prgAvance_->setRange(0, 0);
+            ui_->lblEtapa->setText(QStringLiteral("Marcando las parcelas enviadas..."));
+            ui_->prgAvance->setRange(0, 0);
             break;
     }
     ProcesarEventos();
@@ -75,13 +73,13 @@ void frmGenerando::Etapa(salida::EtapaGeneracion etapa) {
 
 void frmGenerando::Registros(qint64 escritos, qint64 total) {
     if (total > 0) {
-        lblEtapa_->setText(
+        ui_->lblEtapa->setText(
             QStringLiteral("Escribiendo los registros: %1 de %2").arg(escritos).arg(total));
         // La barra va en milésimos: un lote puede pasar el rango de un int.
-        prgAvance_->setRange(0, 1000);
-        prgAvance_->setValue(static_cast<int>(qMin<qint64>(1000, escritos * 1000 / total)));
+        ui_->prgAvance->setRange(0, 1000);
+        ui_->prgAvance->setValue(static_cast<int>(qMin<qint64>(1000, escritos * 1000 / total)));
     } else {
-        lblEtapa_->setText(QStringLiteral("Escribiendo los registros: %1").arg(escritos));
+        ui_->lblEtapa->setText(QStringLiteral("Escribiendo los registros: %1").arg(escritos));
     }
 }
 
@@ -93,7 +91,7 @@ void frmGenerando::ProcesarEventos() {
 void frmGenerando::reject() {
     if (corriendo_) {
         cancelado_ = true;
-        lblEtapa_->setText(QStringLiteral("Cancelando..."));
+        ui_->lblEtapa->setText(QStringLiteral("Cancelando..."));
         return;
     }
     QDialog::reject();

@@ -1,6 +1,7 @@
 #include "supervision/Trabajo.h"
 
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 
 #include "data/Anotadores.h"
@@ -189,6 +190,39 @@ double FilaEstadistica::teclasPorHora() const {
 
 double FilaEstadistica::erroresPor10000() const {
     return s.camposVerificados > 0 ? s.erroresOperador * 10000.0 / s.camposVerificados : 0;
+}
+
+QList<FilaEstadistica> TotalesPorOperador(const QList<FilaEstadistica>& filas) {
+    QMap<QString, FilaEstadistica> porOperador;
+    for (const FilaEstadistica& f : filas) {
+        FilaEstadistica& t = porOperador[f.operador];
+        t.operador = f.operador;
+        t.s.cargadas += f.s.cargadas;
+        t.s.noUbicadas += f.s.noUbicadas;
+        t.s.correcciones += f.s.correcciones;
+        t.s.teclas += f.s.teclas;
+        t.s.msTrabajo += f.s.msTrabajo;
+        t.s.msPausa += f.s.msPausa;
+        t.s.camposVerificados += f.s.camposVerificados;
+        t.s.erroresOperador += f.s.erroresOperador;
+        t.s.erroresVerificador += f.s.erroresVerificador;
+    }
+    return porOperador.values();
+}
+
+CargaDiaria CargaPorDia(const QList<FilaEstadistica>& filas) {
+    CargaDiaria c;
+    for (const FilaEstadistica& f : filas) {
+        const qint64 n = f.s.cargadas + f.s.noUbicadas;
+        if (n == 0) {
+            continue;
+        }
+        c.porOperador[f.operador] << qMakePair(f.dia, n);
+        c.desde = c.desde.isValid() ? std::min(c.desde, f.dia) : f.dia;
+        c.hasta = c.hasta.isValid() ? std::max(c.hasta, f.dia) : f.dia;
+        c.maximo = std::max(c.maximo, n);
+    }
+    return c;
 }
 
 QList<FilaEstadistica> LeerEstadisticas(Sesion& sesion, qint32 numero) {

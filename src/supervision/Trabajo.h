@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QMap>
+#include <QPair>
 #include <QString>
 #include <QVariantMap>
 
@@ -76,6 +78,18 @@ struct FilaEstadistica {
     // Errores del operador cada 10.000 campos verificados; 0 sin campos verificados.
     double erroresPor10000() const;
 };
+
+// Los totales de cada operador, de todos los días de las filas; ordenados por operador.
+QList<FilaEstadistica> TotalesPorOperador(const QList<FilaEstadistica>& filas);
+
+// Parcelas atendidas (cargadas y no ubicadas) por día de cada operador, para el gráfico. Un día
+// sólo de verificación o correcciones no es un día sin carga: no entra.
+struct CargaDiaria {
+    QMap<QString, QList<QPair<QDate, qint64>>> porOperador;
+    QDate desde, hasta;  // nulas sin ningún día con carga
+    qint64 maximo = 1;   // el mayor del día, nunca menos de 1: la escala del gráfico
+};
+CargaDiaria CargaPorDia(const QList<FilaEstadistica>& filas);
 
 // numero 0: todos los lotes de la entidad. Ordenadas por día y operador.
 QList<FilaEstadistica> LeerEstadisticas(Sesion& sesion, qint32 numero);

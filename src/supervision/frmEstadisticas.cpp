@@ -5,21 +5,18 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QDateTimeAxis>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineSeries>
-#include <QMap>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
-#include <QSplitter>
 #include <QTableView>
 #include <QValueAxis>
 
 #include "data/Sesion.h"
 #include "services/ErrorBase.h"
 #include "services/Mensajes.h"
+#include "ui_frmEstadisticas.h"
 
 using namespace supervision;
 
@@ -133,82 +130,39 @@ class ModeloEstadisticas : public QAbstractTableModel {
     QList<FilaEstadistica> filas_;
 };
 
-namespace {}  // namespace
-
 frmEstadisticas::frmEstadisticas(Sesion& sesion, qint32 numero, QWidget* padre)
-    : QDialog(padre), sesion_(sesion), numero_(numero) {
-    setObjectName(QStringLiteral("frmEstadisticas"));
-    setWindowTitle(QStringLiteral("Estadísticas del Trabajo"));
-    setSizeGripEnabled(true);
-
-    optLote_ = new QRadioButton(QStringLiteral("Este &Varesta (%1)").arg(numero), this);
-    optLote_->setObjectName(QStringLiteral("optLote"));
-    optTodos_ = new QRadioButton(QStringLiteral("&Todos los Varesta"), this);
-    optTodos_->setObjectName(QStringLiteral("optTodos"));
-    optLote_->setChecked(true);
-    chkResumen_ = new QCheckBox(QStringLiteral("&Resumen por operador"), this);
-    chkResumen_->setObjectName(QStringLiteral("chkResumen"));
-    auto* elegir = new QHBoxLayout;
-    elegir->addWidget(optLote_);
-    elegir->addWidget(optTodos_);
-    elegir->addSpacing(20);
-    elegir->addWidget(chkResumen_);
-    elegir->addStretch();
+    : QDialog(padre),
+      sesion_(sesion),
+      numero_(numero),
+      ui_(std::make_unique<Ui::frmEstadisticas>()) {
+    ui_->setupUi(this);
+    ui_->optLote->setText(QStringLiteral("Este &Varesta (%1)").arg(numero));
 
     modelo_ = new ModeloEstadisticas(this);
-    grdDatos_ = new QTableView(this);
-    grdDatos_->setObjectName(QStringLiteral("grdDatos"));
-    grdDatos_->setModel(modelo_);
-    grdDatos_->setLocale(sesion_.regional);  // fechas y decimales como los escribe el usuario
-    grdDatos_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    grdDatos_->setSortingEnabled(true);
-    grdDatos_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdDatos_->verticalHeader()->hide();
-    grdDatos_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    QTableView* grilla = ui_->grdDatos;
+    grilla->setModel(modelo_);
+    grilla->setLocale(sesion_.regional);  // fechas y decimales como los escribe el usuario
+    grilla->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    grilla->setSortingEnabled(true);
+    grilla->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
 
-    auto* grafico = new QChart;
+    QChart* grafico = ui_->grafico->chart();
     grafico->setTitle(QStringLiteral("Parcelas cargadas por día"));
     grafico->legend()->setAlignment(Qt::AlignRight);
-    grafico_ = new QChartView(grafico, this);
-    grafico_->setObjectName(QStringLiteral("grafico"));
-    grafico_->setRenderHint(QPainter::Antialiasing);
-    grafico_->setMinimumHeight(200);
+    ui_->grafico->setRenderHint(QPainter::Antialiasing);
 
-    auto* division = new QSplitter(Qt::Vertical, this);
-    division->addWidget(grdDatos_);
-    division->addWidget(grafico_);
-    division->setStretchFactor(0, 3);
-    division->setStretchFactor(1, 2);
-
-    lblFin_ = new QLabel(this);
-    lblFin_->setObjectName(QStringLiteral("lblFin"));
-    auto* cerrar = new QPushButton(QStringLiteral("&Cerrar"), this);
-    cerrar->setObjectName(QStringLiteral("cmdCerrar"));
-    connect(cerrar, &QPushButton::clicked, this, &QDialog::accept);
-    auto* pie = new QHBoxLayout;
-    pie->addWidget(lblFin_, 1);
-    pie->addWidget(cerrar);
-
-    auto* todo = new QVBoxLayout(this);
-    todo->addLayout(elegir);
-    todo->addWidget(division, 1);
-    todo->addLayout(pie);
-    setTabOrder(optLote_, optTodos_);
-    setTabOrder(optTodos_, chkResumen_);
-    setTabOrder(chkResumen_, grdDatos_);
-    setTabOrder(grdDatos_, cerrar);
-    resize(1100, 620);
-
-    connect(optTodos_, &QRadioButton::toggled, this, &frmEstadisticas::Cargar);
-    connect(chkResumen_, &QCheckBox::toggled, this, &frmEstadisticas::Cargar);
+    connect(ui_->optTodos, &QRadioButton::toggled, this, &frmEstadisticas::Cargar);
+    connect(ui_->chkResumen, &QCheckBox::toggled, this, &frmEstadisticas::Cargar);
     Cargar();
 }
+
+frmEstadisticas::~frmEstadisticas() = default;
 
 void frmEstadisticas::Cargar() {
     try {
         const QList<FilaEstadistica> filas =
-            LeerEstadisticas(sesion_, optTodos_->isChecked() ? 0 : numero_);
-        llenarTabla(filas, chkResumen_->isChecked());
+            LeerEstadisticas(sesion_, ui_->optTodos->isChecked() ? 0 : numero_);
+        llenarTabla(filas, ui_->chkResumen->isChecked());
         llenarGrafico(filas);
         mostrarFin();
     } catch (const ErrorBase& e) {
@@ -217,39 +171,23 @@ void frmEstadisticas::Cargar() {
 }
 
 void frmEstadisticas::llenarTabla(const QList<FilaEstadistica>& filas, bool resumen) {
-    QList<FilaEstadistica> vista = filas;
-    if (resumen) {
-        QMap<QString, FilaEstadistica> porOperador;
-        for (const FilaEstadistica& f : filas) {
-            FilaEstadistica& t = porOperador[f.operador];
-            t.operador = f.operador;
-            t.s.cargadas += f.s.cargadas;
-            t.s.noUbicadas += f.s.noUbicadas;
-            t.s.correcciones += f.s.correcciones;
-            t.s.teclas += f.s.teclas;
-            t.s.msTrabajo += f.s.msTrabajo;
-            t.s.msPausa += f.s.msPausa;
-            t.s.camposVerificados += f.s.camposVerificados;
-            t.s.erroresOperador += f.s.erroresOperador;
-            t.s.erroresVerificador += f.s.erroresVerificador;
-        }
-        vista = porOperador.values();
-    }
+    QList<FilaEstadistica> vista = resumen ? TotalesPorOperador(filas) : filas;
     // Operador y día a la medida de sus textos, sin recorrer las filas.
-    int anchoOperador = grdDatos_->fontMetrics().horizontalAdvance(QStringLiteral("(sin dato)"));
+    int anchoOperador =
+        ui_->grdDatos->fontMetrics().horizontalAdvance(QStringLiteral("(sin dato)"));
     QSet<QString> operadores;
     for (const FilaEstadistica& f : std::as_const(vista)) {
         operadores.insert(f.operador);
     }
     for (const QString& o : std::as_const(operadores)) {
-        anchoOperador = std::max(anchoOperador, grdDatos_->fontMetrics().horizontalAdvance(o));
+        anchoOperador = std::max(anchoOperador, ui_->grdDatos->fontMetrics().horizontalAdvance(o));
     }
-    grdDatos_->setSortingEnabled(false);
+    ui_->grdDatos->setSortingEnabled(false);
     modelo_->Fijar(std::move(vista));
-    grdDatos_->setColumnHidden(1, resumen);
-    grdDatos_->setSortingEnabled(true);
+    ui_->grdDatos->setColumnHidden(1, resumen);
+    ui_->grdDatos->setSortingEnabled(true);
     // Operador y día a su medida; los números se reparten el resto y entran todos a la vista.
-    QHeaderView* encabezado = grdDatos_->horizontalHeader();
+    QHeaderView* encabezado = ui_->grdDatos->horizontalHeader();
     encabezado->setMinimumSectionSize(40);
     for (int c = 0; c < modelo_->columnCount(); ++c) {
         encabezado->setSectionResizeMode(c,
@@ -257,33 +195,22 @@ void frmEstadisticas::llenarTabla(const QList<FilaEstadistica>& filas, bool resu
     }
     encabezado->resizeSection(0, anchoOperador + 16);
     encabezado->resizeSection(
-        1, grdDatos_->fontMetrics().horizontalAdvance(
+        1, ui_->grdDatos->fontMetrics().horizontalAdvance(
                sesion_.regional.toString(QDate(2000, 12, 28), QLocale::ShortFormat)) +
                16);
 }
 
 void frmEstadisticas::llenarGrafico(const QList<FilaEstadistica>& filas) {
-    QChart* grafico = grafico_->chart();
+    QChart* grafico = ui_->grafico->chart();
     grafico->removeAllSeries();
     for (QAbstractAxis* eje : grafico->axes()) {
         grafico->removeAxis(eje);
         delete eje;
     }
-    QMap<QString, QList<QPointF>> puntos;
-    QDate desde;
-    QDate hasta;
-    qint64 maximo = 1;
-    for (const FilaEstadistica& f : filas) {
-        const qint64 n = f.s.cargadas + f.s.noUbicadas;
-        if (n == 0) {
-            continue;  // un día sólo de verificación o correcciones no es un día sin carga
-        }
-        puntos[f.operador] << QPointF(static_cast<qreal>(f.dia.startOfDay().toMSecsSinceEpoch()),
-                                      static_cast<qreal>(n));
-        desde = desde.isValid() ? std::min(desde, f.dia) : f.dia;
-        hasta = hasta.isValid() ? std::max(hasta, f.dia) : f.dia;
-        maximo = std::max(maximo, n);
-    }
+    const CargaDiaria carga = CargaPorDia(filas);
+    const QDate desde = carga.desde;
+    const QDate hasta = carga.hasta;
+    const qint64 maximo = carga.maximo;
     auto* ejeX = new QDateTimeAxis;
     ejeX->setFormat(QStringLiteral("dd/MM/yy"));
     ejeX->setTitleText(QStringLiteral("Día"));
@@ -308,11 +235,16 @@ void frmEstadisticas::llenarGrafico(const QList<FilaEstadistica>& filas) {
     ejeY->setTitleText(QStringLiteral("Parcelas"));
     grafico->addAxis(ejeX, Qt::AlignBottom);
     grafico->addAxis(ejeY, Qt::AlignLeft);
-    for (auto it = puntos.cbegin(); it != puntos.cend(); ++it) {
+    for (auto it = carga.porOperador.cbegin(); it != carga.porOperador.cend(); ++it) {
+        QList<QPointF> puntos;
+        for (const auto& [dia, n] : it.value()) {
+            puntos << QPointF(static_cast<qreal>(dia.startOfDay().toMSecsSinceEpoch()),
+                              static_cast<qreal>(n));
+        }
         auto* serie = new QLineSeries;
         serie->setName(it.key().isEmpty() ? QStringLiteral("(sin dato)") : it.key());
-        serie->replace(it.value());
-        serie->setPointsVisible(it.value().size() < 40);
+        serie->replace(puntos);
+        serie->setPointsVisible(puntos.size() < 40);
         grafico->addSeries(serie);
         serie->attachAxis(ejeX);
         serie->attachAxis(ejeY);
@@ -322,23 +254,43 @@ void frmEstadisticas::llenarGrafico(const QList<FilaEstadistica>& filas) {
 void frmEstadisticas::mostrarFin() {
     const Proyeccion p = ProyectarFin(sesion_, numero_);
     if (p.pendientes == 0) {
-        lblFin_->setText(
+        ui_->lblFin->setText(
             QStringLiteral("El Varesta %1 no tiene parcelas pendientes de carga.").arg(numero_));
     } else if (!p.fin.isValid()) {
-        lblFin_->setText(QStringLiteral("Varesta %1: %2 parcelas pendientes; todavía no hay "
-                                        "ritmo de carga para prever el fin.")
-                             .arg(numero_)
-                             .arg(p.pendientes));
+        ui_->lblFin->setText(QStringLiteral("Varesta %1: %2 parcelas pendientes; todavía no hay "
+                                            "ritmo de carga para prever el fin.")
+                                 .arg(numero_)
+                                 .arg(p.pendientes));
     } else {
-        lblFin_->setText(QStringLiteral("Varesta %1: %2 parcelas pendientes a %3 por día: fin "
-                                        "previsto el %4.")
-                             .arg(numero_)
-                             .arg(p.pendientes)
-                             .arg(sesion_.regional.toString(p.porDia, 'f', 1))
-                             .arg(sesion_.regional.toString(p.fin, QLocale::ShortFormat)));
+        ui_->lblFin->setText(QStringLiteral("Varesta %1: %2 parcelas pendientes a %3 por día: fin "
+                                            "previsto el %4.")
+                                 .arg(numero_)
+                                 .arg(p.pendientes)
+                                 .arg(sesion_.regional.toString(p.porDia, 'f', 1))
+                                 .arg(sesion_.regional.toString(p.fin, QLocale::ShortFormat)));
     }
 }
 
 QAbstractItemModel* frmEstadisticas::modelo() const {
     return modelo_;
+}
+
+QTableView* frmEstadisticas::grdDatos() const {
+    return ui_->grdDatos;
+}
+
+QRadioButton* frmEstadisticas::optTodos() const {
+    return ui_->optTodos;
+}
+
+QCheckBox* frmEstadisticas::chkResumen() const {
+    return ui_->chkResumen;
+}
+
+QLabel* frmEstadisticas::lblFin() const {
+    return ui_->lblFin;
+}
+
+QChartView* frmEstadisticas::grafico() const {
+    return ui_->grafico;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <memory>
 
 #include "supervision/Trabajo.h"
 
@@ -14,22 +15,27 @@ class Sesion;
 
 class QChartView;
 
+namespace Ui {
+class frmEstadisticas;
+}
+
 // Estadísticas del trabajo de los operadores: la tabla (ordenable por cualquier columna), el
 // gráfico de parcelas por día de cada operador y el fin previsto del lote.
 class frmEstadisticas : public QDialog {
     Q_OBJECT
   public:
     frmEstadisticas(Sesion& sesion, qint32 numero, QWidget* padre = nullptr);
+    ~frmEstadisticas() override;
 
     // Vuelve a leer según lo elegido (el lote o todos, por día o por operador).
     void Cargar();
 
-    QTableView* grdDatos() const { return grdDatos_; }
+    QTableView* grdDatos() const;
     QAbstractItemModel* modelo() const;
-    QRadioButton* optTodos() const { return optTodos_; }
-    QCheckBox* chkResumen() const { return chkResumen_; }
-    QLabel* lblFin() const { return lblFin_; }
-    QChartView* grafico() const { return grafico_; }
+    QRadioButton* optTodos() const;
+    QCheckBox* chkResumen() const;
+    QLabel* lblFin() const;
+    QChartView* grafico() const;
 
   private:
     void llenarTabla(const QList<supervision::FilaEstadistica>& filas, bool resumen);
@@ -38,11 +44,6 @@ class frmEstadisticas : public QDialog {
 
     Sesion& sesion_;
     qint32 numero_;
-    QRadioButton* optLote_;
-    QRadioButton* optTodos_;
-    QCheckBox* chkResumen_;
-    QTableView* grdDatos_;
+    std::unique_ptr<Ui::frmEstadisticas> ui_;
     ModeloEstadisticas* modelo_;
-    QChartView* grafico_;
-    QLabel* lblFin_;
 };

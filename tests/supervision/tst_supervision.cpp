@@ -70,7 +70,23 @@ struct Caso {
     }
 };
 
+// Un operador en el día n desde el 4/5/2026; horas de trabajo enteras.
+FilaEstadistica fila(const char* operador, int dia, qint64 cargadas, qint64 noUbicadas,
+                     int horas = 0, qint64 verificados = 0, qint64 errores = 0) {
+    FilaEstadistica f;
+    f.operador = QString::fromUtf8(operador);
+    f.dia = QDate(2026, 5, 4).addDays(dia);
+    f.s.cargadas = cargadas;
+    f.s.noUbicadas = noUbicadas;
+    f.s.msTrabajo = horas * qint64(3600000);
+    f.s.camposVerificados = verificados;
+    f.s.erroresOperador = errores;
+    return f;
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(QList<FilaEstadistica>)
 
 class PruebaSupervision : public QObject {
     Q_OBJECT
@@ -92,6 +108,10 @@ class PruebaSupervision : public QObject {
     void correccionYNoUbicada();
     void estadisticasCsv();
     void proyeccion();
+    void totalesPorOperador_data();
+    void totalesPorOperador();
+    void cargaPorDia_data();
+    void cargaPorDia();
     void avisoAntesDeGenerar_data();
     void avisoAntesDeGenerar();
 };
@@ -544,6 +564,78 @@ void PruebaSupervision::proyeccion() {
     QCOMPARE(p.pendientes, 20);
     QCOMPARE(p.porDia, 5.0);
     QCOMPARE(p.fin, QDate(2026, 5, 9));
+}
+
+void PruebaSupervision::totalesPorOperador_data() {
+    QTest::addColumn<QList<FilaEstadistica>>("filas");
+    // operador: parcelas, no ubicadas, horas, parcelas por hora, errores cada 10.000.
+    QTest::addColumn<QStringList>("totales");
+    QTest::newRow("sin filas") << QList<FilaEstadistica>{} << QStringList{};
+    // El ritmo del total, no el promedio de los ritmos de cada día (2,25).
+    QTest::newRow("ritmo del total")
+        << QList<FilaEstadistica>{fila("ana", 0, 2, 0, 1), fila("ana", 1, 10, 0, 4)}
+        << QStringList{QStringLiteral("ana: 12 0 5 2.4 0")};
+    QTest::newRow("por nombre, sin dato primero")
+        << QList<FilaEstadistica>{fila("beto", 0, 3, 1, 1), fila("ana", 0, 1, 0, 0),
+                                  fila("", 1, 2, 0, 2), fila("beto", 2, 0, 0, 0, 5000, 1)}
+        << QStringList{QStringLiteral(": 2 0 2 1 0"), QStringLiteral("ana: 1 0 0 0 0"),
+                       QStringLiteral("beto: 3 1 1 4 2")};
+}
+
+void PruebaSupervision::totalesPorOperador() {
+    QFETCH(QList<FilaEstadistica>, filas);
+    QFETCH(QStringList, totales);
+    QStringList vistos;
+    for (const FilaEstadistica& t : TotalesPorOperador(filas)) {
+        QVERIFY(!t.dia.isValid());  // el total no es de un día
+        vistos << QStringLiteral("%1: %2 %3 %4 %5 %6")
+                      .arg(t.operador)
+                      .arg(t.s.cargadas)
+                      .arg(t.s.noUbicadas)
+                      .arg(t.horasTrabajo())
+                      .arg(t.parcelasPorHora())
+                      .arg(t.erroresPor10000());
+    }
+    QCOMPARE(vistos, totales);
+}
+
+void PruebaSupervision::cargaPorDia_data() {
+    QTest::addColumn<QList<FilaEstadistica>>("filas");
+    // operador: día=parcelas ...; desde y hasta en días desde el 4/5 (-1: nula); el máximo.
+    QTest::addColumn<QString>("series");
+    QTest::addColumn<int>("desde");
+    QTest::addColumn<int>("hasta");
+    QTest::addColumn<qint64>("maximo");
+    QTest::newRow("sin filas") << QList<FilaEstadistica>{} << QString() << -1 << -1 << qint64(1);
+    QTest::newRow("sólo verificación no es día de carga")
+        << QList<FilaEstadistica>{fila("ana", 0, 0, 0, 1, 300)} << QString() << -1 << -1
+        << qint64(1);
+    QTest::newRow("no ubicadas cuentan")
+        << QList<FilaEstadistica>{fila("ana", 2, 2, 3), fila("ana", 5, 0, 0, 1, 70),
+                                  fila("beto", 1, 0, 1), fila("beto", 3, 4, 0)}
+        << QStringLiteral("ana 2=5; beto 1=1 3=4;") << 1 << 3 << qint64(5);
+}
+
+void PruebaSupervision::cargaPorDia() {
+    QFETCH(QList<FilaEstadistica>, filas);
+    QFETCH(QString, series);
+    QFETCH(int, desde);
+    QFETCH(int, hasta);
+    QFETCH(qint64, maximo);
+    const CargaDiaria c = CargaPorDia(filas);
+    const QDate inicio(2026, 5, 4);
+    QString vistas;
+    for (auto it = c.porOperador.cbegin(); it != c.porOperador.cend(); ++it) {
+        vistas += it.key();
+        for (const auto& [dia, n] : it.value()) {
+            vistas += QStringLiteral(" %1=%2").arg(inicio.daysTo(dia)).arg(n);
+        }
+        vistas += QStringLiteral("; ");
+    }
+    QCOMPARE(vistas.trimmed(), series);
+    QCOMPARE(c.desde, desde < 0 ? QDate() : inicio.addDays(desde));
+    QCOMPARE(c.hasta, hasta < 0 ? QDate() : inicio.addDays(hasta));
+    QCOMPARE(c.maximo, maximo);
 }
 
 void PruebaSupervision::avisoAntesDeGenerar_data() {
