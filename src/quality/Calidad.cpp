@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "capture/CapturaParcela.h"
@@ -63,7 +64,7 @@ struct Clave {
     qint32 partido;
     QString texto;
     qint64 parcelas = 0;
-    QList<qint32> formas;
+    QList<qint32> formas{};
     qint32 raiz = -1;  // la clave mucho más usada de la que ésta sería una errata
 };
 
@@ -87,11 +88,6 @@ class Internados {
     QHash<QByteArray, qint32> indices_;
     QStringList textos_;
 };
-
-quint64 mezclar(quint64 h, quint64 v) {
-    h ^= v + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
-    return h;
-}
 
 // Las variantes de una clave con una y dos letras menos (y ella misma), como huellas de 32 bits
 // junto con el partido: dos claves a k ediciones comparten alguna variante de hasta k borrados.
@@ -633,12 +629,15 @@ QString nombreTipo(TipoHallazgo tipo) {
     return {};
 }
 
+// Las columnas del encabezado; una fila de una calle deja vacías las de la parcela.
+constexpr qsizetype kColumnasCsv = 14;
+
 void agregarFila(QByteArray& csv, const QStringList& campos) {
-    for (qsizetype i = 0; i < campos.size(); ++i) {
+    for (qsizetype i = 0; i < kColumnasCsv; ++i) {
         if (i > 0) {
             csv.append(supervision::kSeparadorCsv);
         }
-        supervision::AgregarCampoCsv(csv, campos[i].toUtf8(),
+        supervision::AgregarCampoCsv(csv, campos.value(i).toUtf8(),
                                      supervision::CodificacionCsv::Utf8ConBom);
     }
     csv.append("\r\n");

@@ -131,7 +131,6 @@ void frmCalidad::llenarHallazgos(QTreeWidget* arbol, const QList<Hallazgo>& hall
         auto* item = new QTreeWidgetItem(
             {QStringLiteral("%1Partido %2, %3").arg(tipo).arg(h.partido).arg(h.calle)});
         item->setToolTip(0, h.detalle);
-        item->setFirstColumnSpanned(false);
         item->setText(4, h.detalle);
         for (const ParcelaHallada& p : h.parcelas) {
             auto* hijo = new QTreeWidgetItem(

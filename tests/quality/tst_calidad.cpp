@@ -61,7 +61,7 @@ struct Caso {
 };
 
 // Un grupo como texto: "calle 55: A (3), B (1)".
-QStringList grupos(const Resultado& r) {
+QStringList textoGrupos(const Resultado& r) {
     QStringList t;
     for (const GrupoCalle& g : r.calles) {
         QStringList formas;
@@ -266,7 +266,7 @@ void tst_calidad::grupos() {
         const int partido = resto.contains(u'@') ? resto.section(u'@', 1).toInt() : 55;
         c.parcelas(calle, cuantas, partido);
     }
-    QCOMPARE(grupos(Analizar(c.s())), esperados);
+    QCOMPARE(textoGrupos(Analizar(c.s())), esperados);
 }
 
 // ------------------------------------------------------------------ parcelas
@@ -403,7 +403,7 @@ void tst_calidad::unificarYDeshacer() {
     QCOMPARE(c.calle(ids[4]), QStringLiteral("Sarmiento"));
     QCOMPARE(c.calle(ids[5]), QStringLiteral("SARMIENTO "));
     QCOMPARE(c.calle(ids[0]), QStringLiteral("SARMIENTO"));
-    QCOMPARE(grupos(Analizar(c.s())), grupos(antes));
+    QCOMPARE(textoGrupos(Analizar(c.s())), textoGrupos(antes));
     QCOMPARE(c.contar(QStringLiteral("SELECT count(*) FROM HistorialEventos WHERE tipo=3")), 3);
     QVERIFY(!UltimaUnificacion(c.s()));
 }

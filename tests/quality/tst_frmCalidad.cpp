@@ -38,6 +38,7 @@ struct Caso {
     Entorno e;
     QList<qint64> duplicadas;
     qint64 rara = 0;
+    qint64 mitre = 0;  // la otra forma de la calle
     int partida = 0;
 
     Caso() {
@@ -54,7 +55,7 @@ struct Caso {
         rara = parcela(QStringLiteral("SOLER"), 99999);
         duplicadas << parcela(QStringLiteral("MITRE"), 100)
                    << parcela(QStringLiteral("MITRE"), 100);
-        parcela(QStringLiteral("Mitre"), 300);
+        mitre = parcela(QStringLiteral("Mitre"), 300);
     }
     qint64 parcela(const QString& calle, int numero) {
         CBaseDatos& b = e.sesion().conexionLocal;
@@ -136,7 +137,7 @@ void tst_frmCalidad::unificarYDeshacerConTeclado() {
     c.e.mensajes.respuestas << true;
     QTest::keyClick(v.trvCalles(), Qt::Key_Return);
     QCOMPARE(propuestas, QStringList{"MITRE"});
-    QCOMPARE(c.calle(c.duplicadas[0] + 1), QStringLiteral("MITRE"));
+    QCOMPARE(c.calle(c.mitre), QStringLiteral("MITRE"));
     QCOMPARE(v.tituloPestana(0), QStringLiteral("&Calles (0)"));
     QVERIFY2(c.e.mensajes.textos("informacion").value(0).startsWith("Se unificaron 1 parcelas"),
              qPrintable(c.e.mensajes.textos().join('\n')));
@@ -144,7 +145,7 @@ void tst_frmCalidad::unificarYDeshacerConTeclado() {
     c.e.mensajes.respuestas << true;
     QTest::keyClick(foco(v), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(c.e.mensajes.opcionesConfirmar.value(1), false);
-    QCOMPARE(c.calle(c.duplicadas[0] + 1), QStringLiteral("Mitre"));
+    QCOMPARE(c.calle(c.mitre), QStringLiteral("Mitre"));
     QCOMPARE(v.tituloPestana(0), QStringLiteral("&Calles (1)"));
     // Nada más que deshacer.
     QTest::keyClick(foco(v), Qt::Key_Z, Qt::ControlModifier);
@@ -163,7 +164,7 @@ void tst_frmCalidad::unificarCancelado() {
         return std::optional<QString>(QStringLiteral("MITRE"));
     };
     v.UnificarElegido();
-    QCOMPARE(c.calle(c.duplicadas[0] + 1), QStringLiteral("Mitre"));
+    QCOMPARE(c.calle(c.mitre), QStringLiteral("Mitre"));
     QCOMPARE(c.e.mensajes.textos("confirmar").size(), 1);
     // Una forma que no se puede guardar: el mensaje de la carga, nada cambia.
     c.e.mensajes.respuestas << true;
@@ -172,7 +173,7 @@ void tst_frmCalidad::unificarCancelado() {
     };
     v.UnificarElegido();
     QVERIFY(c.e.mensajes.textos("error").value(0).contains(QStringLiteral("ISO-8859-1")));
-    QCOMPARE(c.calle(c.duplicadas[0] + 1), QStringLiteral("Mitre"));
+    QCOMPARE(c.calle(c.mitre), QStringLiteral("Mitre"));
 }
 
 void tst_frmCalidad::desdeLaListaDeLotes() {
