@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
                 alta.entero(5, i);
                 alta.texto(6, calle);
                 // Números de a dos por la calle; uno de cada mil, muy lejos.
-                alta.entero(7, i % 1000 == 999 ? 99999 : 100 + 2 * (k % 3000));
+                alta.entero(7, i % 1000 == 999 ? 99999 : 100 + 2 * k);
                 alta.ejecutar();
             }
             t.Confirmar();

@@ -157,7 +157,8 @@ void buscarErratas(std::vector<Clave>& claves) {
         const QString numeros = Numeros(c.texto);
         qint32 mejor = -1;
         for (quint32 h : v) {
-            auto it = std::lower_bound(indice.begin(), indice.end(), std::pair{h, qint32{-1}});
+            auto it = std::lower_bound(indice.begin(), indice.end(), h,
+                                       [](const auto& e, quint32 x) { return e.first < x; });
             for (; it != indice.end() && it->first == h; ++it) {
                 const Clave& otra = claves[it->second];
                 if (it->second == i || it->second == mejor || otra.partido != c.partido ||

@@ -36,6 +36,8 @@ frmCalidad::frmCalidad(Sesion& sesion, QWidget* padre)
             }
         }
     });
+    // Se abre en la lista de calles: Intro unifica el primer grupo.
+    ui_->trvCalles->setFocus();
     elegirDestino = [this](const GrupoCalle& g) -> std::optional<QString> {
         QStringList formas;
         for (const Ortografia& o : g.ortografias) {

@@ -23,16 +23,6 @@ class tst_frmCalidad : public QObject {
 
 namespace {
 
-void activar(QWidget& ventana) {
-    QApplication::setActiveWindow(&ventana);
-    QVERIFY(QTest::qWaitForWindowActive(&ventana));
-}
-
-QWidget* foco(QWidget& ventana) {
-    QWidget* w = QApplication::focusWidget();
-    return w ? w : &ventana;
-}
-
 // Lote 1 elegido con una calle escrita de dos formas, un domicilio duplicado y un número raro.
 struct Caso {
     Entorno e;
