@@ -81,6 +81,7 @@ QString frmAyuda::PaginaDe(const QWidget* control) {
         {QStringLiteral("frmRespaldos"), QStringLiteral("respaldos.html")},
         {QStringLiteral("frmVerificacion"), QStringLiteral("supervision.html")},
         {QStringLiteral("frmEstadisticas"), QStringLiteral("supervision.html")},
+        {QStringLiteral("frmCalidad"), QStringLiteral("calidad.html")},
         {QStringLiteral("frmAyuda"), QStringLiteral("index.html")},
         {QStringLiteral("frmAcercaDe"), QStringLiteral("index.html")},
     };

@@ -20,11 +20,14 @@
 #include <QVBoxLayout>
 
 #include "backup/Respaldos.h"
+#include "capture/frmControl.h"
 #include "data/Sesion.h"
 #include "data/general.h"
 #include "history/frmHistorial.h"
 #include "output/FrmRutaXml.h"
 #include "output/frmGenerando.h"
+#include "quality/Calidad.h"
+#include "quality/frmCalidad.h"
 #include "services/Ventanas.h"
 #include "services/frmBotones.h"
 #include "supervision/ExportaCsv.h"
@@ -48,6 +51,7 @@ const DefBoton kBotones[] = {
     {10, "&Verificar", "Verificar por segunda carga", ";ACC=V;ENABLED=6;VISIBLE=6;"},
     {11, "Es&tadísticas", "Estadísticas del trabajo", ";ACC=T;ENABLED=6;VISIBLE=6;"},
     {12, "Exp&ortar", "Exportar las parcelas a CSV", ";ACC=P;ENABLED=6;VISIBLE=6;"},
+    {13, "Ca&lidad", "Calidad de los domicilios", ";ACC=L;ENABLED=6;VISIBLE=6;"},
 };
 
 const char* const kRotulos[] = {
@@ -186,6 +190,13 @@ frmListaDDJJ::frmListaDDJJ(Sesion& sesion, QWidget* padre)
     abrirHistorial = [this] {
         frmHistorial historial(sesion_, std::nullopt, this);
         historial.ejecutar();
+    };
+    abrirParcela = [this](qint64 id, QWidget& padre) {
+        frmControl control(sesion_, &padre);
+        control.preparar(QStringLiteral("Detalle de Planillas de Varesta "), QString());
+        control.irAParcela(id);
+        control.exec();
+        QApplication::processEvents();
     };
     abrirVentana = [](QDialog& ventana) {
         CentrarFormulario(&ventana, 2, 2);
@@ -615,6 +626,16 @@ void frmListaDDJJ::Accion(QAbstractButton* boton) {
             abrirVentana(estadisticas);
         } else if (acc == QLatin1String("P")) {
             Exportar();
+        } else if (acc == QLatin1String("L")) {
+            frmCalidad calidad(sesion_, this);
+            calidad.abrirParcela = [this, &calidad](qint64 id) {
+                if (abrirParcela) {
+                    abrirParcela(id, calidad);
+                }
+            };
+            calidad.Cargar();
+            abrirVentana(calidad);
+            CargarLista(QString());
         } else if (acc == QLatin1String("X")) {
             const QString rechazo = RechazoResultados(sesion_);
             if (!rechazo.isEmpty()) {
@@ -625,6 +646,11 @@ void frmListaDDJJ::Accion(QAbstractButton* boton) {
             const QString aviso = supervision::AvisoAntesDeGenerar(sesion_, sesion_.numeroActual);
             if (!aviso.isEmpty() &&
                 !sesion_.mensajes->Confirmar(aviso, QStringLiteral("Atención !!!"), false)) {
+                return;
+            }
+            const QString avisoCalidad = calidad::AvisoAntesDeGenerar(sesion_);
+            if (!avisoCalidad.isEmpty() &&
+                !sesion_.mensajes->Confirmar(avisoCalidad, QStringLiteral("Atención !!!"), false)) {
                 return;
             }
             if (generarResultados) {

@@ -48,6 +48,8 @@ class frmListaDDJJ : public QDialog {
     std::function<salida::Generado(Sesion&, const QString&)> generar;
     // Ventanas de la supervisión (verificación y estadísticas), modales; las pruebas la cambian.
     std::function<void(QDialog&)> abrirVentana;
+    // Una parcela (rowid) de la ventana de calidad abierta en la carga, modal sobre padre.
+    std::function<void(qint64 id, QWidget& padre)> abrirParcela;
 
     Estado estado() const { return estado_; }
     QAbstractButton* cmdMant(int indice) const;

@@ -279,6 +279,10 @@ void frmControl::irAFila(int fila) {
     dbgParcela_->scrollTo(i);
 }
 
+void frmControl::irAParcela(qint64 id) {
+    irAFila(listado_->FilaDeId(id));
+}
+
 void frmControl::leerListado(const QString& orden) {
     const captura::ConsultaListado consulta = captura::Listado(sesion_, fecha_);
     listado_->Fijar(consulta.sql, consulta.parametros, orden);

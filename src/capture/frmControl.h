@@ -58,6 +58,8 @@ class frmControl : public QDialog {
     Estado estado() const { return estado_; }
     int filaActual() const;
     void irAFila(int fila);
+    // Va a la parcela (rowid) si está en el listado; si no, se queda donde está.
+    void irAParcela(qint64 id);
     ModeloVentana& listado() { return *listado_; }
     QTableView* dbgParcela() const { return dbgParcela_; }
     QAbstractButton* cmdMant(int indice) const;

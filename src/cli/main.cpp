@@ -11,6 +11,7 @@
 #include "backup/Respaldos.h"
 #include "batches/ListaVaresta.h"
 #include "cli/Consola.h"
+#include "cli/OrdenCalidad.h"
 #include "data/Lotes.h"
 #include "data/Migracion.h"
 #include "data/Sesion.h"
@@ -39,8 +40,8 @@ const char* const kUso =
     "  historial N [--operador NOMBRE] [--dia AAAA-MM-DD] [--tipo TIPO] [--latin1]\n"
     "                              el historial de cambios del lote N en CSV, del más nuevo al\n"
     "                              más viejo (también de un lote borrado); TIPO: carga,\n"
-    "                              noubicada, deshacer, verificacion, importacion, generacion,\n"
-    "                              borrado;\n"
+    "                              noubicada, deshacer, verificacion, unificacion, importacion,\n"
+    "                              generacion, borrado;\n"
     "                              en UTF-8, o en ISO-8859-1 con --latin1\n"
     "  respaldar                   hace una copia de respaldo de Calix.mdb y escribe su ruta\n"
     "  restaurar ARCHIVO           reemplaza Calix.mdb por la copia ARCHIVO (antes copia la\n"
@@ -55,6 +56,12 @@ const char* const kUso =
     "                              del servidor a un Calix.mdb nuevo. Comprueba lo copiado y\n"
     "                              escribe una línea por lote (C.U.I.T., número, parcelas,\n"
     "                              resumen, ok) y una por tabla (nombre, filas, resumen, ok)\n"
+    "  calidad N [--csv ARCHIVO]   las calles escritas de varias formas, los domicilios\n"
+    "                              duplicados y lo fuera de lo común del lote N; con --csv,\n"
+    "                              también en ARCHIVO (CSV con \";\", UTF-8)\n"
+    "  calidad N unificar \"ORIGEN\" \"DESTINO\" [--partido P]\n"
+    "                              pone DESTINO en lugar de ORIGEN en las parcelas sin enviar\n"
+    "                              del lote N (del partido P o de todos)\n"
     "CARPETA es la carpeta de la aplicación (por omisión, la del programa).\n"
     "--sin-respaldo: importar, generar y eliminar no hacen antes su copia de respaldo.\n";
 
@@ -201,7 +208,8 @@ bool leerPedidoHistorial(const QStringList& opciones, PedidoHistorial& p, QStrin
         {QStringLiteral("importacion"), historial::Tipo::Importacion},
         {QStringLiteral("generacion"), historial::Tipo::Generacion},
         {QStringLiteral("borrado"), historial::Tipo::BorradoLote},
-        {QStringLiteral("verificacion"), historial::Tipo::Verificacion}};
+        {QStringLiteral("verificacion"), historial::Tipo::Verificacion},
+        {QStringLiteral("unificacion"), historial::Tipo::Unificacion}};
     for (int i = 0; i < opciones.size(); ++i) {
         const QString& o = opciones[i];
         if (o == QStringLiteral("--latin1")) {
@@ -432,6 +440,14 @@ int correr(int argc, char* argv[], bool& arrancada) {
         if (!lote.isEmpty() && !bienFormado(lote)) {
             return numeroMalo(resto[0]);
         }
+    } else if (orden == QStringLiteral("calidad")) {
+        if (resto.isEmpty()) {
+            return uso();
+        }
+        lote = resto[0].trimmed();
+        if (!bienFormado(lote)) {
+            return numeroMalo(resto[0]);
+        }
     } else if (orden == QStringLiteral("migrar")) {
         if (!(resto.isEmpty() ||
               (resto.size() == 1 && resto[0] == QStringLiteral("--al-archivo")))) {
@@ -444,6 +460,14 @@ int correr(int argc, char* argv[], bool& arrancada) {
     if (orden == QStringLiteral("historial")) {
         QString motivo;
         if (!leerPedidoHistorial(resto.mid(1), pedidoHistorial, motivo)) {
+            return uso(motivo);
+        }
+    }
+
+    PedidoCalidad pedidoCalidad;
+    if (orden == QStringLiteral("calidad")) {
+        QString motivo;
+        if (!LeerPedidoCalidad(resto.mid(1), pedidoCalidad, motivo)) {
             return uso(motivo);
         }
     }
@@ -507,6 +531,14 @@ int correr(int argc, char* argv[], bool& arrancada) {
     }
     if (orden == QStringLiteral("migrar")) {
         return migrar(sesion, !resto.isEmpty());
+    }
+    if (orden == QStringLiteral("calidad")) {
+        qint32 numero = 0;
+        if (!existeLote(sesion, lote, numero)) {
+            return loteInexistente(lote);
+        }
+        elegirLote(sesion, numero);
+        return CorrerCalidad(sesion, pedidoCalidad);
     }
     const QString sub = resto[0];
     if (sub == QStringLiteral("listar")) {

@@ -122,13 +122,15 @@ QString NombreTipo(Tipo tipo) {
             return QStringLiteral("Generación");
         case Tipo::Verificacion:
             return QStringLiteral("Verificación");
+        case Tipo::Unificacion:
+            return QStringLiteral("Unificación");
     }
     return QString::number(static_cast<int>(tipo));
 }
 
 QList<Tipo> Tipos() {
-    return {Tipo::Captura,     Tipo::NoUbicada,  Tipo::Deshacer,   Tipo::Verificacion,
-            Tipo::Importacion, Tipo::Generacion, Tipo::BorradoLote};
+    return {Tipo::Captura,     Tipo::NoUbicada,   Tipo::Deshacer,   Tipo::Verificacion,
+            Tipo::Unificacion, Tipo::Importacion, Tipo::Generacion, Tipo::BorradoLote};
 }
 
 QString NombreColumna(const QString& columna) {
@@ -204,11 +206,11 @@ qint64 AnotarParcela(Sesion& sesion, Tipo tipo, const QVariantMap& antes,
 }
 
 qint64 AnotarLote(Sesion& sesion, qint64 cuit, qint32 lote, Tipo tipo, qint64 cantidad,
-                  const QString& detalle) {
+                  const QString& detalle, qint64 referencia) {
     CBaseDatos& base = sesion.conexionLocal;
     Sentencia evento(base, QStringLiteral("INSERT INTO HistorialEventos (entidad, lote, operador, "
-                                          "instante, tipo, cantidad, detalle) VALUES "
-                                          "(?,?,?,?,?,?,?) RETURNING id"));
+                                          "instante, tipo, cantidad, detalle, referencia) VALUES "
+                                          "(?,?,?,?,?,?,?,?) RETURNING id"));
     evento.entero(1, cuit);
     evento.entero(2, lote);
     evento.entero(3, numeroOperador(base, sesion.operador));
@@ -216,7 +218,43 @@ qint64 AnotarLote(Sesion& sesion, qint64 cuit, qint32 lote, Tipo tipo, qint64 ca
     evento.entero(5, static_cast<int>(tipo));
     evento.entero(6, cantidad);
     evento.texto(7, detalle);
+    evento.valor(8, referencia ? QVariant(referencia) : QVariant());
     return altaConId(evento);
+}
+
+void AnotarColumna(Sesion& sesion, Tipo tipo, const QString& columna,
+                   const QList<CambioColumna>& cambios, qint64 referencia) {
+    const qsizetype codigo = ColumnasSeguidas().indexOf(columna);
+    if (codigo < 0 || cambios.isEmpty()) {
+        return;
+    }
+    CBaseDatos& base = sesion.conexionLocal;
+    const qint64 operador = numeroOperador(base, sesion.operador);
+    const qint64 instante = milisegundos(sesion.Instante());
+    Sentencia evento(base, QStringLiteral("INSERT INTO HistorialEventos (entidad, lote, planilla, "
+                                          "partido, partida, parcela, operador, instante, tipo, "
+                                          "referencia) VALUES (?,?,?,?,?,?,?,?,?,?) RETURNING id"));
+    Sentencia cambio(base, QStringLiteral("INSERT INTO HistorialCambios (evento, columna, antes, "
+                                          "despues) VALUES (?,?,?,?)"));
+    for (const CambioColumna& c : cambios) {
+        const qint64 ref = c.referencia ? c.referencia : referencia;
+        evento.entero(1, sesion.cuitActual.toLongLong());
+        evento.entero(2, sesion.numeroActual);
+        evento.entero(3, c.parcela.planilla);
+        evento.entero(4, c.parcela.partido);
+        evento.entero(5, c.parcela.partida);
+        evento.entero(6, c.parcela.parcela);
+        evento.entero(7, operador);
+        evento.entero(8, instante);
+        evento.entero(9, static_cast<int>(tipo));
+        evento.valor(10, ref ? QVariant(ref) : QVariant());
+        const qint64 id = altaConId(evento);
+        cambio.entero(1, id);
+        cambio.entero(2, codigo + 1);
+        cambio.valor(3, valorGuardado(c.antes));
+        cambio.valor(4, valorGuardado(c.despues));
+        cambio.ejecutar();
+    }
 }
 
 void Recorrer(CBaseDatos& base, qint64 cuit, qint32 lote, const Filtro& filtro,

@@ -37,6 +37,9 @@ enum class Tipo {
     Generacion = 7,
     // La corrección de la verificación por segunda carga (error del operador).
     Verificacion = 8,
+    // La unificación de una calle desde la ventana de calidad: una fila del lote y una por
+    // parcela que la nombra.
+    Unificacion = 9,
 };
 QString NombreTipo(Tipo tipo);
 // Los tipos en el orden de la lista de la ventana.
@@ -63,10 +66,22 @@ qint64 AnotarParcela(Sesion& sesion, Tipo tipo, const QVariantMap& antes,
 // Un hecho de todo el lote (importación, borrado, generación): cantidad y detalle (archivo,
 // paquete).
 qint64 AnotarLote(Sesion& sesion, qint64 cuit, qint32 lote, Tipo tipo, qint64 cantidad,
-                  const QString& detalle);
+                  const QString& detalle, qint64 referencia = 0);
 // Anota en el historial los guardados y marcas de la carga y el borrado de un lote; el arranque
 // lo registra.
 AnotadorCambios& AnotadorHistorial();
+
+// Un mismo cambio de una columna en muchas parcelas del lote actual (la unificación de una calle
+// y su deshacer): un evento por parcela con las sentencias preparadas una sola vez. referencia
+// de cada cambio, o la común si es 0.
+struct CambioColumna {
+    ClaveParcela parcela;
+    QVariant antes;
+    QVariant despues;
+    qint64 referencia = 0;
+};
+void AnotarColumna(Sesion& sesion, Tipo tipo, const QString& columna,
+                   const QList<CambioColumna>& cambios, qint64 referencia = 0);
 
 // Una fila de la consulta: un cambio de columna, o un hecho sin columnas.
 struct Fila {

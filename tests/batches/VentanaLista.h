@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QTableView>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -8,6 +9,18 @@
 
 #include "batches/frmListaDDJJ.h"
 #include "support/Entorno.h"
+
+// La ventana al frente, como la ve quien usa el teclado.
+inline void activar(QWidget& ventana) {
+    QApplication::setActiveWindow(&ventana);
+    QVERIFY(QTest::qWaitForWindowActive(&ventana));
+}
+
+// Donde cae una tecla: el control con el foco, o la ventana si ninguno lo tiene.
+inline QWidget* foco(QWidget& ventana) {
+    QWidget* w = QApplication::focusWidget();
+    return w ? w : &ventana;
+}
 
 // La lista de lotes abierta sobre un entorno de prueba, con lo que una prueba mira y pulsa.
 struct VentanaLista {

@@ -532,21 +532,6 @@ void tst_frmListaDDJJ::dobleClicNoSeRepite() {
     QCOMPARE(llamadas, 2);
 }
 
-namespace {
-
-// La ventana al frente, como la ve quien usa el teclado.
-void activar(QWidget& ventana) {
-    QApplication::setActiveWindow(&ventana);
-    QVERIFY(QTest::qWaitForWindowActive(&ventana));
-}
-
-// Donde cae una tecla: el control con el foco, o la ventana si ninguno lo tiene.
-QWidget* foco(QWidget& ventana) {
-    QWidget* w = QApplication::focusWidget();
-    return w ? w : &ventana;
-}
-
-}  // namespace
 
 void tst_frmListaDDJJ::tabRecorreArbolYBotones() {
     Entorno e;
