@@ -269,7 +269,8 @@ void rehacerConSiNo(CBaseDatos& base, const TablaDef& tabla) {
             }
         }
         if (campo) {
-            definiciones << DefinicionColumna(*campo, !col.defecto.isNull(), col.clave > 0);
+            definiciones << DefinicionColumna(*campo, !col.defecto.isNull(), col.clave > 0,
+                                              base.motor());
         } else {
             // Una columna que el esquema no conoce se copia tal como está.
             definiciones << col.nombre + QLatin1Char(' ') + col.tipo +
@@ -340,7 +341,7 @@ void MigrarColumnas(Sesion& sesion) {
             if (c.nombre == columna) {
                 Transaccion transaccion(base);
                 base.Ejecutar(QStringLiteral("ALTER TABLE Parcelas ADD COLUMN ") +
-                              DefinicionColumna(c, false));
+                              DefinicionColumna(c, false, false, base.motor()));
                 transaccion.Confirmar();
             }
         }
@@ -357,7 +358,7 @@ void MigrarColumnas(Sesion& sesion) {
                      {enCurso.nombre})
             .toInt() == 0) {
         Transaccion transaccion(base);
-        base.Ejecutar(SentenciaCrearTabla(enCurso));
+        base.Ejecutar(SentenciaCrearTabla(enCurso, base.motor()));
         transaccion.Confirmar();
     }
     // El historial de cambios: un archivo anterior no lo tiene y empieza vacío.
@@ -373,14 +374,14 @@ void MigrarColumnas(Sesion& sesion) {
                          {t.nombre})
                 .toInt() == 0) {
             Transaccion transaccion(base);
-            base.Ejecutar(SentenciaCrearTabla(t));
+            base.Ejecutar(SentenciaCrearTabla(t, base.motor()));
             transaccion.Confirmar();
         }
     }
     // Las reservas de "Mod": un archivo anterior no las tiene.
     if (!existeTabla(base, TablaReservaParcela().nombre)) {
         Transaccion transaccion(base);
-        base.Ejecutar(SentenciaCrearTabla(TablaReservaParcela()));
+        base.Ejecutar(SentenciaCrearTabla(TablaReservaParcela(), base.motor()));
         transaccion.Confirmar();
     }
     // Un archivo de una versión anterior no tiene los índices del listado, o los tiene de otra
@@ -391,7 +392,7 @@ void MigrarColumnas(Sesion& sesion) {
         if (base.Escalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type='index' AND "
                                         "name=? COLLATE NOCASE"),
                          {indice.nombre})
-                .toString() != SentenciaCrearIndice(indice)) {
+                .toString() != SentenciaCrearIndice(indice, base.motor())) {
             faltan << indice;
         }
     }
@@ -399,7 +400,7 @@ void MigrarColumnas(Sesion& sesion) {
         Transaccion transaccion(base);
         for (const IndiceDef& indice : faltan) {
             base.Ejecutar(QStringLiteral("DROP INDEX IF EXISTS ") + indice.nombre);
-            base.Ejecutar(SentenciaCrearIndice(indice));
+            base.Ejecutar(SentenciaCrearIndice(indice, base.motor()));
         }
         transaccion.Confirmar();
     }
