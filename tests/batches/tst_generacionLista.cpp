@@ -69,7 +69,8 @@ void tst_generacionLista::generacion() {
             return salida::Generado{};
         }
         marcarEnviadas(s, QStringLiteral("2008-03-14 10:22:33"));
-        return salida::Generado{true, ruta + QStringLiteral("/paquete.zip"), 2, e.reloj.momento};
+        return salida::Generado{
+            true, ruta + QStringLiteral("/paquete.zip"), 2, e.reloj.momento, {}};
     };
     v.pulsar(1);
     QCOMPARE(elecciones, 1);
