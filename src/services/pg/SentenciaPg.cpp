@@ -6,7 +6,6 @@
 #include <QRegularExpression>
 #include <charconv>
 
-#include "services/CBaseDatos.h"
 #include "services/ConsultaInterna.h"
 #include "services/ErroresMotor.h"
 #include "services/pg/DialectoPg.h"
