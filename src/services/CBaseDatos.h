@@ -11,6 +11,7 @@
 #include "services/CRegistros.h"
 #include "services/ErroresMotor.h"
 #include "services/Motor.h"
+#include "services/SentenciaMotor.h"
 
 struct sqlite3;
 struct pg_conn;
@@ -137,5 +138,3 @@ class CBaseDatos : private GuardiaEscritura {
 
 // Única forma de escribir un valor de afuera como literal SQL.
 QString LiteralSql(const QVariant& valor);
-// Fecha y hora en el formato de texto que guarda el motor ('YYYY-MM-DD HH:MM:SS').
-QString TextoFechaMotor(const QDateTime& momento);

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QString>
 #include <QStringView>
 #include <QVariant>
 #include <QVector>
 #include <optional>
+
+// Fecha y hora en el formato de texto que guarda el motor ('YYYY-MM-DD HH:MM:SS').
+QString TextoFechaMotor(const QDateTime& momento);
 
 // La mitad de Sentencia que depende del motor: una por motor, elegida al preparar. Los errores
 // salen como ErrorBase; Sentencia los anota en la base y exige la transacción viva.
