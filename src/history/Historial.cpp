@@ -31,19 +31,6 @@ bool esSiNo(const QString& columna) {
     return siNo.contains(columna);
 }
 
-QVariant valor(const QVariantMap& fila, const QString& columna) {
-    const auto exacto = fila.constFind(columna);
-    if (exacto != fila.cend()) {
-        return exacto.value();
-    }
-    for (auto it = fila.cbegin(); it != fila.cend(); ++it) {
-        if (it.key().compare(columna, Qt::CaseInsensitive) == 0) {
-            return it.value();
-        }
-    }
-    return {};
-}
-
 bool mismoValor(const QVariant& a, const QVariant& b) {
     if (a.isNull() || b.isNull()) {
         return a.isNull() == b.isNull();
@@ -155,10 +142,10 @@ QString NombreColumna(const QString& columna) {
 }
 
 ClaveParcela ClaveDeFila(const QVariantMap& fila) {
-    return {valor(fila, QStringLiteral("par_Planilla")).toInt(),
-            valor(fila, QStringLiteral("par_Pdo")).toInt(),
-            valor(fila, QStringLiteral("par_Pda")).toInt(),
-            valor(fila, QStringLiteral("par_ParN")).toInt()};
+    return {captura::ValorColumna(fila, QStringLiteral("par_Planilla")).toInt(),
+            captura::ValorColumna(fila, QStringLiteral("par_Pdo")).toInt(),
+            captura::ValorColumna(fila, QStringLiteral("par_Pda")).toInt(),
+            captura::ValorColumna(fila, QStringLiteral("par_ParN")).toInt()};
 }
 
 qint64 AnotarParcela(Sesion& sesion, Tipo tipo, const QVariantMap& antes,
@@ -166,7 +153,8 @@ qint64 AnotarParcela(Sesion& sesion, Tipo tipo, const QVariantMap& antes,
     const QStringList& columnas = ColumnasSeguidas();
     QList<int> cambiadas;
     for (int i = 0; i < columnas.size(); ++i) {
-        if (!mismoValor(valor(antes, columnas[i]), valor(despues, columnas[i]))) {
+        if (!mismoValor(captura::ValorColumna(antes, columnas[i]),
+                        captura::ValorColumna(despues, columnas[i]))) {
             cambiadas << i;
         }
     }
@@ -198,8 +186,8 @@ qint64 AnotarParcela(Sesion& sesion, Tipo tipo, const QVariantMap& antes,
     for (int i : cambiadas) {
         cambio.entero(k++, id);
         cambio.entero(k++, i + 1);
-        cambio.valor(k++, valorGuardado(valor(antes, columnas[i])));
-        cambio.valor(k++, valorGuardado(valor(despues, columnas[i])));
+        cambio.valor(k++, valorGuardado(captura::ValorColumna(antes, columnas[i])));
+        cambio.valor(k++, valorGuardado(captura::ValorColumna(despues, columnas[i])));
     }
     cambio.ejecutar();
     return id;
@@ -430,12 +418,13 @@ qint64 Deshacer(Sesion& sesion, const Deshacible& d) {
         throw ErrorBase(ErroresMotor::CambioAjeno, captura::kParcelaCambiada);
     }
     const QVariantMap antes = captura::LeerParcela(sesion, id);
-    if (valor(antes, QStringLiteral("par_Enviado")).toInt() != 0) {
+    if (captura::ValorColumna(antes, QStringLiteral("par_Enviado")).toInt() != 0) {
         throw ErrorBase(ErroresMotor::ReglaValidacion, kYaEnviada);
     }
     // Sólo se deshace lo que sigue como lo dejó ese cambio: lo de otro no se pisa.
     for (int i = 0; i < d.columnas.size(); ++i) {
-        if (!mismoValor(valorGuardado(valor(antes, d.columnas[i])), d.actuales[i])) {
+        if (!mismoValor(valorGuardado(captura::ValorColumna(antes, d.columnas[i])),
+                        d.actuales[i])) {
             throw ErrorBase(ErroresMotor::CambioAjeno, kCambiadaDespues);
         }
     }

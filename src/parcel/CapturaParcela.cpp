@@ -20,19 +20,6 @@ namespace {
 constexpr int kLargoCalle = 30;
 constexpr int kLargoLocalidad = 50;
 
-QVariant valor(const QVariantMap& fila, QLatin1StringView columna) {
-    const auto exacto = fila.constFind(columna);
-    if (exacto != fila.cend()) {
-        return exacto.value();
-    }
-    for (auto it = fila.cbegin(); it != fila.cend(); ++it) {
-        if (it.key().compare(columna, Qt::CaseInsensitive) == 0) {
-            return it.value();
-        }
-    }
-    return {};
-}
-
 // Al menos tantas cifras como pide el ancho, con el signo delante; un número que falta no
 // aporta nada.
 QString cifras(const QVariant& v, int ancho) {
@@ -175,7 +162,7 @@ QString ControlarDomicilio(const Domicilio& domicilio) {
 }
 
 QString ArmarNomenclatura(const QVariantMap& fila) {
-    auto v = [&](const char* columna) { return valor(fila, QLatin1StringView(columna)); };
+    auto v = [&](const char* columna) { return ValorColumna(fila, QString::fromLatin1(columna)); };
     auto numeroYLetra = [&](const char* numero, const char* letra) {
         return cifras(v(numero), 4) + letraOBlanco(v(letra));
     };

@@ -44,4 +44,17 @@ QVariantMap TomarParcela(Sesion& sesion, qint64 id) {
     return leer(sesion, id, sesion.conexionLocal.motor().BloqueoFila());
 }
 
+QVariant ValorColumna(const QVariantMap& fila, QStringView columna) {
+    const auto exacto = fila.constFind(columna.toString());
+    if (exacto != fila.cend()) {
+        return exacto.value();
+    }
+    for (auto it = fila.cbegin(); it != fila.cend(); ++it) {
+        if (it.key().compare(columna, Qt::CaseInsensitive) == 0) {
+            return it.value();
+        }
+    }
+    return {};
+}
+
 }  // namespace captura

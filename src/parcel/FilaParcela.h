@@ -26,4 +26,8 @@ QVariantMap LeerParcela(Sesion& sesion, qint64 id);
 // escritura nadie la cambia. En el archivo ya lo hace el candado de escritura de la transacción.
 QVariantMap TomarParcela(Sesion& sesion, qint64 id);
 
+// Un valor de la fila por el nombre de su columna; el motor puede devolver los nombres en otra
+// caja (el servidor, en minúsculas). Nulo si la columna no está.
+QVariant ValorColumna(const QVariantMap& fila, QStringView columna);
+
 }  // namespace captura
