@@ -712,7 +712,7 @@ void tst_capturaParcela::anotadores() {
         } else if (cambio == QLatin1String("no ubicada")) {
             MarcarNoUbicada(c.s(), c.id);
         } else {
-            hecho = BorrarPorCuitNumero(c.s(), c.s().cuitActual, 1);
+            BorrarPorCuitNumero(c.s(), c.s().cuitActual, 1);
         }
     } catch (const ErrorBase& e) {
         QCOMPARE(e.descripcion(), QStringLiteral("registro sin lugar"));
