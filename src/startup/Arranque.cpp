@@ -148,6 +148,7 @@ bool pasosArranque(Sesion& sesion, const QString& lineaComando, const OpcionesAr
 
 bool EjecutarArranque(Sesion& sesion, const QString& lineaComando, const OpcionesArranque& opciones,
                       Avisos& avisos) {
+    RegistrarAnotadores();
     if (pasosArranque(sesion, lineaComando, opciones, avisos)) {
         return true;
     }
