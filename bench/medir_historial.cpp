@@ -50,14 +50,16 @@ void guardarSinHistorial(Sesion& s, qint64 id, const QVariantMap& leida,
         throw ErrorBase(ErroresMotor::CambioAjeno, captura::kParcelaCambiada);
     }
     const QDateTime hoy(s.Ahora().date(), QTime(0, 0));
-    base.Ejecutar(QStringLiteral("UPDATE Parcelas SET par_Nomen=?, par_EstBa=?, par_EstEd=?, "
-                                 "par_EstEC=?, par_Actividad=?, par_Calle=?, par_Nro=?, "
-                                 "par_Medio=?, par_Localidad=?, par_CodPo=?, par_CodLoc=?, "
-                                 "par_Fecha=?, par_Cargado=1, par_NoUbicada=0 WHERE rowid=? AND "
-                                 "cuit=? AND numero=?"),
-                  {captura::ArmarNomenclatura(actual), 0, 1, 0, d.actividad ? 1 : 0, d.calle,
-                   d.numero.toInt(), 0, d.localidad, d.codigoPostal, d.codigoLocalidad,
-                   TextoFechaMotor(hoy), id, s.cuitActual.toLongLong(), s.numeroActual});
+    base.Ejecutar(
+        QStringLiteral("UPDATE Parcelas SET par_Nomen=") +
+            captura::ExpresionNomenclatura(base.motor()) +
+            QStringLiteral(", par_EstBa=?, par_EstEd=?, "
+                           "par_EstEC=?, par_Actividad=?, par_Calle=?, par_Nro=?, "
+                           "par_Medio=?, par_Localidad=?, par_CodPo=?, par_CodLoc=?, "
+                           "par_Fecha=?, par_Cargado=1, par_NoUbicada=0 WHERE rowid=? "
+                           "AND cuit=? AND numero=?"),
+        {0, 1, 0, d.actividad ? 1 : 0, d.calle, d.numero.toInt(), 0, d.localidad, d.codigoPostal,
+         d.codigoLocalidad, TextoFechaMotor(hoy), id, s.cuitActual.toLongLong(), s.numeroActual});
     if (base.Escalar(QStringLiteral("SELECT changes()")).toInt() != 1) {
         throw ErrorBase(ErroresMotor::CambioAjeno, captura::kParcelaCambiada);
     }

@@ -137,8 +137,8 @@ void MDI::armarEstado() {
 
 void MDI::actualizarHora() {
     const QDateTime ahora = sesion_.Ahora();
-    paneles_[2]->setText(sesion_.regional.toString(ahora.time(), QLocale::ShortFormat));
-    paneles_[3]->setText(sesion_.regional.toString(ahora.date(), QLocale::ShortFormat));
+    paneles_[2]->setText(TextoHora(sesion_.regional, ahora.time()));
+    paneles_[3]->setText(TextoFecha(sesion_.regional, ahora.date()));
 }
 
 void MDI::graboIcono() {

@@ -1,13 +1,22 @@
 #include "app/frmAyuda.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QImage>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "data/Sesion.h"
 
@@ -50,6 +59,96 @@ frmAyuda::frmAyuda(Sesion& sesion, QWidget* padre) : QDialog(padre), sesion_(ses
     todo->addLayout(barra);
     todo->addWidget(visor_);
     resize(760, 560);
+    visor_->viewport()->installEventFilter(this);
+    connect(visor_, &QTextBrowser::sourceChanged, this, [this] {
+        agrandarParaImagenes();
+        ajustarImagenes();
+    });
+}
+
+namespace {
+
+// El ancho que pidió la página (atributo width) o, sin él, el de la imagen; se guarda en el
+// formato la primera vez, antes de achicarla.
+constexpr int kAnchoPedido = QTextFormat::UserProperty + 1;
+
+QList<QPair<QTextFragment, QTextImageFormat>> imagenes(QTextDocument* documento) {
+    QList<QPair<QTextFragment, QTextImageFormat>> lista;
+    for (QTextBlock b = documento->begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (f.charFormat().isImageFormat()) {
+                lista.append({f, f.charFormat().toImageFormat()});
+            }
+        }
+    }
+    return lista;
+}
+
+}  // namespace
+
+qreal frmAyuda::anchoPedido(QTextImageFormat& imagen) const {
+    if (!imagen.hasProperty(kAnchoPedido)) {
+        qreal ancho = imagen.width();
+        if (ancho <= 0) {
+            const QVariant datos =
+                visor_->document()->resource(QTextDocument::ImageResource, QUrl(imagen.name()));
+            const QImage leida = datos.typeId() == QMetaType::QByteArray
+                                     ? QImage::fromData(datos.toByteArray())
+                                     : datos.value<QImage>();
+            ancho = leida.isNull() ? datos.value<QPixmap>().width() : leida.width();
+        }
+        imagen.setProperty(kAnchoPedido, ancho);
+    }
+    return imagen.doubleProperty(kAnchoPedido);
+}
+
+void frmAyuda::ajustarImagenes() {
+    QTextDocument* documento = visor_->document();
+    const qreal disponible = visor_->viewport()->width() - 2 * documento->documentMargin() - 2;
+    if (disponible <= 0) {
+        return;
+    }
+    QTextCursor cursor(documento);
+    for (auto [fragmento, imagen] : imagenes(documento)) {
+        const bool guardado = imagen.hasProperty(kAnchoPedido);
+        const qreal pedido = anchoPedido(imagen);
+        const qreal ancho = std::min(pedido, disponible);
+        if (pedido <= 0 || (guardado && imagen.width() == ancho)) {
+            continue;
+        }
+        // Sólo el ancho: el alto sigue la proporción de la imagen.
+        imagen.setWidth(ancho);
+        imagen.clearProperty(QTextFormat::ImageHeight);
+        cursor.setPosition(fragmento.position());
+        cursor.setPosition(fragmento.position() + fragmento.length(), QTextCursor::KeepAnchor);
+        cursor.setCharFormat(imagen);
+    }
+}
+
+void frmAyuda::agrandarParaImagenes() {
+    qreal mayor = 0;
+    for (auto [fragmento, imagen] : imagenes(visor_->document())) {
+        mayor = std::max(mayor, anchoPedido(imagen));
+    }
+    // Lo que rodea a la página: márgenes, marco y la barra de desplazamiento.
+    const int alrededor = layout()->contentsMargins().left() + layout()->contentsMargins().right() +
+                          2 * visor_->frameWidth() +
+                          style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                          static_cast<int>(2 * visor_->document()->documentMargin()) + 4;
+    const QScreen* pantalla = screen();
+    const int maximo = pantalla ? pantalla->availableGeometry().width() : width();
+    const int ancho = std::min(static_cast<int>(mayor) + alrededor, maximo);
+    if (ancho > width()) {
+        resize(ancho, height());
+    }
+}
+
+bool frmAyuda::eventFilter(QObject* objeto, QEvent* evento) {
+    if (objeto == visor_->viewport() && evento->type() == QEvent::Resize) {
+        ajustarImagenes();
+    }
+    return QDialog::eventFilter(objeto, evento);
 }
 
 bool frmAyuda::MostrarContenido() {

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QTextBrowser;
+class QTextImageFormat;
 class Sesion;
 
 // Ventana de ayuda de la aplicación: muestra las páginas HTML de ayuda/ de la carpeta de Calix.
@@ -20,7 +21,16 @@ class frmAyuda : public QDialog {
     static QString PaginaDe(const QWidget* control);
     QTextBrowser* visor() const { return visor_; }
 
+  protected:
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+
   private:
+    // Las imágenes miden hasta 1280 px: la ventana crece hasta su ancho si la pantalla da, y
+    // una que igual no entra se achica al ancho de la vista.
+    qreal anchoPedido(QTextImageFormat& imagen) const;
+    void ajustarImagenes();
+    void agrandarParaImagenes();
+
     Sesion& sesion_;
     QTextBrowser* visor_;
 };

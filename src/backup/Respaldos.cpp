@@ -79,18 +79,35 @@ bool procesoVivo(qint64 pid) {
     return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH);
 }
 
+// Los totales de la ficha y de la marca. Una ficha anterior no trae cargadas ni enviadas: -1.
+QString textoTotales(const Revision& v, qint64 contador) {
+    return QStringLiteral("lotes=%1\nparcelas=%2\ncargadas=%3\nenviadas=%4\ncontador=%5\n")
+        .arg(v.lotes)
+        .arg(v.parcelas)
+        .arg(v.cargadas)
+        .arg(v.enviadas)
+        .arg(contador);
+}
+
+void leerTotales(const QSettings& ficha, Revision& v) {
+    auto valor = [&](const char* clave) {
+        return ficha.value(QStringLiteral("respaldo/") + QLatin1String(clave), -1).toLongLong();
+    };
+    v.lotes = valor("lotes");
+    v.parcelas = valor("parcelas");
+    v.cargadas = valor("cargadas");
+    v.enviadas = valor("enviadas");
+}
+
 // La marca de una copia de paso que pasó la revisión: con ella, si el proceso muere antes de
 // darle nombre (la operación que siguió se cortó), la copia siguiente o el arranque se lo da.
 void marcarRevisada(const Pendiente& p, const Revision& v) {
     QSaveFile marca(MarcaRevisada(p.temporal));
     if (marca.open(QIODevice::WriteOnly)) {
         marca.write(
-            QStringLiteral("[respaldo]\nmotivo=%1\nmomento=%2\nlotes=%3\nparcelas=%4\n"
-                           "contador=%5\n")
-                .arg(PalabraMotivo(p.motivo), p.momento.toString(QLatin1String(kFormatoMomento)))
-                .arg(v.lotes)
-                .arg(v.parcelas)
-                .arg(p.contador)
+            (QStringLiteral("[respaldo]\nmotivo=%1\nmomento=%2\n")
+                 .arg(PalabraMotivo(p.motivo), p.momento.toString(QLatin1String(kFormatoMomento))) +
+             textoTotales(v, p.contador))
                 .toLatin1());
         marca.commit();
     }
@@ -111,8 +128,7 @@ bool leerMarca(const QString& temporal, Pendiente& p, Revision& v) {
                                       QLatin1String(kFormatoMomento));
     p.temporal = temporal;
     p.contador = marca.value(QStringLiteral("respaldo/contador"), -1).toLongLong();
-    v.lotes = marca.value(QStringLiteral("respaldo/lotes"), -1).toLongLong();
-    v.parcelas = marca.value(QStringLiteral("respaldo/parcelas"), -1).toLongLong();
+    leerTotales(marca, v);
     return conocido && p.momento.isValid() && marca.status() == QSettings::NoError;
 }
 
@@ -134,6 +150,9 @@ Revision RevisarCopia(const Pendiente& p) {
     // Los totales de la ficha salen de la copia misma: son los de lo copiado.
     v.lotes = copia.valor("SELECT count(*) FROM Varesta").toLongLong();
     v.parcelas = copia.valor("SELECT count(*) FROM Parcelas").toLongLong();
+    // Lo cargado y lo enviado distinguen una copia de otra del mismo lote.
+    v.cargadas = copia.valor("SELECT count(*) FROM Parcelas WHERE par_Cargado<>0").toLongLong();
+    v.enviadas = copia.valor("SELECT count(*) FROM Parcelas WHERE par_Enviado<>0").toLongLong();
     copia.cerrar();
     // La copia queda en el disco antes de tener nombre.
     const int fd = ::open(QFile::encodeName(temporal).constData(), O_RDONLY);
@@ -213,8 +232,12 @@ QList<Respaldo> Respaldos::Listar() const {
         r.bytes = info.size();
         if (QFileInfo::exists(ficha(r.ruta))) {
             const QSettings datosFicha(ficha(r.ruta), QSettings::IniFormat);
-            r.lotes = datosFicha.value(QStringLiteral("respaldo/lotes"), -1).toLongLong();
-            r.parcelas = datosFicha.value(QStringLiteral("respaldo/parcelas"), -1).toLongLong();
+            Revision v;
+            leerTotales(datosFicha, v);
+            r.lotes = v.lotes;
+            r.parcelas = v.parcelas;
+            r.cargadas = v.cargadas;
+            r.enviadas = v.enviadas;
             r.contador = datosFicha.value(QStringLiteral("respaldo/contador"), -1).toLongLong();
         }
         lista << r;
@@ -424,11 +447,8 @@ Resultado Respaldos::terminarCopia(const Pendiente& p, const Revision& revision)
         QSaveFile datosFicha(ficha(final));
         bool escrita = datosFicha.open(QIODevice::WriteOnly);
         if (escrita) {
-            datosFicha.write(QStringLiteral("[respaldo]\nlotes=%1\nparcelas=%2\ncontador=%3\n")
-                                 .arg(revision.lotes)
-                                 .arg(revision.parcelas)
-                                 .arg(p.contador)
-                                 .toLatin1());
+            datosFicha.write(
+                (QStringLiteral("[respaldo]\n") + textoTotales(revision, p.contador)).toLatin1());
             escrita = datosFicha.commit();
         }
         if (!escrita) {

@@ -29,9 +29,11 @@ struct Respaldo {
     // Orden dentro del mismo segundo (el sufijo -N del nombre).
     int secuencia = 1;
     Motivo motivo = Motivo::Pedido;
-    // -1 si no se sabe (la copia no tiene su ficha).
+    // -1 si no se sabe (la copia no tiene su ficha, o es de una versión que no las anotaba).
     qint64 lotes = -1;
     qint64 parcelas = -1;
+    qint64 cargadas = -1;  // con domicilio o no ubicadas
+    qint64 enviadas = -1;
     qint64 bytes = 0;
     // Contador de cambios del archivo copiado: dice si se escribió algo después de la copia.
     qint64 contador = -1;
@@ -63,6 +65,8 @@ struct Revision {
     QString error;
     qint64 lotes = -1;
     qint64 parcelas = -1;
+    qint64 cargadas = -1;
+    qint64 enviadas = -1;
 };
 
 // La copia previa a una operación: se vuelca antes de empezar y se revisa aparte mientras la

@@ -91,8 +91,12 @@ void frmRespaldos::Cargar() {
     for (int i = 0; i < copias_.size(); ++i) {
         const respaldo::Respaldo& r = copias_[i];
         const QStringList celdas{r.momento.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
-                                 respaldo::TextoMotivo(r.motivo) + estados[i], textoTotal(r.lotes),
-                                 textoTotal(r.parcelas), textoTamano(r.bytes)};
+                                 respaldo::TextoMotivo(r.motivo) + estados[i],
+                                 textoTotal(r.lotes),
+                                 textoTotal(r.parcelas),
+                                 textoTotal(r.cargadas),
+                                 textoTotal(r.enviadas),
+                                 textoTamano(r.bytes)};
         for (int c = 0; c < celdas.size(); ++c) {
             auto* celda = new QTableWidgetItem(celdas[c]);
             if (c >= 2) {

@@ -7,12 +7,7 @@
 #include "data/Sesion.h"
 #include "data/general.h"
 #include "services/CFormulario.h"
-
-namespace {
-
-const QString kFormatoMotor = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-
-}  // namespace
+#include "services/SentenciaMotor.h"
 
 // ---------------------------------------------------------------- ListaVaresta
 
@@ -195,6 +190,6 @@ QString FechaVisible(const QVariant& valor) {
         return {};
     }
     const QString texto = valor.toString();
-    const QDateTime momento = QDateTime::fromString(texto, kFormatoMotor);
+    const QDateTime momento = FechaDeTextoMotor(texto);
     return momento.isValid() ? momento.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : texto;
 }

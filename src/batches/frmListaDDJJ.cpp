@@ -517,9 +517,7 @@ void frmListaDDJJ::GenerarResultados() {
 }
 
 void frmListaDDJJ::Exportar() {
-    const QString ruta = sesion_.dialogos->GuardarArchivo(
-        QStringLiteral("Exportar las parcelas del Varesta %1").arg(sesion_.numeroActual),
-        QStringLiteral("Archivos CSV (*.csv)"));
+    const QString ruta = supervision::ElegirArchivoCsv(sesion_, sesion_.numeroActual);
     if (ruta.isEmpty()) {
         return;
     }

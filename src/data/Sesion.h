@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QString>
 
+#include "data/configWin.h"
 #include "services/CBaseDatos.h"
 #include "services/Mensajes.h"
 #include "services/Reloj.h"
@@ -56,7 +57,7 @@ class Sesion {
     CajaSistema* cajas = nullptr;
     DialogosArchivo* dialogos = nullptr;
     const Reloj* reloj = nullptr;
-    QLocale regional = QLocale::system();
+    QLocale regional = RegionalCalix();
 
     QString RutaLocal() const;
     QString RutaSistema() const;

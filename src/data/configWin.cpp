@@ -1,6 +1,7 @@
 #include "data/configWin.h"
 
-#include <QRegularExpression>
+#include <QStringList>
+#include <QtGlobal>
 
 #include "services/Mensajes.h"
 
@@ -8,46 +9,36 @@ namespace {
 
 const QString kSalto = QStringLiteral("\r\n");
 
-// Orden de día, mes y año en el formato corto de fecha ("dd/MM/yyyy" da "dMy").
-QString ordenFecha(const QLocale& regional) {
-    QString orden;
-    for (QChar c : regional.dateFormat(QLocale::ShortFormat)) {
-        if ((c == QLatin1Char('d') || c == QLatin1Char('M') || c == QLatin1Char('y')) &&
-            !orden.contains(c)) {
-            orden += c;
-        }
-    }
-    return orden;
-}
-
 }  // namespace
 
-QDate LeerFechaRegional(const QString& texto, const QLocale& regional) {
-    static const QRegularExpression separadores(QStringLiteral("[^0-9]+"));
-    const QStringList partes = texto.trimmed().split(separadores, Qt::SkipEmptyParts);
-    const QString orden = ordenFecha(regional);
-    if (partes.size() != 3 || orden.size() != 3) {
-        return {};
-    }
-    int dia = 0, mes = 0, anio = 0;
-    for (int i = 0; i < 3; ++i) {
-        const int v = partes[i].toInt();
-        switch (orden[i].toLatin1()) {
-            case 'd':
-                dia = v;
-                break;
-            case 'M':
-                mes = v;
-                break;
-            default:
-                anio = v;
-                // Años de dos cifras: como el sistema operativo, 00-29 son 2000 y el resto 1900.
-                if (partes[i].size() <= 2) {
-                    anio += anio < 30 ? 2000 : 1900;
-                }
+QLocale RegionalCalix() {
+    QLocale regional(QLocale::Spanish, QLocale::Argentina);
+    regional.setNumberOptions(QLocale::DefaultNumberOptions);
+    return regional;
+}
+
+QString TextoFecha(const QLocale& regional, const QDate& fecha) {
+    return regional.toString(fecha, QLatin1String(kFormatoFecha));
+}
+
+QString TextoHora(const QLocale& regional, const QTime& hora) {
+    return regional.toString(hora, QLatin1String(kFormatoHora));
+}
+
+QString CambioRegionalDelSistema() {
+    QStringList puestas;
+    for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LC_TIME", "LANG"}) {
+        const QString valor = qEnvironmentVariable(variable);
+        if (!valor.isEmpty()) {
+            puestas << QStringLiteral("%1=%2").arg(QLatin1String(variable), valor);
         }
     }
-    return QDate(anio, mes, dia);
+    return QStringLiteral("En este equipo (Linux) la configuración regional del proceso es: ") +
+           (puestas.isEmpty() ? QStringLiteral("ninguna variable puesta") : puestas.join(u' ')) +
+           kSalto +
+           QStringLiteral(
+               "Abra Calix con LANG=es_AR.UTF-8 (y sin LC_ALL, LC_NUMERIC ni LC_TIME "
+               "distintas).");
 }
 
 bool VerificarFormatoNumero(const QLocale& regional, Avisos& avisos) {
@@ -56,7 +47,12 @@ bool VerificarFormatoNumero(const QLocale& regional, Avisos& avisos) {
                           regional.decimalPoint() + QStringLiteral("33");
     const QChar segundo = texto.size() > 1 ? texto[1] : QChar();
     const QChar sexto = texto.size() > 5 ? texto[5] : QChar();
-    if (segundo != sexto && segundo == QLatin1Char('.') && sexto == QLatin1Char(',')) {
+    // Calix escribe con regional.toString y lee con regional.toDouble: ambos deben dar 1.500,33.
+    bool leido = false;
+    const double valor = regional.toDouble(QStringLiteral("1.500,33"), &leido);
+    if (segundo != sexto && segundo == QLatin1Char('.') && sexto == QLatin1Char(',') &&
+        regional.toString(1500.33, 'f', 2) == QStringLiteral("1.500,33") && leido &&
+        valor == 1500.33) {
         return true;
     }
     avisos << Aviso::DeError(
@@ -67,19 +63,18 @@ bool VerificarFormatoNumero(const QLocale& regional, Avisos& avisos) {
         kSalto + QStringLiteral("Separador de decimales : , (coma)") + kSalto +
         QStringLiteral("Separador de miles : . (punto)") + kSalto +
         QStringLiteral(
-            "Para ello dirigase al Panel de Control --> Configuración Regional o Internacional"));
+            "Para ello dirigase al Panel de Control --> Configuración Regional o Internacional") +
+        kSalto + CambioRegionalDelSistema());
     return false;
 }
 
 bool VerificarFormatoFecha(const QLocale& regional, Avisos& avisos) {
-    const QDate fecha = LeerFechaRegional(QStringLiteral("10/12/90"), regional);
-    if (fecha.isValid()) {
-        const QString texto = regional.toString(fecha, QLocale::ShortFormat);
-        const QDate releida = LeerFechaRegional(texto, regional);
-        if (texto.size() == 10 && texto.contains(QLatin1Char('/')) && releida.isValid() &&
-            releida.month() == 12) {
-            return true;
-        }
+    // Las fechas van con formato explícito: sólo las cifras salen de la regional.
+    const QDate fecha(2000, 12, 28);
+    const QString texto = TextoFecha(regional, fecha);
+    if (texto == QStringLiteral("28/12/2000") &&
+        regional.toDate(texto, QLatin1String(kFormatoFecha)) == fecha) {
+        return true;
     }
     avisos << Aviso::DeError(
         QStringLiteral("ERROR DE CONFIGURACION DE WINDOWS ") + kSalto +
@@ -93,6 +88,7 @@ bool VerificarFormatoFecha(const QLocale& regional, Avisos& avisos) {
             "Ingrese al Panel de Control de Windows --> Configuración Regional o Internacional y "
             "cambie ") +
         QStringLiteral("la configuración como se indica: ") + kSalto +
-        QStringLiteral("Formato de fecha: dd/MM/aaaa") + kSalto + QStringLiteral("Separador: /"));
+        QStringLiteral("Formato de fecha: dd/MM/aaaa") + kSalto + QStringLiteral("Separador: /") +
+        kSalto + CambioRegionalDelSistema());
     return false;
 }

@@ -6,6 +6,7 @@
 #include "data/Sesion.h"
 #include "parcel/FilaParcela.h"
 #include "services/CBaseDatos.h"
+#include "services/SentenciaMotor.h"
 #include "services/Transaccion.h"
 
 namespace historial {
@@ -339,6 +340,16 @@ QString TextoValor(const QString& columna, const QVariant& v) {
     }
     if (esSiNo(columna)) {
         return v.toInt() != 0 ? QStringLiteral("Sí") : QStringLiteral("No");
+    }
+    // Las fechas como se leen: la de carga no tiene hora y no se le muestra "00:00:00".
+    if (columna == QLatin1String("par_Fecha") || columna == QLatin1String("par_FecEnvio")) {
+        const QDateTime momento =
+            v.typeId() == QMetaType::QDateTime ? v.toDateTime() : FechaDeTextoMotor(v.toString());
+        if (momento.isValid()) {
+            return momento.toString(momento.time() == QTime(0, 0)
+                                        ? QStringLiteral("dd/MM/yyyy")
+                                        : QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+        }
     }
     return v.toString();
 }

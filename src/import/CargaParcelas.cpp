@@ -15,6 +15,7 @@
 #include "import/FormatoImportacion.h"
 #include "import/LectorLineas.h"
 #include "import/Valores.h"
+#include "parcel/CapturaParcela.h"
 #include "services/CFormulario.h"
 #include "services/CargaMasiva.h"
 #include "services/Transaccion.h"
@@ -25,11 +26,6 @@ namespace {
 constexpr qint64 kLargoMaximo = 60;
 constexpr int kLineasPorBloque = 100;
 
-// IIf(letra = '', ' ', letra)
-QString letraOBlanco(const QString& columna) {
-    return QStringLiteral("iif(ifnull(%1,'')='',' ',%1)").arg(columna);
-}
-
 QString sentenciaInsercion(const Motor& motor) {
     return QStringLiteral(
                "INSERT INTO Parcelas (cuit, numero, par_Planilla, par_Pdo, par_Pda, par_ParN, "
@@ -39,7 +35,7 @@ QString sentenciaInsercion(const Motor& motor) {
                "par_Fecha, par_NoUbicada, par_Cargado, fechaImportacion) "
                "SELECT ?, ?, par_planilla, par_pdo, par_pda, par_parN, par_parL, par_subp, "
                "FALSE, FALSE, FALSE, FALSE, ") +
-           ExpresionNomenclatura(motor) +
+           captura::ExpresionNomenclatura(motor) +
            QStringLiteral(
                ", par_circ, par_secc, par_chaN, par_chaL, par_qtaN, par_qtaL, par_fraN, "
                "par_fraL, par_mzaN, par_mzaL, '', 0, FALSE, '', 0, NULL, FALSE, FALSE, ? "
@@ -430,49 +426,4 @@ ResultadoImportacion importarParcelas(Corrida& c, const QString& ruta) {
     }
     borrarImportados(c, sello);
     return terminar(Fin::Fallida);
-}
-
-QString ExpresionNomenclatura(const Motor& motor) {
-    using Pieza = Motor::Pieza;
-    auto numero = [](const char* columna, int cifras) {
-        return Pieza{Pieza::Numero, QLatin1String(columna), cifras};
-    };
-    auto letra = [](const char* columna) {
-        return Pieza{Pieza::Texto, letraOBlanco(QLatin1String(columna))};
-    };
-    const Pieza guion{Pieza::Fijo, QStringLiteral("-")};
-    const QString entero = motor.TipoEntero();
-    const QString subparcela =
-        QStringLiteral(
-            "(CASE WHEN ifnull(par_SubP,'')='' THEN '000000' WHEN %1 THEN %2 WHEN "
-            "substr(par_SubP,1,1)='-' AND length(par_SubP)>1 AND %3 THEN '-'||%4 ELSE par_SubP "
-            "END)")
-            .arg(motor.SoloCifras(QStringLiteral("par_SubP")),
-                 motor.Cifras(QStringLiteral("CAST(par_SubP AS %1)").arg(entero), 6),
-                 motor.SoloCifras(QStringLiteral("substr(par_SubP,2)")),
-                 motor.Cifras(QStringLiteral("CAST(substr(par_SubP,2) AS %1)").arg(entero), 6));
-    return motor.Armar({numero("par_Pdo", 3),
-                        guion,
-                        numero("par_Pda", 6),
-                        guion,
-                        numero("par_ParN", 4),
-                        letra("par_ParL"),
-                        guion,
-                        {Pieza::Texto, subparcela},
-                        guion,
-                        numero("par_Circ", 2),
-                        guion,
-                        {Pieza::Texto, QStringLiteral("ifnull(par_Secc,'')")},
-                        guion,
-                        numero("par_ChaN", 4),
-                        letra("par_ChaL"),
-                        guion,
-                        numero("par_QtaN", 4),
-                        letra("par_QtaL"),
-                        guion,
-                        numero("par_FraN", 4),
-                        letra("par_FraL"),
-                        guion,
-                        numero("par_MzaN", 4),
-                        {Pieza::Texto, QStringLiteral("ifnull(par_MzaL,'')")}});
 }

@@ -26,6 +26,3 @@ ResultadoImportacion importarParcelas(Corrida& corrida, const QString& ruta);
 // Quita del lote actual las parcelas que trajo la importación con ese sello; si no puede, lo
 // avisa en una caja y devuelve false.
 bool borrarImportados(Corrida& corrida, const QDateTime& sello);
-
-// Expresión SQL del texto de nomenclatura par_Nomen sobre las columnas de la tabla de paso.
-QString ExpresionNomenclatura(const Motor& motor = Motor::Archivo());

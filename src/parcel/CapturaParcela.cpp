@@ -20,26 +20,6 @@ namespace {
 constexpr int kLargoCalle = 30;
 constexpr int kLargoLocalidad = 50;
 
-// Al menos tantas cifras como pide el ancho, con el signo delante; un número que falta no
-// aporta nada.
-QString cifras(const QVariant& v, int ancho) {
-    if (v.isNull()) {
-        return {};
-    }
-    bool ok = false;
-    const qlonglong n = v.toLongLong(&ok);
-    if (!ok) {
-        return v.toString();
-    }
-    const QString digitos = QString::number(n).remove(QLatin1Char('-'));
-    return (n < 0 ? QStringLiteral("-") : QString()) + digitos.rightJustified(ancho, u'0');
-}
-
-QString letraOBlanco(const QVariant& v) {
-    const QString letra = v.toString();
-    return letra.isEmpty() ? QStringLiteral(" ") : letra;
-}
-
 bool sonDigitos(QStringView texto) {
     if (texto.isEmpty()) {
         return false;
@@ -50,21 +30,6 @@ bool sonDigitos(QStringView texto) {
         }
     }
     return true;
-}
-
-// La misma regla que la importación: un número entero (con su signo) se completa a 6 cifras,
-// cualquier otro texto queda como está.
-QString subparcela(const QVariant& v) {
-    const QString texto = v.toString();
-    if (texto.isEmpty()) {
-        return QStringLiteral("000000");
-    }
-    const bool negativo = texto.startsWith(u'-');
-    const QStringView cuerpo = QStringView(texto).mid(negativo ? 1 : 0);
-    if (!sonDigitos(cuerpo)) {
-        return texto;
-    }
-    return (negativo ? QStringLiteral("-") : QString()) + cifras(cuerpo.toLongLong(), 6);
 }
 
 // El texto del número viene de un campo que sólo acepta dígitos; si no lo es, no se graba nada.
@@ -161,22 +126,51 @@ QString ControlarDomicilio(const Domicilio& domicilio) {
     return {};
 }
 
-QString ArmarNomenclatura(const QVariantMap& fila) {
-    auto v = [&](const char* columna) { return ValorColumna(fila, QString::fromLatin1(columna)); };
-    auto numeroYLetra = [&](const char* numero, const char* letra) {
-        return cifras(v(numero), 4) + letraOBlanco(v(letra));
+QString ExpresionNomenclatura(const Motor& motor) {
+    using Pieza = Motor::Pieza;
+    auto numero = [](const char* columna, int cifras) {
+        return Pieza{Pieza::Numero, QLatin1String(columna), cifras};
     };
-    const QStringList partes{cifras(v("par_pdo"), 3),
-                             cifras(v("par_pda"), 6),
-                             numeroYLetra("par_parn", "par_parl"),
-                             subparcela(v("par_subp")),
-                             cifras(v("par_circ"), 2),
-                             v("par_secc").toString(),
-                             numeroYLetra("par_chan", "par_chal"),
-                             numeroYLetra("par_qtan", "par_qtal"),
-                             numeroYLetra("par_fran", "par_fral"),
-                             numeroYLetra("par_mzan", "par_mzal")};
-    return partes.join(u'-');
+    // IIf(letra = '', ' ', letra)
+    auto letra = [](const char* columna) {
+        return Pieza{Pieza::Texto,
+                     QStringLiteral("iif(ifnull(%1,'')='',' ',%1)").arg(QLatin1String(columna))};
+    };
+    const Pieza guion{Pieza::Fijo, QStringLiteral("-")};
+    const QString entero = motor.TipoEntero();
+    const QString subparcela =
+        QStringLiteral(
+            "(CASE WHEN ifnull(par_SubP,'')='' THEN '000000' WHEN %1 THEN %2 WHEN "
+            "substr(par_SubP,1,1)='-' AND length(par_SubP)>1 AND %3 THEN '-'||%4 ELSE par_SubP "
+            "END)")
+            .arg(motor.SoloCifras(QStringLiteral("par_SubP")),
+                 motor.Cifras(QStringLiteral("CAST(par_SubP AS %1)").arg(entero), 6),
+                 motor.SoloCifras(QStringLiteral("substr(par_SubP,2)")),
+                 motor.Cifras(QStringLiteral("CAST(substr(par_SubP,2) AS %1)").arg(entero), 6));
+    return motor.Armar({numero("par_Pdo", 3),
+                        guion,
+                        numero("par_Pda", 6),
+                        guion,
+                        numero("par_ParN", 4),
+                        letra("par_ParL"),
+                        guion,
+                        {Pieza::Texto, subparcela},
+                        guion,
+                        numero("par_Circ", 2),
+                        guion,
+                        {Pieza::Texto, QStringLiteral("ifnull(par_Secc,'')")},
+                        guion,
+                        numero("par_ChaN", 4),
+                        letra("par_ChaL"),
+                        guion,
+                        numero("par_QtaN", 4),
+                        letra("par_QtaL"),
+                        guion,
+                        numero("par_FraN", 4),
+                        letra("par_FraL"),
+                        guion,
+                        numero("par_MzaN", 4),
+                        {Pieza::Texto, QStringLiteral("ifnull(par_MzaL,'')")}});
 }
 
 void GuardarParcela(Sesion& sesion, qint64 id, const QVariantMap& leida,
@@ -201,9 +195,7 @@ void GuardarParcela(Sesion& sesion, qint64 id, const QVariantMap& leida,
     if (!mismaFila(leida, actual)) {
         throw ErrorBase(ErroresMotor::CambioAjeno, kParcelaCambiada);
     }
-    const QDateTime hoy(sesion.Ahora().date(), QTime(0, 0));
-    QVariantList parametros{ArmarNomenclatura(actual),
-                            siNo(domicilio.baldio),
+    QVariantList parametros{siNo(domicilio.baldio),
                             siNo(domicilio.edificado),
                             siNo(domicilio.enConstruccion),
                             siNo(domicilio.actividad),
@@ -213,13 +205,16 @@ void GuardarParcela(Sesion& sesion, qint64 id, const QVariantMap& leida,
                             localidad,
                             domicilio.codigoPostal,
                             domicilio.codigoLocalidad,
-                            TextoFechaMotor(hoy)};
+                            1,
+                            0};
+    parametros << TextoFechaMotor(QDateTime(sesion.Ahora().date(), QTime(0, 0)));
     parametros << ClaveFila(sesion, id);
     if (base.EjecutarContando(
-            QStringLiteral("UPDATE Parcelas SET par_Nomen=?, par_EstBa=?, par_EstEd=?, "
-                           "par_EstEC=?, par_Actividad=?, par_Calle=?, par_Nro=?, "
-                           "par_Medio=?, par_Localidad=?, par_CodPo=?, par_CodLoc=?, "
-                           "par_Fecha=?, par_Cargado=1, par_NoUbicada=0") +
+            QStringLiteral("UPDATE Parcelas SET par_Nomen=") + ExpresionNomenclatura(base.motor()) +
+                QStringLiteral(", par_EstBa=?, par_EstEd=?, par_EstEC=?, par_Actividad=?, "
+                               "par_Calle=?, par_Nro=?, par_Medio=?, par_Localidad=?, "
+                               "par_CodPo=?, par_CodLoc=?, par_Cargado=?, par_NoUbicada=?, "
+                               "par_Fecha=?") +
                 kDondeFila,
             parametros) != 1) {
         throw ErrorBase(ErroresMotor::CambioAjeno, kParcelaCambiada);

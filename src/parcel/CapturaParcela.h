@@ -4,6 +4,7 @@
 #include <QVariantMap>
 
 #include "parcel/FilaParcela.h"
+#include "services/Motor.h"
 
 class Sesion;
 
@@ -37,9 +38,11 @@ QString ControlarTexto(const QString& campo, const QString& texto);
 // Mensaje cuando el código postal escrito no está entre los del partido de la parcela.
 QString CodigoPostalAjeno(const QString& codigo, const QString& partido);
 
-// par_Nomen rearmada con las partes de una fila de Parcelas (nombres de columna sin importar
-// mayúsculas); una letra nula o vacía vale un blanco y una subparcela nula o vacía "000000".
-QString ArmarNomenclatura(const QVariantMap& fila);
+// Expresión SQL de par_Nomen sobre las partes de la nomenclatura (par_Pdo, par_Pda, par_ParN,
+// par_ParL, ...): la importación la evalúa sobre la tabla de paso y el guardado sobre la fila,
+// así un guardado nunca cambia el texto que dejó la importación. Una letra nula o vacía vale un
+// blanco, salvo la de la manzana, que va al final; una subparcela nula o vacía, "000000".
+QString ExpresionNomenclatura(const Motor& motor = Motor::Archivo());
 
 // Graba el domicilio en una sola transacción: par_Nomen rearmada, los datos cargados (la calle
 // hasta 30 caracteres, la localidad hasta 50), par_Fecha (hoy, sin hora), par_Cargado

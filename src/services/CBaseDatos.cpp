@@ -49,6 +49,10 @@ QString TextoFechaMotor(const QDateTime& momento) {
     return momento.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+QDateTime FechaDeTextoMotor(const QString& texto) {
+    return QDateTime::fromString(texto, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
 // ---------------------------------------------------------------- CBaseDatos
 
 using namespace ErroresMotor;

@@ -29,7 +29,9 @@ class DialogosArchivo {
   public:
     virtual ~DialogosArchivo() = default;
     virtual QString AbrirArchivo(const QString& titulo, const QString& filtro) = 0;
-    virtual QString GuardarArchivo(const QString& titulo, const QString& filtro) = 0;
+    // propuesto: la ruta con que abre el diálogo (carpeta y nombre); vacía, ninguna.
+    virtual QString GuardarArchivo(const QString& titulo, const QString& filtro,
+                                   const QString& propuesto = QString()) = 0;
     virtual QString ElegirCarpeta(const QString& titulo, const QString& inicial) = 0;
 };
 

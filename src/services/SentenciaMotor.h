@@ -10,6 +10,8 @@
 
 // Fecha y hora en el formato de texto que guarda el motor ('YYYY-MM-DD HH:MM:SS').
 QString TextoFechaMotor(const QDateTime& momento);
+// Y al revés: inválida si el texto no tiene esa forma.
+QDateTime FechaDeTextoMotor(const QString& texto);
 
 // La mitad de Sentencia que depende del motor: una por motor, elegida al preparar. Los errores
 // salen como ErrorBase; Sentencia los anota en la base y exige la transacción viva.

@@ -80,8 +80,9 @@ QString DialogosArchivoQt::AbrirArchivo(const QString& titulo, const QString& fi
                                         QFileDialog::ReadOnly);
 }
 
-QString DialogosArchivoQt::GuardarArchivo(const QString& titulo, const QString& filtro) {
-    return QFileDialog::getSaveFileName(ventanaActiva(), titulo, QString(), filtro);
+QString DialogosArchivoQt::GuardarArchivo(const QString& titulo, const QString& filtro,
+                                          const QString& propuesto) {
+    return QFileDialog::getSaveFileName(ventanaActiva(), titulo, propuesto, filtro);
 }
 
 QString DialogosArchivoQt::ElegirCarpeta(const QString& titulo, const QString& inicial) {

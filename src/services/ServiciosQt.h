@@ -22,6 +22,7 @@ class CajaSistemaQt : public CajaSistema {
 class DialogosArchivoQt : public DialogosArchivo {
   public:
     QString AbrirArchivo(const QString& titulo, const QString& filtro) override;
-    QString GuardarArchivo(const QString& titulo, const QString& filtro) override;
+    QString GuardarArchivo(const QString& titulo, const QString& filtro,
+                           const QString& propuesto = QString()) override;
     QString ElegirCarpeta(const QString& titulo, const QString& inicial) override;
 };

@@ -1,5 +1,7 @@
 #include "supervision/ExportaCsv.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <cerrno>
 #include <charconv>
@@ -187,6 +189,36 @@ qint64 ExportarCsv(Sesion& sesion, qint32 numero, const QString& ruta,
         throw fallaEscritura();
     }
     return filas;
+}
+
+QString NombreCsvPropuesto(const QString& carpeta, const QString& cuit, qint32 numero) {
+    return QDir(carpeta).filePath(
+        QStringLiteral("Parcelas_Varesta%1_%2.csv").arg(numero).arg(cuit));
+}
+
+QString ConExtensionCsv(const QString& ruta) {
+    if (ruta.isEmpty() || ruta.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) {
+        return ruta;
+    }
+    // "datos." no queda "datos..csv".
+    return (ruta.endsWith(u'.') ? ruta.chopped(1) : ruta) + QStringLiteral(".csv");
+}
+
+QString ElegirArchivoCsv(Sesion& sesion, qint32 numero) {
+    const QString elegida = sesion.dialogos->GuardarArchivo(
+        QStringLiteral("Exportar las parcelas del Varesta %1").arg(numero),
+        QStringLiteral("Archivos CSV (*.csv)"),
+        NombreCsvPropuesto(sesion.carpetaAplicacion, sesion.cuitActual, numero));
+    const QString ruta = ConExtensionCsv(elegida);
+    // El diálogo preguntó por el nombre escrito, no por el que resulta con ".csv".
+    if (ruta != elegida && QFileInfo::exists(ruta) &&
+        !sesion.mensajes->Confirmar(
+            QStringLiteral("El archivo %1 ya existe.\r\n¿Desea reemplazarlo?")
+                .arg(QDir::toNativeSeparators(ruta)),
+            QStringLiteral("Exportar"), false)) {
+        return {};
+    }
+    return ruta;
 }
 
 }  // namespace supervision

@@ -32,4 +32,13 @@ void AgregarCampoCsv(QByteArray& destino, QByteArrayView utf8, CodificacionCsv c
 qint64 ExportarCsv(Sesion& sesion, qint32 numero, const QString& ruta,
                    CodificacionCsv codificacion = CodificacionCsv::Utf8ConBom);
 
+// El archivo que propone la ventana: "Parcelas_Varesta<N>_<CUIT>.csv" en la carpeta.
+QString NombreCsvPropuesto(const QString& carpeta, const QString& cuit, qint32 numero);
+// La ruta con ".csv" al final si no lo tiene (sin mirar mayúsculas); vacía queda vacía.
+QString ConExtensionCsv(const QString& ruta);
+// Pide el archivo (propone NombreCsvPropuesto en la carpeta de la aplicación) y le agrega ".csv"
+// si falta; si así nombra un archivo que ya está, pregunta antes de reemplazarlo. Vacía si el
+// usuario cancela.
+QString ElegirArchivoCsv(Sesion& sesion, qint32 numero);
+
 }  // namespace supervision

@@ -210,6 +210,20 @@ QList<FilaEstadistica> TotalesPorOperador(const QList<FilaEstadistica>& filas) {
     return porOperador.values();
 }
 
+EscalaEntera EscalaDeParcelas(qint64 maximo) {
+    constexpr qint64 kIntervalos = 6;
+    const qint64 m = std::max<qint64>(maximo, 0);
+    for (qint64 potencia = 1;; potencia *= 10) {
+        for (const qint64 factor : {1, 2, 5}) {
+            const qint64 paso = factor * potencia;
+            const qint64 tope = (m / paso + 1) * paso;
+            if (tope / paso <= kIntervalos) {
+                return {tope, paso};
+            }
+        }
+    }
+}
+
 CargaDiaria CargaPorDia(const QList<FilaEstadistica>& filas) {
     CargaDiaria c;
     for (const FilaEstadistica& f : filas) {

@@ -91,6 +91,16 @@ struct CargaDiaria {
 };
 CargaDiaria CargaPorDia(const QList<FilaEstadistica>& filas);
 
+// Escala del eje de parcelas del gráfico: de 0 a tope con una marca cada paso (1, 2 o 5 por una
+// potencia de diez), todas en números enteros y a lo sumo seis intervalos. El tope queda por
+// encima del mayor, así su punto no se corta en el borde.
+struct EscalaEntera {
+    qint64 tope = 1;
+    qint64 paso = 1;
+    int marcas() const { return static_cast<int>(tope / paso) + 1; }
+};
+EscalaEntera EscalaDeParcelas(qint64 maximo);
+
 // numero 0: todos los lotes de la entidad. Ordenadas por día y operador.
 QList<FilaEstadistica> LeerEstadisticas(Sesion& sesion, qint32 numero);
 

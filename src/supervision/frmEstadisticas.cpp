@@ -48,7 +48,8 @@ double redondeo(double v) {
 // ventana debe abrirse enseguida.
 class ModeloEstadisticas : public QAbstractTableModel {
   public:
-    using QAbstractTableModel::QAbstractTableModel;
+    ModeloEstadisticas(const QLocale& regional, QObject* padre)
+        : QAbstractTableModel(padre), regional_(regional) {}
 
     void Fijar(QList<FilaEstadistica> filas) {
         beginResetModel();
@@ -75,7 +76,12 @@ class ModeloEstadisticas : public QAbstractTableModel {
         if (rol == Qt::TextAlignmentRole) {
             return indice.column() < 2 ? QVariant() : QVariant(Qt::AlignRight | Qt::AlignVCenter);
         }
-        return rol == Qt::DisplayRole ? Valor(filas_[indice.row()], indice.column()) : QVariant();
+        if (rol != Qt::DisplayRole) {
+            return {};
+        }
+        // El día con el formato de Calix: la vista usaría el corto de la regional (d/M/yy).
+        const QVariant valor = Valor(filas_[indice.row()], indice.column());
+        return indice.column() == 1 ? QVariant(TextoFecha(regional_, valor.toDate())) : valor;
     }
     // El valor de la columna: número o fecha, así se ordena por su valor y no por su texto.
     static QVariant Valor(const FilaEstadistica& f, int columna) {
@@ -127,6 +133,7 @@ class ModeloEstadisticas : public QAbstractTableModel {
     }
 
   private:
+    QLocale regional_;
     QList<FilaEstadistica> filas_;
 };
 
@@ -138,10 +145,10 @@ frmEstadisticas::frmEstadisticas(Sesion& sesion, qint32 numero, QWidget* padre)
     ui_->setupUi(this);
     ui_->optLote->setText(QStringLiteral("Este &Varesta (%1)").arg(numero));
 
-    modelo_ = new ModeloEstadisticas(this);
+    modelo_ = new ModeloEstadisticas(sesion_.regional, this);
     QTableView* grilla = ui_->grdDatos;
     grilla->setModel(modelo_);
-    grilla->setLocale(sesion_.regional);  // fechas y decimales como los escribe el usuario
+    grilla->setLocale(sesion_.regional);  // decimales con la regional de Calix
     grilla->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     grilla->setSortingEnabled(true);
     grilla->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
@@ -194,10 +201,9 @@ void frmEstadisticas::llenarTabla(const QList<FilaEstadistica>& filas, bool resu
                                          c < 2 ? QHeaderView::Interactive : QHeaderView::Stretch);
     }
     encabezado->resizeSection(0, anchoOperador + 16);
-    encabezado->resizeSection(
-        1, ui_->grdDatos->fontMetrics().horizontalAdvance(
-               sesion_.regional.toString(QDate(2000, 12, 28), QLocale::ShortFormat)) +
-               16);
+    encabezado->resizeSection(1, ui_->grdDatos->fontMetrics().horizontalAdvance(
+                                     TextoFecha(sesion_.regional, QDate(2000, 12, 28))) +
+                                     16);
 }
 
 void frmEstadisticas::llenarGrafico(const QList<FilaEstadistica>& filas) {
@@ -224,14 +230,9 @@ void frmEstadisticas::llenarGrafico(const QList<FilaEstadistica>& filas) {
     }
     auto* ejeY = new QValueAxis;
     ejeY->setLabelFormat(QStringLiteral("%d"));
-    ejeY->setRange(0, static_cast<qreal>(maximo));
-    // Marcas en números enteros: con pocas parcelas, "%d" repetía el mismo número.
-    if (maximo <= 4) {
-        ejeY->setTickCount(static_cast<int>(maximo) + 1);
-    } else {
-        ejeY->setTickCount(5);
-        ejeY->applyNiceNumbers();
-    }
+    const EscalaEntera escala = EscalaDeParcelas(maximo);
+    ejeY->setRange(0, static_cast<qreal>(escala.tope));
+    ejeY->setTickCount(escala.marcas());
     ejeY->setTitleText(QStringLiteral("Parcelas"));
     grafico->addAxis(ejeX, Qt::AlignBottom);
     grafico->addAxis(ejeY, Qt::AlignLeft);
@@ -267,7 +268,7 @@ void frmEstadisticas::mostrarFin() {
                                  .arg(numero_)
                                  .arg(p.pendientes)
                                  .arg(sesion_.regional.toString(p.porDia, 'f', 1))
-                                 .arg(sesion_.regional.toString(p.fin, QLocale::ShortFormat)));
+                                 .arg(TextoFecha(sesion_.regional, p.fin)));
     }
 }
 

@@ -12,6 +12,8 @@ class tst_arranque : public QObject {
     void fallas();
     void regional_data();
     void regional();
+    void regionalDeCalix_data();
+    void regionalDeCalix();
     void pasosEnOrden();
 };
 
@@ -150,12 +152,16 @@ void tst_arranque::regional_data() {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<bool>("numero");
     QTest::addColumn<bool>("fecha");
+    // Las fechas se escriben con formato explícito: el formato corto de la regional (d/M/yy,
+    // dd.MM.yyyy, yyyy-MM-dd) ya no cuenta; sólo sus cifras y sus separadores de números.
     QTest::newRow("dd/MM/yyyy y 1.500,33") << "pt_BR" << true << true;
-    QTest::newRow("MM/dd/yy y 1,500.33") << "en_US" << false << false;
-    QTest::newRow("d/M/yy, año de dos cifras") << "es_AR" << true << false;
-    QTest::newRow("dd.MM.yyyy, sin barra") << "de_DE" << true << false;
+    QTest::newRow("MM/dd/yy y 1,500.33") << "en_US" << false << true;
+    QTest::newRow("d/M/yy, año de dos cifras") << "es_AR" << true << true;
+    QTest::newRow("dd.MM.yyyy, sin barra") << "de_DE" << true << true;
     QTest::newRow("miles con espacio") << "fr_FR" << false << true;
-    QTest::newRow("yyyy-MM-dd") << "sv_SE" << false << false;
+    QTest::newRow("yyyy-MM-dd") << "sv_SE" << false << true;
+    QTest::newRow("C: 1,500.33") << "C" << false << true;
+    QTest::newRow("cifras arábigas orientales") << "ar_EG" << false << false;
 }
 
 void tst_arranque::regional() {
@@ -165,26 +171,60 @@ void tst_arranque::regional() {
     Avisos m;
     const QLocale regional(locale);
     QCOMPARE(VerificarFormatoNumero(regional, m), numero);
+    const QString cambio = QStringLiteral("\r\n") + CambioRegionalDelSistema();
+    QVERIFY(cambio.contains(QStringLiteral("LC_NUMERIC=en_US.UTF-8")));
     QCOMPARE(VerificarFormatoFecha(regional, m), fecha);
     const int esperados = (numero ? 0 : 1) + (fecha ? 0 : 1);
     QCOMPARE(m.size(), esperados);
+    // El texto de siempre y, al final, lo que hay que cambiar en este equipo.
+    const QByteArray previo = qgetenv("LC_NUMERIC");
+    qputenv("LC_NUMERIC", "en_US.UTF-8");
+    const auto restaurar = qScopeGuard(
+        [&] { previo.isNull() ? qunsetenv("LC_NUMERIC") : qputenv("LC_NUMERIC", previo); });
     for (const auto& x : m) {
         QCOMPARE(x.tipo, Aviso::Tipo::Error);
         QVERIFY(x.texto.startsWith(QStringLiteral("ERROR DE CONFIGURACION DE WINDOWS \r\n")));
-        QCOMPARE(x.texto.count(QStringLiteral("\r\n")), 4);
+        QVERIFY(x.texto.endsWith(cambio));
+        QCOMPARE(x.texto.count(QStringLiteral("\r\n")), 4 + cambio.count(QStringLiteral("\r\n")));
     }
     if (!numero) {
         QVERIFY(m[0].texto.contains(QStringLiteral("Separador de miles : . (punto)")));
     }
     if (!fecha) {
-        QVERIFY(m.last().texto.endsWith(
-            QStringLiteral("Formato de fecha: dd/MM/aaaa\r\nSeparador: /")));
+        QVERIFY(m.last()
+                    .texto.chopped(cambio.size())
+                    .endsWith(QStringLiteral("Formato de fecha: dd/MM/aaaa\r\nSeparador: /")));
     }
+}
+
+void tst_arranque::regionalDeCalix_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("es_AR") << "es_AR";
+    QTest::newRow("pt_BR") << "pt_BR";
+    QTest::newRow("C") << "C";
+    QTest::newRow("en_US") << "en_US";
+}
+
+void tst_arranque::regionalDeCalix() {
+    // Calix escribe con su propia regional, sea cual sea la del proceso (CTest corre con
+    // LC_ALL=C.UTF-8): el arranque no avisa y números y fechas salen siempre iguales.
+    QFETCH(QString, locale);
+    const QLocale previo;
+    QLocale::setDefault(QLocale(locale));
+    const auto restaurar = qScopeGuard([&] { QLocale::setDefault(previo); });
+    Sesion sesion;
+    Avisos m;
+    QVERIFY(VerificarFormatoNumero(sesion.regional, m));
+    QVERIFY(VerificarFormatoFecha(sesion.regional, m));
+    QVERIFY(m.isEmpty());
+    QCOMPARE(sesion.regional.toString(1234567.5, 'f', 2), QStringLiteral("1.234.567,50"));
+    QCOMPARE(TextoFecha(sesion.regional, QDate(2026, 3, 5)), QStringLiteral("05/03/2026"));
+    QCOMPARE(TextoHora(sesion.regional, QTime(7, 4)), QStringLiteral("07:04"));
 }
 
 void tst_arranque::pasosEnOrden() {
     Entorno e;
-    e.sesion().regional = QLocale(QStringLiteral("en_US"));
+    e.sesion().regional = QLocale(QStringLiteral("ar_EG"));
     QStringList pasos;
     OpcionesArranque o;
     o.estado = [&](const QString& t) { pasos << t; };

@@ -10,7 +10,10 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QTranslator>
@@ -50,6 +53,8 @@ class tst_ventanaPrincipal : public QObject {
     void acercaDeDesdeElMenu();
     void panelesDeEstado();
     void razonSocialSoloSeMuestra();
+    void ayudaImagenesEntran_data();
+    void ayudaImagenesEntran();
     void ayudaF1_data();
     void ayudaF1();
     void ayudaConLaListaAbierta();
@@ -146,6 +151,15 @@ void copiarAyuda(const QString& destino) {
             destino + QStringLiteral("/ayuda/") + origen.relativeFilePath(archivo);
         QDir().mkpath(QFileInfo(copia).path());
         QFile::copy(archivo, copia);
+    }
+}
+
+// Las imágenes de la ayuda, en docs/ junto a ayuda/ como en la carpeta instalada.
+void copiarImagenes(const QString& destino) {
+    const QDir origen(QStringLiteral(CALIX_AYUDA "/../docs"));
+    QDir().mkpath(destino + QStringLiteral("/docs"));
+    for (const QString& archivo : origen.entryList({QStringLiteral("*.png")}, QDir::Files)) {
+        QFile::copy(origen.filePath(archivo), destino + QStringLiteral("/docs/") + archivo);
     }
 }
 
@@ -415,6 +429,49 @@ void tst_ventanaPrincipal::ayuda() {
                  QStringList{QStringLiteral("No se encuentra el archivo de ayuda ") + e.carpeta() +
                              QStringLiteral("/ayuda/index.html")});
     }
+}
+
+void tst_ventanaPrincipal::ayudaImagenesEntran_data() {
+    QTest::addColumn<QString>("pagina");
+    QTest::addColumn<bool>("crece");  // tiene imágenes más anchas que la ventana de 760 px
+    QTest::newRow("index: achicadas por la página") << "index.html" << false;
+    QTest::newRow("calidad: 1280 px") << "calidad.html" << true;
+    QTest::newRow("historial: 1220 px") << "historial.html" << true;
+    QTest::newRow("supervisión: 1100 px") << "supervision.html" << true;
+    QTest::newRow("carga") << "carga.html" << true;
+    QTest::newRow("respaldos") << "respaldos.html" << false;
+}
+
+void tst_ventanaPrincipal::ayudaImagenesEntran() {
+    // Las imágenes de 1100 a 1280 px no se cortan ni piden correr la página de costado: la
+    // ventana crece hasta donde da la pantalla y lo que igual no entra se achica.
+    QFETCH(QString, pagina);
+    QFETCH(bool, crece);
+    Entorno e;
+    copiarAyuda(e.carpeta());
+    copiarImagenes(e.carpeta());
+    frmAyuda ayuda(e.sesion());
+    QVERIFY(ayuda.MostrarPagina(pagina));
+    ayuda.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ayuda));
+    QTextBrowser* visor = ayuda.visor();
+    const int pantalla = ayuda.screen()->availableGeometry().width();
+    if (crece) {
+        QVERIFY2(ayuda.width() > 760 || pantalla <= 760,
+                 qPrintable(QString::number(ayuda.width())));
+    }
+    QTRY_COMPARE(visor->horizontalScrollBar()->maximum(), 0);
+    int imagenes = 0;
+    for (QTextBlock b = visor->document()->begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().isImageFormat()) {
+                ++imagenes;
+                QVERIFY(it.fragment().charFormat().toImageFormat().width() <=
+                        visor->viewport()->width());
+            }
+        }
+    }
+    QVERIFY(imagenes > 0);
 }
 
 void tst_ventanaPrincipal::acercaDeDesdeElMenu() {

@@ -33,6 +33,8 @@ void tst_frmRespaldos::listaConTotales() {
     QVERIFY(respaldos.Tomar(Motivo::Importacion).hecho);
     e.reloj.avanzar(90);
     e.agregarLote(2);
+    e.sesion().conexionLocal.Ejecutar(
+        QStringLiteral("UPDATE Parcelas SET par_Cargado=1 WHERE par_Pda=1"));
     QVERIFY(respaldos.Tomar(Motivo::Pedido).hecho);
 
     frmRespaldos ventana(e.sesion(), false);
@@ -42,7 +44,8 @@ void tst_frmRespaldos::listaConTotales() {
     for (int c = 0; c < g->columnCount(); ++c) {
         encabezados << g->horizontalHeaderItem(c)->text();
     }
-    QCOMPARE(encabezados, (QStringList{"Fecha", "Motivo", "Lotes", "Parcelas", "Tamaño"}));
+    QCOMPARE(encabezados, (QStringList{"Fecha", "Motivo", "Lotes", "Parcelas", "Cargadas",
+                                       "Enviadas", "Tamaño"}));
     // La más nueva arriba, elegida.
     QCOMPARE(g->item(0, 0)->text(),
              e.reloj.momento.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
@@ -51,6 +54,10 @@ void tst_frmRespaldos::listaConTotales() {
     QCOMPARE(g->item(1, 1)->text(), QStringLiteral("Antes de importar"));
     QCOMPARE(g->item(1, 2)->text(), QStringLiteral("1"));
     QCOMPARE(g->item(1, 3)->text(), QStringLiteral("2"));
+    // Con las mismas parcelas, lo cargado distingue una copia de la otra.
+    QCOMPARE(g->item(0, 4)->text(), QStringLiteral("1"));
+    QCOMPARE(g->item(1, 4)->text(), QStringLiteral("0"));
+    QCOMPARE(g->item(0, 5)->text(), QStringLiteral("0"));
     QCOMPARE(g->currentRow(), 0);
     QVERIFY(ventana.cmdRestaurar()->isEnabled());
 

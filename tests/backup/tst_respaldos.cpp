@@ -145,6 +145,8 @@ class tst_respaldos : public QObject {
     void restaurarAntesDeGenerar();
     void copiaRevisadaSobreviveAlCorte_data();
     void copiaRevisadaSobreviveAlCorte();
+    void cargadasYEnviadas_data();
+    void cargadasYEnviadas();
 };
 
 void tst_respaldos::copiaRevisadaConTotales() {
@@ -934,6 +936,42 @@ void tst_respaldos::copiaRevisadaSobreviveAlCorte() {
     QCOMPARE(lista.last().parcelas, 1000);
     QCOMPARE(volcado(lista.last().ruta), antes);
     QVERIFY2(temporales(carpeta).isEmpty(), qPrintable(temporales(carpeta).join(u' ')));
+}
+
+void tst_respaldos::cargadasYEnviadas_data() {
+    QTest::addColumn<int>("cargadas");
+    QTest::addColumn<int>("enviadas");
+    QTest::addColumn<bool>("fichaAnterior");  // escrita por una versión sin esas cifras
+    QTest::newRow("recién importado") << 0 << 0 << false;
+    QTest::newRow("parte cargada") << 3 << 0 << false;
+    QTest::newRow("parte enviada") << 4 << 2 << false;
+    QTest::newRow("ficha anterior: no se saben") << 4 << 2 << true;
+}
+
+void tst_respaldos::cargadasYEnviadas() {
+    QFETCH(int, cargadas);
+    QFETCH(int, enviadas);
+    QFETCH(bool, fichaAnterior);
+    Entorno e;
+    QVERIFY(e.arrancar());
+    e.agregarLote(1);
+    for (int p = 1; p <= 5; ++p) {
+        e.agregarParcela(1, 100, p, p <= cargadas, false, p <= enviadas);
+    }
+    Respaldos respaldos(e.sesion());
+    const respaldo::Resultado r = respaldos.Tomar(Motivo::Pedido);
+    QVERIFY2(r.hecho, qPrintable(r.error));
+    if (fichaAnterior) {
+        QFile ficha(r.ruta + QStringLiteral(".ini"));
+        QVERIFY(ficha.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ficha.write("[respaldo]\nlotes=1\nparcelas=5\ncontador=1\n");
+    }
+    const QList<respaldo::Respaldo> lista = respaldos.Listar();
+    QCOMPARE(lista.size(), 1);
+    QCOMPARE(lista[0].lotes, 1);
+    QCOMPARE(lista[0].parcelas, 5);
+    QCOMPARE(lista[0].cargadas, fichaAnterior ? -1 : cargadas);
+    QCOMPARE(lista[0].enviadas, fichaAnterior ? -1 : enviadas);
 }
 
 QTEST_GUILESS_MAIN(tst_respaldos)

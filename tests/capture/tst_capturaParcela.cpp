@@ -5,7 +5,6 @@
 
 #include "data/Anotadores.h"
 #include "data/general.h"
-#include "import/CargaParcelas.h"
 #include "parcel/CapturaParcela.h"
 #include "support/Entorno.h"
 
@@ -236,20 +235,20 @@ void tst_capturaParcela::nomenclatura_data() {
     };
     QTest::newRow("el ejemplo") << ejemplo
                                 << "007-012345-0003 -000000-02-B-0000 -0000 -0000 -0045a";
-    QTest::newRow("manzana sin letra: un blanco al final")
-        << con({{"par_mzal", QString()}}) << "007-012345-0003 -000000-02-B-0000 -0000 -0000 -0045 ";
+    QTest::newRow("manzana sin letra: nada al final")
+        << con({{"par_mzal", QString()}}) << "007-012345-0003 -000000-02-B-0000 -0000 -0000 -0045";
     QVariantMap nulas = ejemplo;
     for (const char* c : {"par_parl", "par_subp", "par_chal", "par_qtal", "par_fral", "par_mzal"}) {
         nulas.insert(QString::fromLatin1(c), QVariant());
     }
     QTest::newRow("letras y subparcela nulas como vacías")
-        << nulas << "007-012345-0003 -000000-02-B-0000 -0000 -0000 -0045 ";
+        << nulas << "007-012345-0003 -000000-02-B-0000 -0000 -0000 -0045";
     QVariantMap sinLetras = ejemplo;
     for (const char* c : {"par_parl", "par_subp", "par_chal", "par_qtal", "par_fral", "par_mzal"}) {
         sinLetras.remove(QString::fromLatin1(c));
     }
     QTest::newRow("letras y subparcela ausentes")
-        << sinLetras << "007-012345-0003 -000000-02-B-0000 -0000 -0000 -0045 ";
+        << sinLetras << "007-012345-0003 -000000-02-B-0000 -0000 -0000 -0045";
     QTest::newRow("todas las letras") << con({{"par_parl", "AB"},
                                               {"par_chal", "C"},
                                               {"par_qtal", "DE"},
@@ -272,7 +271,7 @@ void tst_capturaParcela::nomenclatura_data() {
     QTest::newRow("número negativo")
         << con({{"par_circ", -5}}) << "007-012345-0003 -000000--05-B-0000 -0000 -0000 -0045a";
     QTest::newRow("número que falta")
-        << con({{"par_pda", QVariant()}}) << "007--0003 -000000-02-B-0000 -0000 -0000 -0045a";
+        << con({{"par_circ", QVariant()}}) << "007-012345-0003 -000000--B-0000 -0000 -0000 -0045a";
     QTest::newRow("sección vacía")
         << con({{"par_secc", QString()}}) << "007-012345-0003 -000000-02--0000 -0000 -0000 -0045a";
     QVariantMap mayusculas;
@@ -284,9 +283,18 @@ void tst_capturaParcela::nomenclatura_data() {
 }
 
 void tst_capturaParcela::nomenclatura() {
+    // La misma expresión que usan la importación y el guardado, sobre una fila con esas partes.
     QFETCH(QVariantMap, partes);
     QFETCH(QString, texto);
-    QCOMPARE(ArmarNomenclatura(partes), texto);
+    Caso c;
+    partes.insert(QStringLiteral("par_Planilla"), 9);
+    const qint64 id = c.agregar(partes);
+    QCOMPARE(c.local()
+                 .Escalar(QStringLiteral("SELECT ") + ExpresionNomenclatura(c.local().motor()) +
+                              QStringLiteral(" FROM Parcelas WHERE rowid=?"),
+                          {id})
+                 .toString(),
+             texto);
 }
 
 void tst_capturaParcela::nomenclaturaComoLaImportacion_data() {
@@ -310,8 +318,7 @@ void tst_capturaParcela::nomenclaturaComoLaImportacion_data() {
 }
 
 void tst_capturaParcela::nomenclaturaComoLaImportacion() {
-    // La carga rearma el mismo texto que arma la importación, salvo el blanco de la letra de
-    // manzana vacía.
+    // El guardado deja el texto que armó la importación: ni un blanco de más al final.
     QFETCH(QVariantMap, cambios);
     Caso c;
     QVariantMap columnas = parcelaImportada();
@@ -326,10 +333,10 @@ void tst_capturaParcela::nomenclaturaComoLaImportacion() {
                          QStringLiteral(" FROM Parcelas WHERE rowid=?"),
                      {id})
             .toString();
-    if (columnas.value(QStringLiteral("par_MzaL")).toString().isEmpty()) {
-        esperado += u' ';
-    }
-    QCOMPARE(ArmarNomenclatura(LeerParcela(c.s(), id)), esperado);
+    c.local().Ejecutar(QStringLiteral("UPDATE Parcelas SET par_Nomen=? WHERE rowid=?"),
+                       {esperado, id});
+    GuardarParcela(c.s(), id, LeerParcela(c.s(), id), DomicilioDePrueba());
+    QCOMPARE(ValorColumna(LeerParcela(c.s(), id), u"par_Nomen").toString(), esperado);
 }
 
 // ------------------------------------------------------------------ grabado

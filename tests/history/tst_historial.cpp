@@ -62,6 +62,8 @@ class tst_historial : public QObject {
   private Q_SLOTS:
     void cambios_data();
     void cambios();
+    void sinCambiosAjenos_data();
+    void sinCambiosAjenos();
     void quienYCuando();
     void deshacer_data();
     void deshacer();
@@ -94,7 +96,7 @@ void tst_historial::cambios_data() {
                        "Carga par_Actividad:0>1",
                        "Carga par_Cargado:0>1",
                        "Carga par_Fecha:>" + hoy,
-                       "Carga par_Nomen:>055-000100-0000 -000000-00--0000 -0000 -0000 -0000 "};
+                       "Carga par_Nomen:>055-000100-0000 -000000-00--0000 -0000 -0000 -0000"};
     QTest::newRow("guardar lo mismo otra vez no escribe nada")
         << "guardar dos veces" << QStringList{};
     QTest::newRow("cambiar sólo la calle: una fila")
@@ -114,7 +116,7 @@ void tst_historial::cambios_data() {
                        "Carga par_Actividad:0>1",
                        "Carga par_NoUbicada:1>0",
                        "Carga par_Fecha:>" + hoy,
-                       "Carga par_Nomen:>055-000100-0000 -000000-00--0000 -0000 -0000 -0000 "};
+                       "Carga par_Nomen:>055-000100-0000 -000000-00--0000 -0000 -0000 -0000"};
 }
 
 void tst_historial::cambios() {
@@ -148,6 +150,60 @@ void tst_historial::cambios() {
         return;
     }
     QCOMPARE(c.eventos(), antes + 1);
+    Filtro ultimo;
+    ultimo.limiteEventos = 1;
+    QStringList obtenidas = c.cambios(ultimo);
+    obtenidas.sort();
+    filas.sort();
+    QCOMPARE(obtenidas, filas);
+}
+
+void tst_historial::sinCambiosAjenos_data() {
+    // Una parcela como la deja la importación (par_Nomen armada, sin blanco al final): guardar
+    // sólo anota lo que cambió de verdad.
+    QTest::addColumn<QString>("accion");
+    QTest::addColumn<QStringList>("filas");  // del último evento; vacía: ningún evento nuevo
+    QTest::newRow("primer guardado: la nomenclatura no cambia")
+        << "guardar"
+        << QStringList{"Carga par_Calle:>AV. DEL PUERTO",
+                       "Carga par_Nro:0>1234",
+                       "Carga par_Localidad:>PLAYA TORARIÁN",
+                       "Carga par_CodLoc:0>83",
+                       "Carga par_CodPo:0>4620",
+                       "Carga par_EstEd:0>1",
+                       "Carga par_Actividad:0>1",
+                       "Carga par_Cargado:0>1",
+                       "Carga par_Fecha:>2008-03-14 00:00:00"};
+    QTest::newRow("otro número otro día: el número y la fecha")
+        << "número otro día"
+        << QStringList{"Carga par_Nro:1234>77",
+                       "Carga par_Fecha:2008-03-14 00:00:00>2008-03-16 00:00:00"};
+}
+
+void tst_historial::sinCambiosAjenos() {
+    QFETCH(QString, accion);
+    QFETCH(QStringList, filas);
+    Caso c;
+    const QString importada = QStringLiteral("055-000100-0000 -000000-00--0000 -0000 -0000 -0000");
+    c.local().Ejecutar(QStringLiteral("UPDATE Parcelas SET par_Nomen=?"), {importada});
+    qint64 antes = 0;
+    if (accion != QLatin1String("guardar")) {
+        c.guardar(0);
+        antes = c.eventos();
+        c.e.reloj.avanzar(2 * 86400);
+        c.guardar(0, DomicilioDePrueba(QStringLiteral("AV. DEL PUERTO"), QStringLiteral("77")));
+    } else {
+        c.guardar(0);
+    }
+    QCOMPARE(captura::ValorColumna(c.fila(0), u"par_Nomen").toString(), importada);
+    QCOMPARE(c.eventos(), antes + 1);
+    // La confirmación de deshacer sólo nombra lo que vuelve, con la fecha sin hora.
+    const std::optional<Deshacible> d = UltimoDeshacible(c.s());
+    QVERIFY(d);
+    const QString texto = TextoConfirmacion(*d);
+    QVERIFY2(!texto.contains(QStringLiteral("Nomenclatura")), qPrintable(texto));
+    QVERIFY2(!texto.contains(QStringLiteral("00:00:00")), qPrintable(texto));
+    QVERIFY2(texto.contains(QStringLiteral("Fecha de carga: ")), qPrintable(texto));
     Filtro ultimo;
     ultimo.limiteEventos = 1;
     QStringList obtenidas = c.cambios(ultimo);

@@ -99,6 +99,10 @@ class PruebaSupervision : public QObject {
     void exportarFallidoDejaElArchivo();
     void exportarADestinoMalo_data();
     void exportarADestinoMalo();
+    void extensionCsv_data();
+    void extensionCsv();
+    void elegirArchivoCsv_data();
+    void elegirArchivoCsv();
     void reglaVerificacion_data();
     void reglaVerificacion();
     void muestraReproducible();
@@ -112,6 +116,8 @@ class PruebaSupervision : public QObject {
     void totalesPorOperador();
     void cargaPorDia_data();
     void cargaPorDia();
+    void escalaDelGrafico_data();
+    void escalaDelGrafico();
     void avisoAntesDeGenerar_data();
     void avisoAntesDeGenerar();
 };
@@ -170,6 +176,71 @@ void PruebaSupervision::campoFueraDeLatin1() {
     } catch (const ErrorBase& e) {
         QVERIFY(e.descripcion().contains(QStringLiteral("'€'")));
     }
+}
+
+void PruebaSupervision::extensionCsv_data() {
+    QTest::addColumn<QString>("escrita");
+    QTest::addColumn<QString>("ruta");
+    QTest::newRow("sin extensión") << "/d/lote"
+                                   << "/d/lote.csv";
+    QTest::newRow("con .csv") << "/d/lote.csv"
+                              << "/d/lote.csv";
+    QTest::newRow("con .CSV") << "/d/lote.CSV"
+                              << "/d/lote.CSV";
+    QTest::newRow("otra extensión: se agrega") << "/d/lote.txt"
+                                               << "/d/lote.txt.csv";
+    QTest::newRow("punto final") << "/d/lote."
+                                 << "/d/lote.csv";
+    QTest::newRow("punto en la carpeta") << "/d.v/lote"
+                                         << "/d.v/lote.csv";
+    QTest::newRow("cancelado") << ""
+                               << "";
+}
+
+void PruebaSupervision::extensionCsv() {
+    QFETCH(QString, escrita);
+    QFETCH(QString, ruta);
+    QCOMPARE(ConExtensionCsv(escrita), ruta);
+}
+
+void PruebaSupervision::elegirArchivoCsv_data() {
+    QTest::addColumn<QString>("escrita");   // relativa a la carpeta; vacía: cancela
+    QTest::addColumn<bool>("existe");       // el archivo con ".csv" ya está
+    QTest::addColumn<bool>("reemplazar");   // la respuesta a la pregunta
+    QTest::addColumn<QString>("esperada");  // relativa a la carpeta; vacía: nada
+    QTest::addColumn<int>("preguntas");
+    QTest::newRow("sin .csv") << "lote" << false << false << "lote.csv" << 0;
+    QTest::newRow("con .csv") << "lote.csv" << true << false << "lote.csv" << 0;
+    QTest::newRow("sin .csv sobre uno que está: no") << "lote" << true << false << "" << 1;
+    QTest::newRow("sin .csv sobre uno que está: sí") << "lote" << true << true << "lote.csv" << 1;
+    QTest::newRow("cancelado") << "" << false << false << "" << 0;
+}
+
+void PruebaSupervision::elegirArchivoCsv() {
+    QFETCH(QString, escrita);
+    QFETCH(bool, existe);
+    QFETCH(bool, reemplazar);
+    QFETCH(QString, esperada);
+    QFETCH(int, preguntas);
+    Caso c;
+    const QString carpeta = c.e.carpeta();
+    if (existe) {
+        QFile f(carpeta + QStringLiteral("/lote.csv"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    if (!escrita.isEmpty()) {
+        c.e.dialogos.respuestas.enqueue(carpeta + u'/' + escrita);
+    }
+    c.e.mensajes.respuestas.enqueue(reemplazar);
+    const QString ruta = ElegirArchivoCsv(c.s(), 7);
+    QCOMPARE(ruta, esperada.isEmpty() ? QString() : carpeta + u'/' + esperada);
+    // Propone un nombre con el lote y el C.U.I.T. en la carpeta de la aplicación.
+    QCOMPARE(c.e.dialogos.propuestos,
+             QStringList{
+                 QDir(c.s().carpetaAplicacion)
+                     .filePath(QStringLiteral("Parcelas_Varesta7_%1.csv").arg(c.s().cuitActual))});
+    QVERIFY(!c.s().cuitActual.isEmpty());
+    QCOMPARE(c.e.mensajes.textos(QStringLiteral("confirmar")).size(), preguntas);
 }
 
 void PruebaSupervision::exportarLote() {
@@ -597,6 +668,32 @@ void PruebaSupervision::totalesPorOperador() {
                       .arg(t.erroresPor10000());
     }
     QCOMPARE(vistos, totales);
+}
+
+void PruebaSupervision::escalaDelGrafico_data() {
+    QTest::addColumn<qint64>("maximo");
+    QTest::addColumn<qint64>("tope");
+    QTest::addColumn<qint64>("paso");
+    QTest::newRow("sin carga") << qint64(0) << qint64(1) << qint64(1);
+    QTest::newRow("una parcela") << qint64(1) << qint64(2) << qint64(1);
+    QTest::newRow("cinco") << qint64(5) << qint64(6) << qint64(1);
+    QTest::newRow("seis: de a dos") << qint64(6) << qint64(8) << qint64(2);
+    QTest::newRow("doce: de a cinco") << qint64(12) << qint64(15) << qint64(5);
+    QTest::newRow("cincuenta: no queda en el borde") << qint64(50) << qint64(60) << qint64(10);
+    QTest::newRow("noventa y nueve") << qint64(99) << qint64(100) << qint64(20);
+    QTest::newRow("1234") << qint64(1234) << qint64(1500) << qint64(500);
+    QTest::newRow("negativo como cero") << qint64(-3) << qint64(1) << qint64(1);
+}
+
+void PruebaSupervision::escalaDelGrafico() {
+    QFETCH(qint64, maximo);
+    QFETCH(qint64, tope);
+    QFETCH(qint64, paso);
+    const EscalaEntera e = EscalaDeParcelas(maximo);
+    QCOMPARE(e.tope, tope);
+    QCOMPARE(e.paso, paso);
+    QCOMPARE(e.marcas(), static_cast<int>(tope / paso) + 1);
+    QVERIFY(e.marcas() <= 7);
 }
 
 void PruebaSupervision::cargaPorDia_data() {

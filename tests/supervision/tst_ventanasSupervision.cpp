@@ -1,9 +1,12 @@
+#include <QChart>
+#include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QValueAxis>
 #include <QtTest>
 
 #include "VentanaLista.h"
@@ -68,6 +71,7 @@ class PruebaVentanasSupervision : public QObject {
   private Q_SLOTS:
     void verificarUnaMuestra();
     void estadisticas();
+    void graficoConLugar();
     void teclasSinContarDosVeces();
     void botonesDeLaLista();
     void exportarDesdeLaLista();
@@ -123,6 +127,26 @@ void PruebaVentanasSupervision::estadisticas() {
     v.grdDatos()->sortByColumn(2, Qt::DescendingOrder);
     QCOMPARE(v.modelo()->index(0, 0).data().toString(), QStringLiteral("ana"));
     QVERIFY(v.lblFin()->text().contains(QStringLiteral("no tiene parcelas pendientes")));
+}
+
+void PruebaVentanasSupervision::graficoConLugar() {
+    // Con su tamaño de siempre, el gráfico tiene lugar para leerse y el eje marca enteros por
+    // encima del mayor (47 parcelas en un día: de 0 a 60, cada 10).
+    Caso c;
+    Sumandos s;
+    s.cargadas = 47;
+    SumarTrabajo(c.s(), 1, QStringLiteral("ana"), s);
+    frmEstadisticas v(c.s(), 1);
+    v.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&v));
+    QChart* grafico = v.grafico()->chart();
+    QTRY_VERIFY2(grafico->plotArea().height() >= 200,
+                 qPrintable(QString::number(grafico->plotArea().height())));
+    auto* ejeY = qobject_cast<QValueAxis*>(grafico->axes(Qt::Vertical).value(0));
+    QVERIFY(ejeY);
+    QCOMPARE(ejeY->min(), 0.0);
+    QCOMPARE(ejeY->max(), 60.0);
+    QCOMPARE(ejeY->tickCount(), 7);
 }
 
 void PruebaVentanasSupervision::teclasSinContarDosVeces() {

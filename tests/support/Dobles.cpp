@@ -38,8 +38,10 @@ QString DialogosPrueba::AbrirArchivo(const QString& titulo, const QString& filtr
     return respuestas.isEmpty() ? QString() : respuestas.dequeue();
 }
 
-QString DialogosPrueba::GuardarArchivo(const QString& titulo, const QString& filtro) {
+QString DialogosPrueba::GuardarArchivo(const QString& titulo, const QString& filtro,
+                                       const QString& propuesto) {
     pedidos << QStringLiteral("guardar:") + titulo + QLatin1Char('|') + filtro;
+    propuestos << propuesto;
     return respuestas.isEmpty() ? QString() : respuestas.dequeue();
 }
 

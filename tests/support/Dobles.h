@@ -64,10 +64,12 @@ class CajaPrueba : public CajaSistema {
 class DialogosPrueba : public DialogosArchivo {
   public:
     QString AbrirArchivo(const QString& titulo, const QString& filtro) override;
-    QString GuardarArchivo(const QString& titulo, const QString& filtro) override;
+    QString GuardarArchivo(const QString& titulo, const QString& filtro,
+                           const QString& propuesto = QString()) override;
     QString ElegirCarpeta(const QString& titulo, const QString& inicial) override;
     QQueue<QString> respuestas;  // vacía equivale a cancelar
     QStringList pedidos;
+    QStringList propuestos;  // la ruta con que abrió cada diálogo de guardar
 };
 
 class RelojFijo : public Reloj {
