@@ -358,12 +358,33 @@ int main(int argc, char* argv[]) {
             {0, 515, respaldo::Motivo::Cierre},     {1, 3, respaldo::Motivo::Arranque},
             {1, 190, respaldo::Motivo::Generacion}, {1, 260, respaldo::Motivo::Borrado},
             {2, 1, respaldo::Motivo::Arranque},     {2, 95, respaldo::Motivo::Pedido}};
+        // Entre copia y copia se cargan parcelas: cargadas y enviadas las distinguen.
+        const QVariantList pendientes = [&] {
+            QVariantList ids;
+            auto r = s.conexionLocal.AbrirConsulta(
+                QStringLiteral("SELECT rowid FROM Parcelas WHERE par_Cargado=0 ORDER BY rowid"),
+                CBaseDatos::Instantanea);
+            for (r->MoverPrimero(); !r->Fin(); r->MoverSiguiente()) {
+                ids << r->Valor(0);
+            }
+            return ids;
+        }();
+        qsizetype cargadas = 0;
         for (const auto& c : copias) {
             e.reloj.momento = lunes.addDays(c.dia).addSecs(c.minutos * 60);
+            for (qsizetype n = 0; n < 9 && cargadas < pendientes.size(); ++n, ++cargadas) {
+                s.conexionLocal.Ejecutar(
+                    QStringLiteral("UPDATE Parcelas SET par_Cargado=1 WHERE rowid=?"),
+                    {pendientes[cargadas]});
+            }
             respaldos.Tomar(c.motivo);
         }
+        for (qsizetype n = 0; n < cargadas; ++n) {
+            s.conexionLocal.Ejecutar(
+                QStringLiteral("UPDATE Parcelas SET par_Cargado=0 WHERE rowid=?"), {pendientes[n]});
+        }
         frmRespaldos ventana(s, false);
-        ventana.resize(720, 380);
+        ventana.resize(860, 380);
         guardar(&ventana, QStringLiteral("respaldos"));
         // La más nueva, dañada: con la base dañada la ventana propone la buena anterior.
         QFile mala(respaldos.Listar().first().ruta);
@@ -373,7 +394,7 @@ int main(int argc, char* argv[]) {
             mala.close();
         }
         frmRespaldos danada(s, true);
-        danada.resize(720, 380);
+        danada.resize(860, 380);
         guardar(&danada, QStringLiteral("respaldos-danada"));
     }
     {

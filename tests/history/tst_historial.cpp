@@ -62,8 +62,6 @@ class tst_historial : public QObject {
   private Q_SLOTS:
     void cambios_data();
     void cambios();
-    void sinCambiosAjenos_data();
-    void sinCambiosAjenos();
     void quienYCuando();
     void deshacer_data();
     void deshacer();
@@ -97,6 +95,20 @@ void tst_historial::cambios_data() {
                        "Carga par_Cargado:0>1",
                        "Carga par_Fecha:>" + hoy,
                        "Carga par_Nomen:>055-000100-0000 -000000-00--0000 -0000 -0000 -0000"};
+    // Como la deja la importación (par_Nomen armada, sin blanco al final): guardar no la toca.
+    const QStringList primerGuardado{"Carga par_Calle:>AV. DEL PUERTO",
+                                     "Carga par_Nro:0>1234",
+                                     "Carga par_Localidad:>PLAYA TORARIÁN",
+                                     "Carga par_CodLoc:0>83",
+                                     "Carga par_CodPo:0>4620",
+                                     "Carga par_EstEd:0>1",
+                                     "Carga par_Actividad:0>1",
+                                     "Carga par_Cargado:0>1",
+                                     "Carga par_Fecha:>" + hoy};
+    QTest::newRow("importada: la nomenclatura no cambia") << "importada" << primerGuardado;
+    QTest::newRow("importada, otro número otro día: número y fecha")
+        << "importada otro día"
+        << QStringList{"Carga par_Nro:1234>77", "Carga par_Fecha:" + hoy + ">2008-03-16 00:00:00"};
     QTest::newRow("guardar lo mismo otra vez no escribe nada")
         << "guardar dos veces" << QStringList{};
     QTest::newRow("cambiar sólo la calle: una fila")
@@ -124,6 +136,16 @@ void tst_historial::cambios() {
     QFETCH(QStringList, filas);
     Caso c;
     qint64 antes = 0;
+    const QString importada = QStringLiteral("055-000100-0000 -000000-00--0000 -0000 -0000 -0000");
+    if (accion.startsWith(QLatin1String("importada"))) {
+        c.local().Ejecutar(QStringLiteral("UPDATE Parcelas SET par_Nomen=?"), {importada});
+        c.guardar(0);
+    }
+    if (accion == QLatin1String("importada otro día")) {
+        antes = c.eventos();
+        c.e.reloj.avanzar(2 * 86400);
+        c.guardar(0, DomicilioDePrueba(QStringLiteral("AV. DEL PUERTO"), QStringLiteral("77")));
+    }
     if (accion == QLatin1String("guardar")) {
         c.guardar(0);
     } else if (accion == QLatin1String("guardar dos veces")) {
@@ -156,60 +178,21 @@ void tst_historial::cambios() {
     obtenidas.sort();
     filas.sort();
     QCOMPARE(obtenidas, filas);
-}
-
-void tst_historial::sinCambiosAjenos_data() {
-    // Una parcela como la deja la importación (par_Nomen armada, sin blanco al final): guardar
-    // sólo anota lo que cambió de verdad.
-    QTest::addColumn<QString>("accion");
-    QTest::addColumn<QStringList>("filas");  // del último evento; vacía: ningún evento nuevo
-    QTest::newRow("primer guardado: la nomenclatura no cambia")
-        << "guardar"
-        << QStringList{"Carga par_Calle:>AV. DEL PUERTO",
-                       "Carga par_Nro:0>1234",
-                       "Carga par_Localidad:>PLAYA TORARIÁN",
-                       "Carga par_CodLoc:0>83",
-                       "Carga par_CodPo:0>4620",
-                       "Carga par_EstEd:0>1",
-                       "Carga par_Actividad:0>1",
-                       "Carga par_Cargado:0>1",
-                       "Carga par_Fecha:>2008-03-14 00:00:00"};
-    QTest::newRow("otro número otro día: el número y la fecha")
-        << "número otro día"
-        << QStringList{"Carga par_Nro:1234>77",
-                       "Carga par_Fecha:2008-03-14 00:00:00>2008-03-16 00:00:00"};
-}
-
-void tst_historial::sinCambiosAjenos() {
-    QFETCH(QString, accion);
-    QFETCH(QStringList, filas);
-    Caso c;
-    const QString importada = QStringLiteral("055-000100-0000 -000000-00--0000 -0000 -0000 -0000");
-    c.local().Ejecutar(QStringLiteral("UPDATE Parcelas SET par_Nomen=?"), {importada});
-    qint64 antes = 0;
-    if (accion != QLatin1String("guardar")) {
-        c.guardar(0);
-        antes = c.eventos();
-        c.e.reloj.avanzar(2 * 86400);
-        c.guardar(0, DomicilioDePrueba(QStringLiteral("AV. DEL PUERTO"), QStringLiteral("77")));
-    } else {
-        c.guardar(0);
+    if (accion.startsWith(QLatin1String("importada"))) {
+        QCOMPARE(captura::ValorColumna(c.fila(0), u"par_Nomen").toString(), importada);
+        // La confirmación de deshacer sólo nombra lo que vuelve, con la fecha sin hora.
+        const std::optional<Deshacible> d = UltimoDeshacible(c.s());
+        QVERIFY(d);
+        const QString texto = TextoConfirmacion(*d);
+        QVERIFY2(!texto.contains(QStringLiteral("Nomenclatura")), qPrintable(texto));
+        QVERIFY2(!texto.contains(QStringLiteral("00:00:00")), qPrintable(texto));
+        QVERIFY2(
+            texto.contains(accion == QLatin1String("importada")
+                               ? QStringLiteral("  Fecha de carga: \"\" (ahora \"14/03/2008\")")
+                               : QStringLiteral("  Fecha de carga: \"14/03/2008\" (ahora "
+                                                "\"16/03/2008\")")),
+            qPrintable(texto));
     }
-    QCOMPARE(captura::ValorColumna(c.fila(0), u"par_Nomen").toString(), importada);
-    QCOMPARE(c.eventos(), antes + 1);
-    // La confirmación de deshacer sólo nombra lo que vuelve, con la fecha sin hora.
-    const std::optional<Deshacible> d = UltimoDeshacible(c.s());
-    QVERIFY(d);
-    const QString texto = TextoConfirmacion(*d);
-    QVERIFY2(!texto.contains(QStringLiteral("Nomenclatura")), qPrintable(texto));
-    QVERIFY2(!texto.contains(QStringLiteral("00:00:00")), qPrintable(texto));
-    QVERIFY2(texto.contains(QStringLiteral("Fecha de carga: ")), qPrintable(texto));
-    Filtro ultimo;
-    ultimo.limiteEventos = 1;
-    QStringList obtenidas = c.cambios(ultimo);
-    obtenidas.sort();
-    filas.sort();
-    QCOMPARE(obtenidas, filas);
 }
 
 void tst_historial::quienYCuando() {
