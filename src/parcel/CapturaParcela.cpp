@@ -205,16 +205,14 @@ void GuardarParcela(Sesion& sesion, qint64 id, const QVariantMap& leida,
                             localidad,
                             domicilio.codigoPostal,
                             domicilio.codigoLocalidad,
-                            1,
-                            0};
-    parametros << TextoFechaMotor(QDateTime(sesion.Ahora().date(), QTime(0, 0)));
+                            TextoFechaMotor(QDateTime(sesion.Ahora().date(), QTime(0, 0)))};
     parametros << ClaveFila(sesion, id);
     if (base.EjecutarContando(
             QStringLiteral("UPDATE Parcelas SET par_Nomen=") + ExpresionNomenclatura(base.motor()) +
                 QStringLiteral(", par_EstBa=?, par_EstEd=?, par_EstEC=?, par_Actividad=?, "
                                "par_Calle=?, par_Nro=?, par_Medio=?, par_Localidad=?, "
-                               "par_CodPo=?, par_CodLoc=?, par_Cargado=?, par_NoUbicada=?, "
-                               "par_Fecha=?") +
+                               "par_CodPo=?, par_CodLoc=?, par_Fecha=?, par_Cargado=1, "
+                               "par_NoUbicada=0") +
                 kDondeFila,
             parametros) != 1) {
         throw ErrorBase(ErroresMotor::CambioAjeno, kParcelaCambiada);
