@@ -1,5 +1,6 @@
 #include "app/frmAyuda.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -103,18 +104,27 @@ qreal frmAyuda::anchoPedido(QTextImageFormat& imagen) const {
     return imagen.doubleProperty(kAnchoPedido);
 }
 
+qreal frmAyuda::margenPagina(const QTextBlock& bloque) const {
+    // El del documento más el del estilo de la página; el mismo a la derecha.
+    return visor_->document()->documentLayout()->blockBoundingRect(bloque).x() +
+           bloque.blockFormat().leftMargin() + bloque.blockFormat().textIndent();
+}
+
 void frmAyuda::ajustarImagenes() {
     QTextDocument* documento = visor_->document();
-    const qreal disponible = visor_->viewport()->width() - 2 * documento->documentMargin() - 2;
-    if (disponible <= 0) {
-        return;
-    }
+    // Con la barra vertical todavía oculta se le guarda su lugar: al aparecer no corta nada.
+    const int barra = visor_->verticalScrollBar()->isVisible()
+                          ? 0
+                          : style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int vista = visor_->viewport()->width() - barra;
     QTextCursor cursor(documento);
     for (auto [fragmento, imagen] : imagenes(documento)) {
+        const qreal disponible =
+            vista - 2 * margenPagina(documento->findBlock(fragmento.position())) - 2;
         const bool guardado = imagen.hasProperty(kAnchoPedido);
         const qreal pedido = anchoPedido(imagen);
         const qreal ancho = std::min(pedido, disponible);
-        if (pedido <= 0 || (guardado && imagen.width() == ancho)) {
+        if (disponible <= 0 || pedido <= 0 || (guardado && imagen.width() == ancho)) {
             continue;
         }
         // Sólo el ancho: el alto sigue la proporción de la imagen.
@@ -127,15 +137,17 @@ void frmAyuda::ajustarImagenes() {
 }
 
 void frmAyuda::agrandarParaImagenes() {
+    // Cada imagen con los márgenes de la página a sus lados.
+    QTextDocument* documento = visor_->document();
     qreal mayor = 0;
-    for (auto [fragmento, imagen] : imagenes(visor_->document())) {
-        mayor = std::max(mayor, anchoPedido(imagen));
+    for (auto [fragmento, imagen] : imagenes(documento)) {
+        mayor = std::max(mayor, anchoPedido(imagen) +
+                                    2 * margenPagina(documento->findBlock(fragmento.position())));
     }
-    // Lo que rodea a la página: márgenes, marco y la barra de desplazamiento.
+    // Lo que rodea a la vista: márgenes, marco y la barra de desplazamiento.
     const int alrededor = layout()->contentsMargins().left() + layout()->contentsMargins().right() +
                           2 * visor_->frameWidth() +
-                          style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
-                          static_cast<int>(2 * visor_->document()->documentMargin()) + 4;
+                          style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
     const QScreen* pantalla = screen();
     const int maximo = pantalla ? pantalla->availableGeometry().width() : width();
     const int ancho = std::min(static_cast<int>(mayor) + alrededor, maximo);

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QTextBrowser;
+class QTextBlock;
 class QTextImageFormat;
 class Sesion;
 
@@ -28,6 +29,7 @@ class frmAyuda : public QDialog {
     // Las imágenes miden hasta 1280 px: la ventana crece hasta su ancho si la pantalla da, y
     // una que igual no entra se achica al ancho de la vista.
     qreal anchoPedido(QTextImageFormat& imagen) const;
+    qreal margenPagina(const QTextBlock& bloque) const;
     void ajustarImagenes();
     void agrandarParaImagenes();
 

@@ -128,8 +128,10 @@ QString ControlarDomicilio(const Domicilio& domicilio) {
 
 QString ExpresionNomenclatura(const Motor& motor) {
     using Pieza = Motor::Pieza;
+    // Un número que falta vale 0 en los dos motores (el archivo escribía "0" y el servidor "00").
     auto numero = [](const char* columna, int cifras) {
-        return Pieza{Pieza::Numero, QLatin1String(columna), cifras};
+        return Pieza{Pieza::Numero, QStringLiteral("ifnull(%1,0)").arg(QLatin1String(columna)),
+                     cifras};
     };
     // IIf(letra = '', ' ', letra)
     auto letra = [](const char* columna) {

@@ -168,19 +168,20 @@ void tst_arranque::regional() {
     QFETCH(QString, locale);
     QFETCH(bool, numero);
     QFETCH(bool, fecha);
-    Avisos m;
-    const QLocale regional(locale);
-    QCOMPARE(VerificarFormatoNumero(regional, m), numero);
-    const QString cambio = QStringLiteral("\r\n") + CambioRegionalDelSistema();
-    QVERIFY(cambio.contains(QStringLiteral("LC_NUMERIC=en_US.UTF-8")));
-    QCOMPARE(VerificarFormatoFecha(regional, m), fecha);
-    const int esperados = (numero ? 0 : 1) + (fecha ? 0 : 1);
-    QCOMPARE(m.size(), esperados);
-    // El texto de siempre y, al final, lo que hay que cambiar en este equipo.
+    // El aviso termina con las variables regionales del proceso y qué poner en ellas.
     const QByteArray previo = qgetenv("LC_NUMERIC");
     qputenv("LC_NUMERIC", "en_US.UTF-8");
     const auto restaurar = qScopeGuard(
         [&] { previo.isNull() ? qunsetenv("LC_NUMERIC") : qputenv("LC_NUMERIC", previo); });
+    const QString cambio = QStringLiteral("\r\n") + CambioRegionalDelSistema();
+    QVERIFY(cambio.contains(QStringLiteral("LC_NUMERIC=en_US.UTF-8")));
+    QVERIFY(cambio.contains(QStringLiteral("LANG=es_AR.UTF-8")));
+    Avisos m;
+    const QLocale regional(locale);
+    QCOMPARE(VerificarFormatoNumero(regional, m), numero);
+    QCOMPARE(VerificarFormatoFecha(regional, m), fecha);
+    const int esperados = (numero ? 0 : 1) + (fecha ? 0 : 1);
+    QCOMPARE(m.size(), esperados);
     for (const auto& x : m) {
         QCOMPARE(x.tipo, Aviso::Tipo::Error);
         QVERIFY(x.texto.startsWith(QStringLiteral("ERROR DE CONFIGURACION DE WINDOWS \r\n")));

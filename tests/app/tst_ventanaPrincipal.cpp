@@ -1,3 +1,4 @@
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QCheckBox>
 #include <QDialog>
@@ -15,6 +16,7 @@
 #include <QTableView>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextLayout>
 #include <QTimer>
 #include <QTranslator>
 #include <QTreeWidget>
@@ -460,15 +462,24 @@ void tst_ventanaPrincipal::ayudaImagenesEntran() {
         QVERIFY2(ayuda.width() > 760 || pantalla <= 760,
                  qPrintable(QString::number(ayuda.width())));
     }
-    QTRY_COMPARE(visor->horizontalScrollBar()->maximum(), 0);
+    // Cada imagen termina antes del borde de la vista: no hay que correr la página para verla.
+    QTextDocument* documento = visor->document();
     int imagenes = 0;
-    for (QTextBlock b = visor->document()->begin(); b.isValid(); b = b.next()) {
+    for (QTextBlock b = documento->begin(); b.isValid(); b = b.next()) {
         for (auto it = b.begin(); !it.atEnd(); ++it) {
-            if (it.fragment().charFormat().isImageFormat()) {
-                ++imagenes;
-                QVERIFY(it.fragment().charFormat().toImageFormat().width() <=
-                        visor->viewport()->width());
+            if (!it.fragment().charFormat().isImageFormat()) {
+                continue;
             }
+            ++imagenes;
+            // El rectángulo del bloque lo termina de acomodar antes de mirar su renglón.
+            const qreal x = documento->documentLayout()->blockBoundingRect(b).x();
+            const QTextLine linea =
+                b.layout()->lineForTextPosition(it.fragment().position() - b.position());
+            QVERIFY(linea.isValid());
+            const qreal borde = x + linea.x() + linea.naturalTextWidth();
+            QVERIFY2(
+                borde <= visor->viewport()->width(),
+                qPrintable(QStringLiteral("%1 > %2").arg(borde).arg(visor->viewport()->width())));
         }
     }
     QVERIFY(imagenes > 0);

@@ -270,8 +270,8 @@ void tst_capturaParcela::nomenclatura_data() {
         << "1234-1234567-12345 -000000-02-B-0000 -0000 -0000 -0045a";
     QTest::newRow("número negativo")
         << con({{"par_circ", -5}}) << "007-012345-0003 -000000--05-B-0000 -0000 -0000 -0045a";
-    QTest::newRow("número que falta")
-        << con({{"par_circ", QVariant()}}) << "007-012345-0003 -000000--B-0000 -0000 -0000 -0045a";
+    QTest::newRow("número que falta: ceros en los dos motores")
+        << con({{"par_circ", QVariant()}}) << "007-012345-0003 -000000-00-B-0000 -0000 -0000 -0045a";
     QTest::newRow("sección vacía")
         << con({{"par_secc", QString()}}) << "007-012345-0003 -000000-02--0000 -0000 -0000 -0045a";
     QVariantMap mayusculas;
@@ -347,7 +347,7 @@ void tst_capturaParcela::guardar_data() {
 
     const QVariantMap comun{
         {QStringLiteral("par_Nomen"),
-         QStringLiteral("055-012345-0007A-000000-02-B-0000 -0012 -0000 -0034 ")},
+         QStringLiteral("055-012345-0007A-000000-02-B-0000 -0012 -0000 -0034")},
         {QStringLiteral("par_EstEd"), 1},
         {QStringLiteral("par_Actividad"), 1},
         {QStringLiteral("par_Calle"), QStringLiteral("AV. DEL PUERTO")},

@@ -141,7 +141,7 @@ void tst_historial::cambios() {
         c.local().Ejecutar(QStringLiteral("UPDATE Parcelas SET par_Nomen=?"), {importada});
         c.guardar(0);
     }
-    if (accion == QLatin1String("importada otro día")) {
+    if (accion == u"importada otro día") {
         antes = c.eventos();
         c.e.reloj.avanzar(2 * 86400);
         c.guardar(0, DomicilioDePrueba(QStringLiteral("AV. DEL PUERTO"), QStringLiteral("77")));

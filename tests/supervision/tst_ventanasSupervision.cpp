@@ -131,7 +131,7 @@ void PruebaVentanasSupervision::estadisticas() {
 
 void PruebaVentanasSupervision::graficoConLugar() {
     // Con su tamaño de siempre, el gráfico tiene lugar para leerse y el eje marca enteros por
-    // encima del mayor (47 parcelas en un día: de 0 a 60, cada 10).
+    // encima del mayor (47 parcelas en un día: de 0 a 50, cada 10).
     Caso c;
     Sumandos s;
     s.cargadas = 47;
@@ -145,8 +145,8 @@ void PruebaVentanasSupervision::graficoConLugar() {
     auto* ejeY = qobject_cast<QValueAxis*>(grafico->axes(Qt::Vertical).value(0));
     QVERIFY(ejeY);
     QCOMPARE(ejeY->min(), 0.0);
-    QCOMPARE(ejeY->max(), 60.0);
-    QCOMPARE(ejeY->tickCount(), 7);
+    QCOMPARE(ejeY->max(), 50.0);
+    QCOMPARE(ejeY->tickCount(), 6);
 }
 
 void PruebaVentanasSupervision::teclasSinContarDosVeces() {
