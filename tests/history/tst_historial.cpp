@@ -83,19 +83,6 @@ void tst_historial::cambios_data() {
     QTest::addColumn<QString>("accion");
     QTest::addColumn<QStringList>("filas");  // del evento más nuevo, por código de columna
     const QString hoy = QStringLiteral("2008-03-14 00:00:00");
-    QTest::newRow("primer guardado: sólo lo que cambió")
-        << "guardar"
-        << QStringList{"Carga par_Calle:>AV. DEL PUERTO",
-                       "Carga par_Nro:0>1234",
-                       "Carga par_Localidad:>PLAYA TORARIÁN",
-                       "Carga par_CodLoc:0>83",
-                       "Carga par_CodPo:0>4620",
-                       "Carga par_EstEd:0>1",
-                       "Carga par_Actividad:0>1",
-                       "Carga par_Cargado:0>1",
-                       "Carga par_Fecha:>" + hoy,
-                       "Carga par_Nomen:>055-000100-0000 -000000-00--0000 -0000 -0000 -0000"};
-    // Como la deja la importación (par_Nomen armada, sin blanco al final): guardar no la toca.
     const QStringList primerGuardado{"Carga par_Calle:>AV. DEL PUERTO",
                                      "Carga par_Nro:0>1234",
                                      "Carga par_Localidad:>PLAYA TORARIÁN",
@@ -105,6 +92,13 @@ void tst_historial::cambios_data() {
                                      "Carga par_Actividad:0>1",
                                      "Carga par_Cargado:0>1",
                                      "Carga par_Fecha:>" + hoy};
+    // Sin nomenclatura todavía, el guardado la arma como la importación.
+    QTest::newRow("primer guardado: sólo lo que cambió")
+        << "guardar"
+        << primerGuardado + QStringList{
+                                "Carga par_Nomen:>055-000100-0000 -000000-00--0000 -0000 "
+                                "-0000 -0000"};
+    // Como la deja la importación (par_Nomen armada, sin blanco al final): guardar no la toca.
     QTest::newRow("importada: la nomenclatura no cambia") << "importada" << primerGuardado;
     QTest::newRow("importada, otro número otro día: número y fecha")
         << "importada otro día"
