@@ -65,4 +65,35 @@ QStringList CallesParecidas(Sesion& sesion, qint32 partido, const QString& comie
     return calles;
 }
 
+std::optional<CodigoDeCalle> CodigoDeLaCalle(Sesion& sesion, qint32 partido, const QString& calle) {
+    const QString clave = ClaveCalle(calle);
+    if (clave.trimmed().isEmpty() || PrimerCaracterNoLatin1(clave) >= 0) {
+        return std::nullopt;
+    }
+    // Las filas de la calle salen del índice de las calles cargadas (su clave igual a la
+    // escrita); sólo las últimas se leen de la tabla.
+    static const QString sql = [] {
+        const QString expresion = ExpresionClaveCalle(QStringLiteral("par_Calle"));
+        return QStringLiteral(
+                   "SELECT par_CodPo, par_CodLoc, count(*) AS veces FROM (SELECT par_CodPo, "
+                   "par_CodLoc FROM Parcelas WHERE cuit=? AND par_Pdo=? AND ") +
+               QLatin1String(kCallesCargadas) +
+               QStringLiteral(
+                   " AND %1=? AND par_CodPo>0 AND par_CodLoc>0 ORDER BY rowid DESC "
+                   "LIMIT ?) AS calle GROUP BY par_CodPo, par_CodLoc ORDER BY veces "
+                   "DESC, par_CodPo, par_CodLoc LIMIT 1")
+                   .arg(expresion);
+    }();
+    bool cuitValido = false;
+    const qint64 cuit = sesion.cuitActual.toLongLong(&cuitValido);
+    auto filas = sesion.conexionLocal.AbrirConsulta(
+        sql, CBaseDatos::Instantanea,
+        {cuitValido ? QVariant(cuit) : QVariant(), partido, clave, kParcelasDeLaCalle});
+    filas->MoverPrimero();
+    if (filas->Fin()) {
+        return std::nullopt;
+    }
+    return CodigoDeCalle{filas->Valor(0).toInt(), filas->Valor(1).toInt()};
+}
+
 }  // namespace captura

@@ -100,6 +100,8 @@ frmImporta::frmImporta(Sesion& s, QWidget* padre) : QDialog(padre), ControlImpor
     cmdSalir_ = new QPushButton(QStringLiteral("Salir"), this);
     cmdSalir_->setObjectName(QStringLiteral("cmdSalir"));
     cmdSalir_->setProperty("Tag", QStringLiteral("S"));
+    // El botón muestra sólo su imagen: el nombre es para quien no la ve.
+    cmdSalir_->setAccessibleName(QStringLiteral("Salir"));
     picMant_ = new QLabel(this);
     picMant_->setObjectName(QStringLiteral("picMant"));
     picMant_->setFixedWidth(twips(1000));
@@ -231,6 +233,9 @@ void frmImporta::FijarVista(Vista nueva) {
             break;
         case Vista::Resultados:
             punteroEspera(false);
+            // El foco queda a la vista en "Salir" (Intro vuelve al formato; Esc cierra).
+            cmdSalir_->setDefault(true);
+            cmdSalir_->setFocus(Qt::OtherFocusReason);
             break;
     }
 }
@@ -291,10 +296,15 @@ void frmImporta::cmdSalir_Click() {
 }
 
 void frmImporta::reject() {
-    // ESC fuera de una corrida es "Salir"; durante una corrida lo atiende la captura de teclas.
-    if (!EnCorrida()) {
-        cmdSalir_Click();
+    // ESC fuera de una corrida cierra la ventana, también desde los resultados (el botón
+    // "Salir" vuelve de ellos al formato); durante una corrida lo atiende la captura de teclas.
+    if (EnCorrida()) {
+        return;
     }
+    if (vista_ != Vista::Normal) {
+        FijarVista(Vista::Normal);
+    }
+    cmdSalir_Click();
 }
 
 void frmImporta::closeEvent(QCloseEvent* evento) {

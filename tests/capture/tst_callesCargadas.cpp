@@ -18,6 +18,8 @@ class tst_callesCargadas : public QObject {
     void ofrecidas_data();
     void ofrecidas();
     void usaElIndice();
+    void codigoDeLaCalle_data();
+    void codigoDeLaCalle();
 
   private:
     Entorno e_;
