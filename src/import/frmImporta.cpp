@@ -233,9 +233,6 @@ void frmImporta::FijarVista(Vista nueva) {
             break;
         case Vista::Resultados:
             punteroEspera(false);
-            // El foco queda a la vista en "Salir" (Intro vuelve al formato; Esc cierra).
-            cmdSalir_->setDefault(true);
-            cmdSalir_->setFocus(Qt::OtherFocusReason);
             break;
     }
 }
@@ -263,6 +260,12 @@ void frmImporta::cmdImportar_Click() {
     QApplication::processEvents();
     Importar(ruta);
     sincronizarResultados();
+    if (vista_ == Vista::Resultados) {
+        // El foco queda a la vista en "Salir", ya habilitado (Intro vuelve al formato; Esc
+        // cierra la ventana).
+        cmdSalir_->setDefault(true);
+        cmdSalir_->setFocus(Qt::OtherFocusReason);
+    }
     // Terminada la corrida ya no hay nada que cancelar; el aviso de una cancelación queda.
     if (panelEstado() == QLatin1String("Presione ESC para cancelar el proceso")) {
         mostrarPanel(QString());

@@ -57,9 +57,9 @@ class DomicilioParcela : public QGroupBox {
     void marcarEstado(int indice);
     QList<QAbstractButton*> estados() const;
 
-    Variante variante_;
     std::unique_ptr<Ui::DomicilioParcela> ui_;
     QList<QCheckBox*> chkEstado_;
     QList<QRadioButton*> optEstado_;
     QList<QRadioButton*> opActividad_;
+    Variante variante_;
 };

@@ -19,7 +19,7 @@ class tst_focoLista : public QObject {
 void tst_focoLista::despuesDeCadaAccion_data() {
     // Las teclas van al control con el foco, como las escribe quien no usa el ratón.
     QTest::addColumn<QString>("teclas");
-    QTest::addColumn<QString>("foco");  // "grilla" o "número"
+    QTest::addColumn<QString>("destino");  // del foco: "grilla" o "número"
     QTest::newRow("Alt+A") << "alt+a"
                            << "número";
     QTest::newRow("Alt+A, número, Intro, Intro (Acep)") << "alt+a 7 intro intro"
@@ -44,7 +44,7 @@ void tst_focoLista::despuesDeCadaAccion_data() {
 
 void tst_focoLista::despuesDeCadaAccion() {
     QFETCH(QString, teclas);
-    QFETCH(QString, foco);
+    QFETCH(QString, destino);
     Entorno e;
     QVERIFY(e.arrancar());
     e.agregarLote(1);
@@ -75,8 +75,9 @@ void tst_focoLista::despuesDeCadaAccion() {
             QTest::keyClicks(w, t);
         }
     }
-    QWidget* esperado = foco == QLatin1String("número") ? static_cast<QWidget*>(v.lista.txtNro())
-                                                        : v.lista.grdDatos();
+    QWidget* esperado = destino == QStringLiteral("número")
+                            ? static_cast<QWidget*>(v.lista.txtNro())
+                            : v.lista.grdDatos();
     QTRY_COMPARE(QApplication::focusWidget(), esperado);
 }
 
