@@ -1,7 +1,10 @@
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTableView>
 #include <QtTest>
 
@@ -30,6 +33,12 @@ namespace {
 QWidget* foco(QWidget* ventana) {
     QWidget* w = QApplication::focusWidget();
     return w ? w : ventana;
+}
+
+// La ventana modal al frente, como la ve quien usa el teclado (sin pantalla no pasa sola).
+void alFrente(QWidget* ventana) {
+    QApplication::setActiveWindow(ventana);
+    QVERIFY(QTest::qWaitForWindowActive(ventana));
 }
 
 void alt(QWidget* ventana, Qt::Key tecla) {
@@ -76,14 +85,22 @@ void tst_recorridoTeclado::recorridoCompleto() {
 
     auto esperaBienvenida = cuandoAparezca<frmInicioMensaje>([&](frmInicioMensaje* b) {
         pasos << QStringLiteral("bienvenida");
+        alFrente(b);
         tecla(b, Qt::Key_Return);
     });
     p.ventana.show();
+    QApplication::setActiveWindow(&p.ventana);
+    QVERIFY(QTest::qWaitForWindowActive(&p.ventana));
     p.ventana.CompletarCarga();
     QVERIFY(p.ventana.datosEmp());
+    // Cerrada la bienvenida, la ventana principal vuelve al frente con Datos generales.
+    QApplication::setActiveWindow(&p.ventana);
+    QVERIFY(QTest::qWaitForWindowActive(&p.ventana));
+    p.ventana.area()->setActiveSubWindow(p.ventana.datosEmp()->subVentana());
 
     auto esperaLista = cuandoAparezca<frmListaDDJJ>([&](frmListaDDJJ* lista) {
         pasos << QStringLiteral("lista");
+        alFrente(lista);
         grillaLotes = lista->grdDatos();
         lista->elegirDestino = [&](QString& ruta) {
             ruta = e.carpeta();
@@ -101,8 +118,10 @@ void tst_recorridoTeclado::recorridoCompleto() {
         };
         esperaCarga = cuandoAparezca<frmControl>([&](frmControl* carga) {
             pasos << QStringLiteral("carga");
+            alFrente(carga);
             esperaImportacion = cuandoAparezca<frmImporta>([&](frmImporta* importacion) {
                 pasos << QStringLiteral("importación");
+                alFrente(importacion);
                 alt(importacion, Qt::Key_S);
                 QTRY_COMPARE(importacion->vista(), frmImporta::Vista::Resultados);
                 tecla(importacion, Qt::Key_Escape);
@@ -111,7 +130,9 @@ void tst_recorridoTeclado::recorridoCompleto() {
             alt(carga, Qt::Key_I);
             QTRY_VERIFY(pasos.contains(QStringLiteral("importación")) &&
                         carga->dbgParcela()->model()->rowCount() == 4);
-            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(carga->dbgParcela()));
+            // Sin pantalla la ventana no vuelve sola al frente: el foco es el que tendrá al volver.
+            QCOMPARE(carga->focusWidget(), static_cast<QWidget*>(carga->dbgParcela()));
+            alFrente(carga);
             // La primera parcela se escribe entera; las demás repiten el domicilio con Ctrl+D.
             tecla(carga, Qt::Key_Return);
             QCOMPARE(carga->estado(), frmControl::Editando);
@@ -120,6 +141,13 @@ void tst_recorridoTeclado::recorridoCompleto() {
             QTest::keyClicks(foco(carga), QStringLiteral("12"));
             tecla(carga, Qt::Key_Tab);
             QTest::keyClicks(foco(carga), codigo);
+            // Un código completo con una sola localidad pasa solo al estado; si no, Tab.
+            for (int i = 0; i < 3 && !carga->findChild<QCheckBox*>(QStringLiteral("chkEstado"))
+                                          ->parentWidget()
+                                          ->isAncestorOf(QApplication::focusWidget());
+                 ++i) {
+                tecla(carga, Qt::Key_Tab);
+            }
             tecla(carga, Qt::Key_E);
             tecla(carga, Qt::Key_Return, Qt::ControlModifier);
             for (int i = 1; i < 4; ++i) {
@@ -134,7 +162,8 @@ void tst_recorridoTeclado::recorridoCompleto() {
         });
         tecla(lista, Qt::Key_Tab);
         tecla(lista, Qt::Key_Return);
-        QTRY_COMPARE(QApplication::focusWidget(), grillaLotes);
+        QCOMPARE(lista->focusWidget(), grillaLotes);
+        alFrente(lista);
         alt(lista, Qt::Key_X);
         QTRY_COMPARE(generaciones, 1);
         // El aviso se cerró con Intro: el foco está en la grilla y Tab, Intro van al árbol.
@@ -172,6 +201,7 @@ void tst_recorridoTeclado::respaldosConLaListaAbierta() {
     QStringList vistos;
     std::unique_ptr<QTimer> esperaRespaldos;
     auto espera = cuandoAparezca<frmListaDDJJ>([&](frmListaDDJJ* lista) {
+        alFrente(lista);
         esperaRespaldos = cuandoAparezca<frmRespaldos>([&](frmRespaldos* r) {
             vistos << QStringLiteral("respaldos sobre ") + r->parentWidget()->objectName();
             r->reject();
@@ -180,6 +210,7 @@ void tst_recorridoTeclado::respaldosConLaListaAbierta() {
         tecla(lista, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
         QTRY_VERIFY(!vistos.isEmpty());
         QCOMPARE(lista->estado(), frmListaDDJJ::ConLotes);  // no pasó a un alta
+        alFrente(lista);
         alt(lista, Qt::Key_S);
     });
     QTest::mouseClick(p.ventana.datosEmp()->cmdDeposito(), Qt::LeftButton);
