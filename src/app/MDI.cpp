@@ -88,6 +88,8 @@ void MDI::armarMenus() {
     mnuBienvenida_->setCheckable(true);
     connect(mnuBienvenida_, &QAction::triggered, this, &MDI::AlternarBienvenida);
     mnuRespaldos_ = archivo->addAction(QStringLiteral("Copias de &respaldo..."));
+    // Una tecla que anda también con una ventana modal al frente (ver eventFilter).
+    mnuRespaldos_->setShortcut(kTeclaRespaldos);
     connect(mnuRespaldos_, &QAction::triggered, this, &MDI::Respaldos);
     archivo->addSeparator();
     mnuSalir_ = archivo->addAction(QStringLiteral("&Salir"));
@@ -191,6 +193,9 @@ bool MDI::Cargar(const QString& lineaComando) {
 }
 
 void MDI::Respaldos() {
+    if (qobject_cast<frmRespaldos*>(QApplication::activeModalWidget())) {
+        return;
+    }
     frmRespaldos ventana(sesion_, false, this);
     ventana.exec();
 }
@@ -305,6 +310,16 @@ bool MDI::eventFilter(QObject* objeto, QEvent* evento) {
         control->window() != this && QApplication::activeModalWidget() != nullptr) {
         menuAyuda_->popup(control->window()->mapToGlobal(QPoint(0, 0)));
         return true;
+    }
+    // Las copias de respaldo, sobre la ventana modal del frente (la lista de lotes usa Alt+A);
+    // no sobre sí mismas ni mientras se restaura.
+    if (QKeySequence(tecla->keyCombination()) == kTeclaRespaldos && control->window() != this) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && !qobject_cast<frmRespaldos*>(modal)) {
+            frmRespaldos ventana(sesion_, false, modal);
+            ventana.exec();
+            return true;
+        }
     }
     return QMainWindow::eventFilter(objeto, evento);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -31,6 +32,9 @@ class MDI : public QMainWindow {
     QAction* mnuBienvenida() const { return mnuBienvenida_; }
     QAction* mnuSalir() const { return mnuSalir_; }
     QAction* mnuRespaldos() const { return mnuRespaldos_; }
+    // Abre las copias de respaldo desde cualquier ventana, también con la lista de lotes al
+    // frente.
+    static inline const QKeySequence kTeclaRespaldos{Qt::CTRL | Qt::SHIFT | Qt::Key_R};
     QAction* mnuCalculadora() const { return mnuCalculadora_; }
     QAction* mnuContenido() const { return mnuContenido_; }
     QAction* mnuAcercaDe() const { return mnuAcercaDe_; }

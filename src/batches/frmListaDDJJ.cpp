@@ -462,6 +462,7 @@ void frmListaDDJJ::AbrirNodo() {
         QApplication::restoreOverrideCursor();
         // Lo que otro programa agregó mientras la carga estaba abierta.
         ReleerSiOtroEscribio();
+        devolverFoco();
     });
     QTreeWidgetItem* nodo = tvwDatos_->currentItem();
     if (!nodo || nodo->childCount() > 0) {
@@ -554,6 +555,7 @@ void frmListaDDJJ::Accion(QAbstractButton* boton) {
     const auto fin = qScopeGuard([this] {
         enAccion_ = false;
         ReleerSiOtroEscribio();
+        devolverFoco();
     });
     QString acc;
     CFormularioVentanas::LeerTag(CFormularioVentanas::Etiqueta(boton), QStringLiteral("ACC"), acc);

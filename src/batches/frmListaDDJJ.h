@@ -92,6 +92,9 @@ class frmListaDDJJ : public QDialog {
     void alCambiarFila(int fila);
     void salir();
     void ReleerSiOtroEscribio();
+    // Terminada una acción el foco vuelve a la grilla (en el alta, al número): Intro nunca
+    // repite la acción que quedó con el foco.
+    void devolverFoco();
 
     Sesion& sesion_;
     ListaVaresta lista_;

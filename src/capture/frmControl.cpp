@@ -222,6 +222,8 @@ void frmControl::preparar(const QString& titulo, const QString& fecha) {
     }
     acotadas_ = false;
     CentrarFormulario(this, 2, 2);
+    // Cada operador la encuentra de la medida (o maximizada) en que la dejó.
+    restoreGeometry(captura::LeerMedidaVentana(sesion_));
     setWindowTitle(titulo);
     estado_ = Abierto;
     sentidoOrden_ = 1;
@@ -422,9 +424,12 @@ void frmControl::importar() {
     listadoVigente_ = true;
     activar();
     QApplication::restoreOverrideCursor();
+    // Se vuelve a la grilla: Intro o "Mod" siguen desde ahí.
+    dbgParcela_->setFocus(Qt::OtherFocusReason);
 }
 
 void frmControl::salir() {
+    captura::GuardarMedidaVentana(sesion_, saveGeometry());
     hide();
     done(QDialog::Accepted);
 }

@@ -126,6 +126,11 @@ class frmControl : public QDialog {
     bool teclaDeCarga(QObject* objeto, QKeyEvent* tecla);
     bool teclaDeCorrido(QKeyEvent* tecla);
     void fijarCargaContinua(bool valor);
+    // Elige el código postal y la localidad (sólo si son del partido) y acota las localidades.
+    void elegirCodigoYLocalidad(qint32 codigo, qint32 localidad);
+    // Una calle ya cargada en el partido trae el código postal y la localidad más usados con
+    // ella, si el operador no eligió otros para esta parcela.
+    void proponerCodigo();
     // Completa la calle con la más usada de las cargadas que empiezan con lo escrito; paso
     // recorre las ofrecidas (flechas).
     void completarCalle();
@@ -176,6 +181,9 @@ class frmControl : public QDialog {
     qint32 partido_ = 0;
     bool acotadas_ = false;
     bool teclaBorrado_ = false;
+    // El código y la localidad a la vista los propuso la calle, no el operador.
+    bool codigoPropuesto_ = false;
+    QString callePropuesta_;
     // Lo último que guardó esta ventana, para Ctrl+D.
     std::optional<captura::Domicilio> ultimoGuardado_;
     // Completación de la calle: lo escrito, las calles ofrecidas y la que se ve.

@@ -209,11 +209,9 @@ QWidget* frmControl::armarDomicilio(QWidget* padre) {
     }
     for (QWidget* w : chkEstado_) {
         w->setProperty("Tag", kTagDomicilio);
-        w->installEventFilter(this);
     }
     for (QRadioButton* o : opActividad_) {
         o->setProperty("Tag", kTagDomicilio);
-        o->installEventFilter(this);
         connect(o, &QRadioButton::toggled, this, [this] { fijarTabActividad(); });
     }
     fijarTabActividad();
@@ -224,9 +222,19 @@ QWidget* frmControl::armarDomicilio(QWidget* padre) {
     txtNro_->installEventFilter(this);
     cboCPostal_->lineEdit()->installEventFilter(this);
     cboLocalidad_->installEventFilter(this);
-    connect(cboCPostal_, &QComboBox::activated, this, [this] { alElegirCodigo(); });
-    connect(cboCPostal_->lineEdit(), &QLineEdit::textEdited, this, [this] { alEscribirCodigo(); });
-    connect(cboLocalidad_, &QComboBox::activated, this, [this] { alElegirLocalidad(); });
+    // Lo que el operador elige en las listas ya no es lo que propuso la calle.
+    connect(cboCPostal_, &QComboBox::activated, this, [this] {
+        codigoPropuesto_ = false;
+        alElegirCodigo();
+    });
+    connect(cboCPostal_->lineEdit(), &QLineEdit::textEdited, this, [this] {
+        codigoPropuesto_ = false;
+        alEscribirCodigo();
+    });
+    connect(cboLocalidad_, &QComboBox::activated, this, [this] {
+        codigoPropuesto_ = false;
+        alElegirLocalidad();
+    });
     connect(txtCalle_, &QLineEdit::textEdited, this, [this] { completarCalle(); });
     return zona;
 }

@@ -132,6 +132,7 @@ void frmControl::modificar() {
     fraDatos_->show();
     FijarEstado(Editando);
     acotadas_ = false;
+    codigoPropuesto_ = false;
     alElegirCodigo();
     txtCalle_->setFocus();
 }
@@ -139,6 +140,7 @@ void frmControl::modificar() {
 bool frmControl::aceptar() {
     // Acep con el ratón o Alt+A no pasan por las teclas del campo.
     dejarCalleEscrita();
+    proponerCodigo();
     // Un código escrito que no está en la lista del partido no es un campo vacío.
     if (cboCPostal_->currentIndex() < 0 && !cboCPostal_->currentText().trimmed().isEmpty()) {
         const QString partido = txtNomPartido_->text().trimmed();
@@ -386,6 +388,7 @@ bool frmControl::eventFilter(QObject* objeto, QEvent* evento) {
     }
     if (evento->type() == QEvent::FocusOut && objeto == txtCalle_) {
         dejarCalleEscrita();
+        proponerCodigo();
     }
     if (evento->type() != QEvent::KeyPress) {
         return QDialog::eventFilter(objeto, evento);

@@ -18,62 +18,15 @@
 #include "data/GeneraBase.h"
 #include "data/Sesion.h"
 #include "parcel/CapturaParcela.h"
+#include "parcel/UltimoDomicilio.h"
 #include "services/ModeloVentana.h"
 #include "services/Ventanas.h"
 
 bool frmControl::teclaDeCarga(QObject* objeto, QKeyEvent* tecla) {
+    // Las letras del estado y de la actividad las atiende el domicilio (DomicilioParcela).
     const int k = tecla->key();
-    if (objeto == dbgParcela_) {
-        if (k == Qt::Key_Return || k == Qt::Key_Enter) {
-            modificarDesdeGrilla();
-            return true;
-        }
-        return false;
-    }
-    // Las letras valen solas o con mayúscula; Alt y Ctrl quedan para los atajos.
-    if (tecla->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) {
-        return false;
-    }
-    const qsizetype estado = chkEstado_.indexOf(qobject_cast<QCheckBox*>(objeto));
-    const bool enActividad = opActividad_.contains(qobject_cast<QRadioButton*>(objeto));
-    // El número sólo toma dígitos: ahí las letras del estado y de la actividad valen sin salir
-    // del campo. En los grupos valen las de los dos, y también los dígitos del grupo.
-    if (estado < 0 && !enActividad && objeto != txtNro_) {
-        return false;
-    }
-    const int letras[] = {Qt::Key_B, Qt::Key_E, Qt::Key_C};
-    const int digitos[] = {Qt::Key_1, Qt::Key_2, Qt::Key_3};
-    for (int i = 0; i < 3; ++i) {
-        if (k == letras[i] || (estado >= 0 && k == digitos[i])) {
-            chkEstado_[i]->toggle();
-            return true;
-        }
-    }
-    QRadioButton* elegida = nullptr;
-    if (k == Qt::Key_S || (enActividad && k == Qt::Key_1)) {
-        elegida = opActividad_[0];
-    } else if (k == Qt::Key_N || (enActividad && k == Qt::Key_2)) {
-        elegida = opActividad_[1];
-    }
-    if (elegida) {
-        // En la actividad el foco acompaña a la opción; desde otro campo se queda donde está.
-        elegida->setChecked(true);
-        if (enActividad) {
-            elegida->setFocus(Qt::OtherFocusReason);
-        }
-        return true;
-    }
-    if (estado >= 0) {
-        // El estado es una sola parada: las flechas recorren sus casillas.
-        const bool atras = k == Qt::Key_Left || k == Qt::Key_Up;
-        if (!atras && k != Qt::Key_Right && k != Qt::Key_Down) {
-            return false;
-        }
-        // En los extremos la flecha no sale del grupo: para eso está Tab.
-        const qsizetype otra = estado + (atras ? -1 : 1);
-        if (otra >= 0 && otra < chkEstado_.size()) {
-            chkEstado_[otra]->setFocus(Qt::OtherFocusReason);
-        }
+    if (objeto == dbgParcela_ && (k == Qt::Key_Return || k == Qt::Key_Enter)) {
+        modificarDesdeGrilla();
         return true;
     }
     return false;
@@ -159,8 +112,16 @@ void frmControl::siguientePendiente() {
 
 void frmControl::repetirDomicilio() {
     if (!ultimoGuardado_) {
+        // Lo último que el operador guardó en el lote antes de abrir la ventana.
+        try {
+            ultimoGuardado_ = captura::UltimoDomicilio(sesion_);
+        } catch (const ErrorBase&) {
+            // Sin la base no hay qué repetir: lo dice el aviso de abajo.
+        }
+    }
+    if (!ultimoGuardado_) {
         sesion_.mensajes->MostrarAdvertencia(
-            QStringLiteral("Todavía no se guardó ningún domicilio en esta ventana: no hay uno "
+            QStringLiteral("Todavía no guardó ningún domicilio en este Varesta: no hay uno "
                            "para repetir."));
         return;
     }
@@ -169,18 +130,52 @@ void frmControl::repetirDomicilio() {
     callesOfrecidas_.clear();
     calleSugerida_ = false;
     chkMedio_->setChecked(false);
-    // El código y la localidad se eligen sólo si son del partido de esta parcela.
-    seleccionarCodigo(d.codigoPostal);
-    if (cboCPostal_->currentIndex() >= 0) {
-        llenarLocalidades(captura::ConsultaLocalidadesDeCodigo(partido_, d.codigoPostal),
-                          d.codigoLocalidad);
-        acotadas_ = true;
-    } else {
-        llenarLocalidades(captura::ConsultaLocalidades(partido_), d.codigoLocalidad);
-        acotadas_ = false;
-    }
+    elegirCodigoYLocalidad(d.codigoPostal, d.codigoLocalidad);
+    codigoPropuesto_ = false;
     txtNro_->setFocus(Qt::ShortcutFocusReason);
     txtNro_->selectAll();
+}
+
+void frmControl::elegirCodigoYLocalidad(qint32 codigo, qint32 localidad) {
+    // El código y la localidad se eligen sólo si son del partido de esta parcela.
+    seleccionarCodigo(codigo);
+    if (cboCPostal_->currentIndex() >= 0) {
+        llenarLocalidades(captura::ConsultaLocalidadesDeCodigo(partido_, codigo), localidad);
+        acotadas_ = true;
+    } else {
+        llenarLocalidades(captura::ConsultaLocalidades(partido_), localidad);
+        acotadas_ = false;
+    }
+}
+
+void frmControl::proponerCodigo() {
+    if (estado_ != Editando) {
+        return;
+    }
+    // Lo que el operador eligió para esta parcela, o lo que ya tenía guardado, no se toca; lo
+    // propuesto por otra calle sí.
+    const bool vacios = cboCPostal_->currentIndex() < 0 &&
+                        cboCPostal_->currentText().trimmed().isEmpty() &&
+                        cboLocalidad_->currentIndex() < 0;
+    if ((!vacios && !codigoPropuesto_) ||
+        (codigoPropuesto_ && txtCalle_->text() == callePropuesta_)) {
+        return;
+    }
+    std::optional<captura::CodigoDeCalle> codigo;
+    try {
+        codigo = captura::CodigoDeLaCalle(sesion_, partido_, txtCalle_->text());
+        // Una calle desconocida, o un código que ya no es del partido, no cambian nada.
+        if (!codigo || CFormularioVentanas::BuscarEnCombo(QString::number(codigo->codigoPostal),
+                                                          cboCPostal_) < 0) {
+            return;
+        }
+        elegirCodigoYLocalidad(codigo->codigoPostal, codigo->codigoLocalidad);
+    } catch (const ErrorBase&) {
+        // Sin la propuesta se carga igual: no hace falta avisar.
+        return;
+    }
+    codigoPropuesto_ = true;
+    callePropuesta_ = txtCalle_->text();
 }
 
 void frmControl::fijarCargaContinua(bool valor) {
@@ -253,9 +248,11 @@ bool frmControl::teclaDeCalle(QKeyEvent* tecla) {
             break;
     }
     if (sola && (k == Qt::Key_Right || k == Qt::Key_End)) {
-        // La calle tomada queda como está cargada, con sus mayúsculas y acentos.
+        // La calle tomada queda como está cargada, con sus mayúsculas y acentos, y trae su
+        // código postal y su localidad.
         txtCalle_->setText(callesOfrecidas_[calleOfrecida_]);
         calleSugerida_ = false;
+        proponerCodigo();
         return true;
     }
     // Borrar quita lo ofrecido y nada más; las demás teclas siguen sobre lo escrito.

@@ -84,7 +84,8 @@ void RegistrarNombresEsquema();
 
 // Versión del esquema, en PRAGMA user_version: la creación la escribe y la migración la pone al
 // día. Un archivo de una versión mayor es de un Calix más nuevo (no se restaura).
-inline constexpr int kVersionEsquema = 1;
+// 2: el último domicilio de cada operador (UltimoDomicilio).
+inline constexpr int kVersionEsquema = 2;
 
 // Columnas agregadas por versiones posteriores, en el orden en que se agregan.
 QStringList ColumnasTardias();

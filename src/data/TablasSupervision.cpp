@@ -1,4 +1,5 @@
 #include "data/GeneraBase.h"
+#include "data/TablaUltimoDomicilio.h"
 
 namespace supervision {
 
@@ -74,7 +75,7 @@ TablaDef parcelaVerificada() {
 
 const QList<TablaDef>& TablasSupervision() {
     static const QList<TablaDef> tablas{trabajoOperador(), cargaParcela(), muestraVerificacion(),
-                                        parcelaVerificada()};
+                                        parcelaVerificada(), TablaUltimoDomicilio()};
     return tablas;
 }
 

@@ -100,6 +100,8 @@ frmImporta::frmImporta(Sesion& s, QWidget* padre) : QDialog(padre), ControlImpor
     cmdSalir_ = new QPushButton(QStringLiteral("Salir"), this);
     cmdSalir_->setObjectName(QStringLiteral("cmdSalir"));
     cmdSalir_->setProperty("Tag", QStringLiteral("S"));
+    // El botón muestra sólo su imagen: el nombre es para quien no la ve.
+    cmdSalir_->setAccessibleName(QStringLiteral("Salir"));
     picMant_ = new QLabel(this);
     picMant_->setObjectName(QStringLiteral("picMant"));
     picMant_->setFixedWidth(twips(1000));
@@ -258,6 +260,12 @@ void frmImporta::cmdImportar_Click() {
     QApplication::processEvents();
     Importar(ruta);
     sincronizarResultados();
+    if (vista_ == Vista::Resultados) {
+        // El foco queda a la vista en "Salir", ya habilitado (Intro vuelve al formato; Esc
+        // cierra la ventana).
+        cmdSalir_->setDefault(true);
+        cmdSalir_->setFocus(Qt::OtherFocusReason);
+    }
     // Terminada la corrida ya no hay nada que cancelar; el aviso de una cancelación queda.
     if (panelEstado() == QLatin1String("Presione ESC para cancelar el proceso")) {
         mostrarPanel(QString());
@@ -291,10 +299,15 @@ void frmImporta::cmdSalir_Click() {
 }
 
 void frmImporta::reject() {
-    // ESC fuera de una corrida es "Salir"; durante una corrida lo atiende la captura de teclas.
-    if (!EnCorrida()) {
-        cmdSalir_Click();
+    // ESC fuera de una corrida cierra la ventana, también desde los resultados (el botón
+    // "Salir" vuelve de ellos al formato); durante una corrida lo atiende la captura de teclas.
+    if (EnCorrida()) {
+        return;
     }
+    if (vista_ != Vista::Normal) {
+        FijarVista(Vista::Normal);
+    }
+    cmdSalir_Click();
 }
 
 void frmImporta::closeEvent(QCloseEvent* evento) {

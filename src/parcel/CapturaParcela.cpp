@@ -8,6 +8,7 @@
 #include "data/general.h"
 #include "parcel/FilaParcela.h"
 #include "parcel/ReservaParcela.h"
+#include "parcel/UltimoDomicilio.h"
 #include "services/CBaseDatos.h"
 #include "services/CFormulario.h"
 #include "services/Transaccion.h"
@@ -221,6 +222,7 @@ void GuardarParcela(Sesion& sesion, qint64 id, const QVariantMap& leida,
     }
     // La reserva de "Mod" termina con el guardado, en la misma transacción.
     CerrarReserva(sesion, actual);
+    AnotarUltimoDomicilio(sesion, calle, domicilio.codigoPostal, domicilio.codigoLocalidad);
     // El historial y el trabajo en la misma transacción: el cambio y su registro quedan juntos
     // o ninguno.
     const QVariantMap despues = LeerParcela(sesion, id);

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -82,6 +83,20 @@ QLabel* frmVerificacion::lblParcela() const {
 }
 QLabel* frmVerificacion::lblAviso() const {
     return ui_->lblAviso;
+}
+
+void frmVerificacion::keyPressEvent(QKeyEvent* evento) {
+    // Ctrl+Intro acepta y sigue con la próxima, como en la carga, desde cualquier campo. Intro
+    // solo pulsa el botón con el foco o, en un campo, "Aceptar".
+    const bool enter = evento->key() == Qt::Key_Return || evento->key() == Qt::Key_Enter;
+    if (enter && (evento->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+        if (ui_->cmdAceptar->isEnabled()) {
+            Aceptar();
+        }
+        evento->accept();
+        return;
+    }
+    QDialog::keyPressEvent(evento);
 }
 
 void frmVerificacion::releer() {
@@ -222,7 +237,8 @@ void frmVerificacion::Aceptar() {
                 primero = txtNro();
                 break;
             case Medio:
-                primero = chkMedio();
+                // "y 1/2" no es parada: se marca con Alt+Y desde el número.
+                primero = txtNro();
                 break;
             case CodigoPostal:
                 primero = txtCPostal();

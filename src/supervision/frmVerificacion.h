@@ -10,6 +10,7 @@
 class DomicilioParcela;
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -45,6 +46,9 @@ class frmVerificacion : public QDialog {
     QLabel* lblParcela() const;
     QLabel* lblAviso() const;
     qsizetype Pendientes() const { return pendientes_.size(); }
+
+  protected:
+    void keyPressEvent(QKeyEvent* evento) override;
 
   private:
     void releer();

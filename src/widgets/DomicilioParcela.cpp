@@ -1,5 +1,6 @@
 #include "widgets/DomicilioParcela.h"
 
+#include <QKeyEvent>
 #include <QRegularExpressionValidator>
 
 #include "ui_DomicilioParcela.h"
@@ -30,10 +31,14 @@ QList<T*> arreglo(const QString& nombre, std::initializer_list<T*> controles) {
 }  // namespace
 
 DomicilioParcela::DomicilioParcela(Variante variante, QWidget* padre)
-    : QGroupBox(padre), ui_(std::make_unique<Ui::DomicilioParcela>()) {
+    : QGroupBox(padre), ui_(std::make_unique<Ui::DomicilioParcela>()), variante_(variante) {
     ui_->setupUi(this);
     soloCifras(ui_->txtNro);
     opActividad_ = arreglo(QStringLiteral("opActividad"), {ui_->opActividad0, ui_->opActividad1});
+    ui_->txtNro->installEventFilter(this);
+    for (QRadioButton* o : opActividad_) {
+        o->installEventFilter(this);
+    }
 
     if (variante == Variante::Carga) {
         delete ui_->txtCPostal;
@@ -46,6 +51,9 @@ DomicilioParcela::DomicilioParcela(Variante variante, QWidget* padre)
             ui_->Cbo_CPostal->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 40);
         chkEstado_ = arreglo(QStringLiteral("chkEstado"),
                              {ui_->chkEstado0, ui_->chkEstado1, ui_->chkEstado2});
+        for (QCheckBox* c : chkEstado_) {
+            c->installEventFilter(this);
+        }
         return;
     }
 
@@ -58,6 +66,7 @@ DomicilioParcela::DomicilioParcela(Variante variante, QWidget* padre)
     optEstado_ = {ui_->optEstado0, ui_->optEstado1, ui_->optEstado2};
     for (QRadioButton* o : optEstado_) {
         o->setObjectName(QStringLiteral("optEstado"));
+        o->installEventFilter(this);
     }
     for (QRadioButton* o : opActividad_) {
         o->setObjectName(QStringLiteral("optActividad"));
@@ -77,7 +86,6 @@ DomicilioParcela::DomicilioParcela(Variante variante, QWidget* padre)
 
     ui_->txtCalle->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     ui_->txtCalle->setToolTip(QString());
-    ui_->chkMedio->setFocusPolicy(Qt::StrongFocus);
     QComboBox* localidad = ui_->Cbo_Localidad;
     localidad->setToolTip(QString());
     localidad->setEditable(true);
@@ -123,4 +131,85 @@ QLineEdit* DomicilioParcela::txtCPostal() const {
 
 QComboBox* DomicilioParcela::cboLocalidad() const {
     return ui_->Cbo_Localidad;
+}
+
+QList<QAbstractButton*> DomicilioParcela::estados() const {
+    QList<QAbstractButton*> lista;
+    for (QCheckBox* c : chkEstado_) {
+        lista << c;
+    }
+    for (QRadioButton* o : optEstado_) {
+        lista << o;
+    }
+    return lista;
+}
+
+void DomicilioParcela::marcarEstado(int indice) {
+    // Las casillas de la carga se tildan y destildan; las opciones de la verificación se eligen.
+    if (variante_ == Variante::Carga) {
+        chkEstado_[indice]->toggle();
+    } else {
+        optEstado_[indice]->setChecked(true);
+    }
+}
+
+bool DomicilioParcela::eventFilter(QObject* objeto, QEvent* evento) {
+    if (evento->type() == QEvent::KeyPress) {
+        auto* tecla = static_cast<QKeyEvent*>(evento);
+        // Las letras valen solas o con mayúscula; Alt y Ctrl quedan para los atajos.
+        if (!(tecla->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) &&
+            teclaDeDatos(objeto, tecla->key())) {
+            return true;
+        }
+    }
+    return QGroupBox::eventFilter(objeto, evento);
+}
+
+bool DomicilioParcela::teclaDeDatos(QObject* objeto, int k) {
+    const QList<QAbstractButton*> grupoEstado = estados();
+    const qsizetype estado = grupoEstado.indexOf(qobject_cast<QAbstractButton*>(objeto));
+    const bool enActividad = opActividad_.contains(qobject_cast<QRadioButton*>(objeto));
+    if (estado < 0 && !enActividad && objeto != ui_->txtNro) {
+        return false;
+    }
+    const int letras[] = {Qt::Key_B, Qt::Key_E, Qt::Key_C};
+    const int digitos[] = {Qt::Key_1, Qt::Key_2, Qt::Key_3};
+    for (int i = 0; i < 3; ++i) {
+        if (k == letras[i] || (estado >= 0 && k == digitos[i])) {
+            marcarEstado(i);
+            // Entre opciones el foco acompaña a la elegida, como con las flechas.
+            if (estado >= 0 && variante_ == Variante::Verificacion) {
+                optEstado_[i]->setFocus(Qt::OtherFocusReason);
+            }
+            return true;
+        }
+    }
+    QRadioButton* elegida = nullptr;
+    if (k == Qt::Key_S || (enActividad && k == Qt::Key_1)) {
+        elegida = opActividad_[0];
+    } else if (k == Qt::Key_N || (enActividad && k == Qt::Key_2)) {
+        elegida = opActividad_[1];
+    }
+    if (elegida) {
+        // En la actividad el foco acompaña a la opción; desde otro campo se queda donde está.
+        elegida->setChecked(true);
+        if (enActividad) {
+            elegida->setFocus(Qt::OtherFocusReason);
+        }
+        return true;
+    }
+    if (estado >= 0 && variante_ == Variante::Carga) {
+        // El estado de la carga es una sola parada: las flechas recorren sus casillas. En los
+        // extremos la flecha no sale del grupo: para eso está Tab.
+        const bool atras = k == Qt::Key_Left || k == Qt::Key_Up;
+        if (!atras && k != Qt::Key_Right && k != Qt::Key_Down) {
+            return false;
+        }
+        const qsizetype otra = estado + (atras ? -1 : 1);
+        if (otra >= 0 && otra < chkEstado_.size()) {
+            chkEstado_[otra]->setFocus(Qt::OtherFocusReason);
+        }
+        return true;
+    }
+    return false;
 }

@@ -4,6 +4,7 @@
 #include <QList>
 #include <memory>
 
+class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -46,9 +47,19 @@ class DomicilioParcela : public QGroupBox {
     // Si, No.
     const QList<QRadioButton*>& opActividad() const { return opActividad_; }
 
+  protected:
+    // Las letras del estado (B, E, C) y de la actividad (S, N) valen en el número, que sólo toma
+    // cifras, y en los dos grupos (ahí también 1, 2, 3 y 1, 2), en las dos ventanas.
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+
   private:
+    bool teclaDeDatos(QObject* objeto, int tecla);
+    void marcarEstado(int indice);
+    QList<QAbstractButton*> estados() const;
+
     std::unique_ptr<Ui::DomicilioParcela> ui_;
     QList<QCheckBox*> chkEstado_;
     QList<QRadioButton*> optEstado_;
     QList<QRadioButton*> opActividad_;
+    Variante variante_;
 };

@@ -72,61 +72,6 @@ struct Bienvenida {
     QString mensaje;
 };
 
-// Plazo para que aparezca la ventana modal esperada y para que quien la maneja la cierre.
-constexpr qint64 kPlazoModalMs = 20000;
-
-// Espera a que la ventana modal del tipo pedido esté en su ciclo y la maneja. Si vence el plazo
-// con otra ventana modal en pantalla, o con la pedida todavía abierta después de manejarla, la
-// cierra y da la prueba por fallida: una prueba no queda colgada de un ciclo modal.
-template <typename T>
-std::unique_ptr<QTimer> cuandoAparezca(std::function<void(T*)> hacer) {
-    auto t = std::make_unique<QTimer>();
-    t->setInterval(10);
-    QTimer* crudo = t.get();
-    auto reloj = std::make_shared<QElapsedTimer>();
-    reloj->start();
-    auto manejada = std::make_shared<QPointer<QWidget>>();
-    auto atendida = std::make_shared<bool>(false);
-    QObject::connect(crudo, &QTimer::timeout, crudo, [crudo, hacer, reloj, manejada, atendida] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!*atendida) {
-            if (auto* w = qobject_cast<T*>(modal)) {
-                *atendida = true;
-                *manejada = w;
-                reloj->restart();
-                hacer(w);
-                return;
-            }
-        } else if (manejada->isNull() || !(*manejada)->isVisible()) {
-            crudo->stop();
-            return;
-        }
-        if (reloj->elapsed() < kPlazoModalMs) {
-            return;
-        }
-        crudo->stop();
-        QWidget* colgada = *atendida ? manejada->data() : modal;
-        if (!colgada) {
-            return;  // no apareció ni hay otra: nada queda esperando
-        }
-        const QByteArray cual = colgada->metaObject()->className();
-        // QDialog::done y no reject: la bienvenida no se deja cerrar con Esc.
-        if (auto* d = qobject_cast<QDialog*>(colgada)) {
-            d->QDialog::done(QDialog::Rejected);
-        } else {
-            colgada->close();
-        }
-        QTest::qFail(
-            QByteArray(*atendida ? "La ventana modal " + cual + " no se cerró"
-                                 : "En lugar de " + QByteArray(T::staticMetaObject.className()) +
-                                       " apareció " + cual)
-                .constData(),
-            __FILE__, __LINE__);
-    });
-    t->start();
-    return t;
-}
-
 // Contesta la bienvenida (si aparece) con el botón de inicio.
 std::unique_ptr<QTimer> contestarBienvenida(Bienvenida& b, bool noMostrar) {
     return cuandoAparezca<frmInicioMensaje>([&b, noMostrar](frmInicioMensaje* v) {

@@ -18,6 +18,8 @@ class tst_callesCargadas : public QObject {
     void ofrecidas_data();
     void ofrecidas();
     void usaElIndice();
+    void codigoDeLaCalle_data();
+    void codigoDeLaCalle();
 
   private:
     Entorno e_;
@@ -135,6 +137,67 @@ void tst_callesCargadas::usaElIndice() {
     // Con un límite de dos, las dos más usadas.
     QCOMPARE(CallesParecidas(e_.sesion(), 55, QStringLiteral("sa"), 2),
              QStringList({QStringLiteral("Sarmiento"), QStringLiteral("San Martín")}));
+}
+
+void tst_callesCargadas::codigoDeLaCalle_data() {
+    QTest::addColumn<qint32>("partido");
+    QTest::addColumn<QString>("calle");
+    QTest::addColumn<qint32>("codigo");  // 0: no propone nada
+    QTest::addColumn<qint32>("localidad");
+    // Sus formas cuentan juntas: 4621 con 3 contra 4620 con 2.
+    QTest::newRow("el más usado de todas las formas") << 55 << "san martin" << 4621 << 84;
+    QTest::newRow("mayúsculas y acentos") << 55 << QStringLiteral("SAN MARTÍN") << 4621 << 84;
+    QTest::newRow("empate: el menor") << 55 << "Sarmiento" << 4620 << 83;
+    QTest::newRow("sin código no cuenta") << 55 << "Mitre" << 4630 << 90;
+    QTest::newRow("el mismo código con otra localidad") << 55 << "Alsina" << 4630 << 91;
+    QTest::newRow("calle desconocida") << 55 << "Lavalle" << 0 << 0;
+    QTest::newRow("sólo el comienzo de una conocida") << 55 << "San" << 0 << 0;
+    QTest::newRow("de otro partido") << 55 << "Belgrano" << 0 << 0;
+    QTest::newRow("del partido") << 14 << "Belgrano" << 4700 << 7;
+    QTest::newRow("de otra entidad") << 55 << "Alem" << 0 << 0;
+    QTest::newRow("vacía") << 55 << "" << 0 << 0;
+    QTest::newRow("fuera de ISO-8859-1") << 55 << QStringLiteral("San Martín €") << 0 << 0;
+}
+
+void tst_callesCargadas::codigoDeLaCalle() {
+    // Una calle conocida trae el código postal y la localidad que más se usaron con ella en
+    // el partido.
+    QFETCH(qint32, partido);
+    QFETCH(QString, calle);
+    QFETCH(qint32, codigo);
+    QFETCH(qint32, localidad);
+    Entorno e;
+    QVERIFY(e.arrancar());
+    e.agregarLote(1);
+    CBaseDatos& b = e.sesion().conexionLocal;
+    const qint64 cuit = e.sesion().cuitActual.toLongLong();
+    qint32 partida = 0;
+    auto cargar = [&](qint64 deCuit, qint32 pdo, const QString& texto, qint32 cp, qint32 loc,
+                      int veces) {
+        for (int i = 0; i < veces; ++i) {
+            b.Ejecutar(QStringLiteral("INSERT INTO Parcelas (cuit, numero, par_Planilla, par_Pdo, "
+                                      "par_Pda, par_ParN, par_Calle, par_CodPo, par_CodLoc, "
+                                      "par_Cargado) VALUES (?,1,1,?,?,0,?,?,?,1)"),
+                       {deCuit, pdo, ++partida, texto, cp, loc});
+        }
+    };
+    cargar(cuit, 55, QStringLiteral("San Martín"), 4620, 83, 2);
+    cargar(cuit, 55, QStringLiteral("San Martín"), 4621, 84, 1);
+    cargar(cuit, 55, QStringLiteral("SAN MARTIN"), 4621, 84, 2);
+    cargar(cuit, 55, QStringLiteral("Sarmiento"), 4630, 90, 1);
+    cargar(cuit, 55, QStringLiteral("Sarmiento"), 4620, 83, 1);
+    cargar(cuit, 55, QStringLiteral("Mitre"), 0, 0, 3);
+    cargar(cuit, 55, QStringLiteral("Mitre"), 4630, 90, 1);
+    cargar(cuit, 55, QStringLiteral("Alsina"), 4630, 90, 1);
+    cargar(cuit, 55, QStringLiteral("Alsina"), 4630, 91, 2);
+    cargar(cuit, 14, QStringLiteral("Belgrano"), 4700, 7, 2);
+    cargar(cuit + 1, 55, QStringLiteral("Alem"), 4620, 83, 4);
+    const std::optional<CodigoDeCalle> hallado = CodigoDeLaCalle(e.sesion(), partido, calle);
+    QCOMPARE(hallado.has_value(), codigo != 0);
+    if (hallado) {
+        QCOMPARE(hallado->codigoPostal, codigo);
+        QCOMPARE(hallado->codigoLocalidad, localidad);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_callesCargadas)

@@ -51,7 +51,7 @@ void tst_esquema::creacionPrimerArranque() {
     QVERIFY(e.mensajes.mostrados.isEmpty());
     CBaseDatos& b = e.sesion().conexionLocal;
     const auto tablas = b.Tablas();
-    QCOMPARE(tablas.size(), 12);
+    QCOMPARE(tablas.size(), 13);
     QCOMPARE(tablas[0].nombre, QStringLiteral("Varesta"));
     QCOMPARE(tablas[0].campos, (QStringList{"cuit", "numero", "genero", "par_fecha"}));
     QCOMPARE(tablas[1].nombre, QStringLiteral("importacion"));
@@ -71,8 +71,12 @@ void tst_esquema::creacionPrimerArranque() {
     QCOMPARE(tablas[8].nombre, QStringLiteral("CargaParcela"));
     QCOMPARE(tablas[9].nombre, QStringLiteral("MuestraVerificacion"));
     QCOMPARE(tablas[10].nombre, QStringLiteral("ParcelaVerificada"));
+    // El último domicilio de cada operador en cada lote, para Ctrl+D.
+    QCOMPARE(tablas[11].nombre, QStringLiteral("UltimoDomicilio"));
+    QCOMPARE(tablas[11].campos, (QStringList{"cuit", "numero", "operador", "calle", "codigoPostal",
+                                             "codigoLocalidad"}));
     // Las reservas de "Mod", vacías.
-    QCOMPARE(tablas[11].nombre, QStringLiteral("ReservaParcela"));
+    QCOMPARE(tablas[12].nombre, QStringLiteral("ReservaParcela"));
     QCOMPARE(tablas[2].campos.mid(8, 5),
              (QStringList{"par_EstBa", "par_EstEd", "par_EstEC", "par_Actividad", "par_Nomen"}));
     QCOMPARE(tablas[2].campos.last(), QStringLiteral("par_FecEnvio"));

@@ -124,6 +124,9 @@ void llenarArchivo(const QString& ruta) {
     sql(cambio, {2, 2, -12, 12});
     sql(cambio, {2, 1, QStringLiteral("123"), nulo});  // una calle que parece número
     sql("UPDATE HistorialCambios SET despues='' WHERE evento=2 AND columna=1", {});
+    sql("INSERT INTO UltimoDomicilio (cuit, numero, operador, calle, codigoPostal, "
+        "codigoLocalidad) VALUES (?,?,?,?,?,?)",
+        {cuit, 1, QStringLiteral("zeta"), QStringLiteral("O'Higgins Ñandú"), 4620, 83});
     const char* trabajo =
         "INSERT INTO TrabajoOperador (cuit, numero, operador, dia, cargadas, teclas) VALUES "
         "(?,?,?,?,?,?)";
@@ -328,7 +331,7 @@ void tst_migracion::archivoAnteriorSinTocarlo() {
         CBaseDatos b;
         QVERIFY(b.Abrir(calix, QString(), false, false) == 0);
         for (const char* tabla : {"TrabajoOperador", "CargaParcela", "MuestraVerificacion",
-                                  "ParcelaVerificada", "ReservaParcela"}) {
+                                  "ParcelaVerificada", "ReservaParcela", "UltimoDomicilio"}) {
             b.Ejecutar(QStringLiteral("DROP TABLE ") + QString::fromLatin1(tabla));
         }
         b.Ejecutar(QStringLiteral("PRAGMA user_version=0"));

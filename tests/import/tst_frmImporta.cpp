@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -49,6 +50,7 @@ class tst_frmImporta : public QObject {
     void escCancela();
     void guardarResultados();
     void salirCierra();
+    void resultadosConTeclado();
 };
 
 void tst_frmImporta::activacion() {
@@ -247,9 +249,9 @@ void tst_frmImporta::escCancela() {
     QCOMPARE(v.f->panelEstado(), QStringLiteral("Ultima importación cancelada"));
     QVERIFY(v.f->cmdSalir()->isEnabled());
     QCOMPARE(contar(v.e, QStringLiteral("SELECT count(*) FROM Parcelas")), 0);
-    // Sin corrida, ESC vuelve a ser "Salir".
+    // Sin corrida, ESC cierra la ventana, también desde los resultados.
     QTest::keyClick(v.f.get(), Qt::Key_Escape);
-    QVERIFY(v.f->fmeFormato()->isVisible());
+    QVERIFY(!v.f->isVisible());
 }
 
 void tst_frmImporta::guardarResultados() {
@@ -277,6 +279,23 @@ void tst_frmImporta::salirCierra() {
     Ventana v;
     QVERIFY(v.f->isVisible());
     v.f->cmdSalir()->click();
+    QVERIFY(!v.f->isVisible());
+    QCOMPARE(v.f->result(), int(QDialog::Accepted));
+}
+
+void tst_frmImporta::resultadosConTeclado() {
+    // Los resultados de una corrida: el foco se ve en "Salir", que tiene nombre aunque muestre
+    // sólo su imagen, y Esc cierra la ventana sin volver al formato.
+    Ventana v;
+    QApplication::setActiveWindow(v.f.get());
+    QVERIFY(QTest::qWaitForWindowActive(v.f.get()));
+    v.e.dialogos.respuestas << escribir(v.e, QStringLiteral("p.txt"), lineas(3));
+    v.f->cmdImportar_Click();
+    QCOMPARE(v.f->vista(), frmImporta::Vista::Resultados);
+    QCOMPARE(v.f->cmdSalir()->accessibleName(), QStringLiteral("Salir"));
+    QCOMPARE(QApplication::focusWidget(), v.f->cmdSalir());
+    QVERIFY(v.f->cmdSalir()->isDefault());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QVERIFY(!v.f->isVisible());
     QCOMPARE(v.f->result(), int(QDialog::Accepted));
 }

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -70,6 +71,7 @@ class PruebaVentanasSupervision : public QObject {
 
   private Q_SLOTS:
     void verificarUnaMuestra();
+    void verificarConTeclado();
     void estadisticas();
     void graficoConLugar();
     void teclasSinContarDosVeces();
@@ -105,6 +107,57 @@ void PruebaVentanasSupervision::verificarUnaMuestra() {
                                          "ParcelaVerificada WHERE verificada=1"))
                  .toInt(),
              1);
+}
+
+void PruebaVentanasSupervision::verificarConTeclado() {
+    // Sólo con el teclado, como en la carga: Intro pulsa el botón con el foco ("Sortear"),
+    // "y 1/2" no es parada de Tab (Alt+Y), B/E/C y S/N desde el número, Ctrl+Intro o Intro en
+    // un campo aceptan y siguen con la próxima.
+    Caso c;
+    c.cargada(100, QStringLiteral("ana"));
+    c.cargada(101, QStringLiteral("ana"));
+    c.s().operador = QStringLiteral("vera");
+    frmVerificacion v(c.s(), 1);
+    v.show();
+    QApplication::setActiveWindow(&v);
+    QVERIFY(QTest::qWaitForWindowActive(&v));
+    QCOMPARE(QApplication::focusWidget(), v.spnPorcentaje());
+    v.spnPorcentaje()->selectAll();
+    QTest::keyClicks(v.spnPorcentaje(), QStringLiteral("100"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(v.Pendientes(), 2);
+    const Qt::KeyboardModifier aceptar[] = {Qt::ControlModifier, Qt::NoModifier};
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(QApplication::focusWidget(), v.txtCalle());
+        QTest::keyClicks(v.txtCalle(), QStringLiteral("san martin"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), v.txtNro());
+        QTest::keyClicks(v.txtNro(), QStringLiteral("120"));
+        // Alt+Y dos veces: marca y desmarca, sin mover el cursor del número.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::AltModifier);
+        QTRY_VERIFY(v.chkMedio()->isChecked());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::AltModifier);
+        QTRY_VERIFY(!v.chkMedio()->isChecked());
+        QCOMPARE(QApplication::focusWidget(), v.txtNro());
+        QTest::keyClicks(v.txtNro(), QStringLiteral("en"));
+        QCOMPARE(v.txtNro()->text(), QStringLiteral("120"));
+        QVERIFY(v.optEstado(1)->isChecked());
+        QVERIFY(v.optActividad(1)->isChecked());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), v.txtCPostal());
+        QTest::keyClicks(v.txtCPostal(), QStringLiteral("4620"));
+        v.cboLocalidad()->setEditText(QStringLiteral("Villa Norte"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, aceptar[i]);
+        QVERIFY2(v.lblAviso()->text().isEmpty(), qPrintable(v.lblAviso()->text()));
+        QCOMPARE(v.Pendientes(), 1 - i);
+    }
+    QCOMPARE(c.s()
+                 .conexionLocal
+                 .Escalar(QStringLiteral("SELECT count(*) FROM ParcelaVerificada WHERE "
+                                         "verificada=1 AND erroresOperador=0"))
+                 .toInt(),
+             2);
 }
 
 void PruebaVentanasSupervision::estadisticas() {

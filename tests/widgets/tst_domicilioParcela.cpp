@@ -32,6 +32,8 @@ class PruebaDomicilioParcela : public QObject {
   private Q_SLOTS:
     void variantes_data();
     void variantes();
+    void teclas_data();
+    void teclas();
 };
 
 // Lo que cada ventana hace distinto con el mismo domicilio.
@@ -45,10 +47,9 @@ void PruebaDomicilioParcela::variantes_data() {
                                           QStringLiteral("Cbo_Localidad"),
                                           QStringLiteral("chkEstado(0)")}
                            << 3;
-    // En la verificación todo es parada y el estado es uno solo.
+    // En la verificación el estado es uno solo; "y 1/2" tampoco es parada (Alt+Y).
     QTest::newRow("verificación") << DomicilioParcela::Variante::Verificacion
                                   << QStringList{QStringLiteral("txtNro"),
-                                                 QStringLiteral("chkMedio"),
                                                  QStringLiteral("txtCPostal"),
                                                  QStringLiteral("Cbo_Localidad"),
                                                  QStringLiteral("optEstado")}
@@ -97,6 +98,102 @@ void PruebaDomicilioParcela::variantes() {
     QCOMPARE(std::count_if(estados.cbegin(), estados.cend(),
                            [](const QAbstractButton* b) { return b->isChecked(); }),
              estadosTildados);
+}
+
+void PruebaDomicilioParcela::teclas_data() {
+    QTest::addColumn<DomicilioParcela::Variante>("variante");
+    QTest::addColumn<QString>("desde");      // el control donde se escribe
+    QTest::addColumn<QString>("teclas");     // Y es Alt+Y
+    QTest::addColumn<QString>("estado");     // B, E, C marcados, en ese orden
+    QTest::addColumn<QString>("actividad");  // S, N o nada
+    QTest::addColumn<bool>("medio");
+    QTest::addColumn<QString>("foco");
+    using V = DomicilioParcela::Variante;
+    QTest::newRow("carga: número, E y S") << V::Carga << "txtNro"
+                                          << "12es"
+                                          << "E"
+                                          << "S" << false << "txtNro";
+    QTest::newRow("carga: Alt+Y no se lleva el foco") << V::Carga << "txtNro"
+                                                      << "12Ycn"
+                                                      << "C"
+                                                      << "N" << true << "txtNro";
+    QTest::newRow("carga: dos letras tildan dos casillas") << V::Carga << "txtNro"
+                                                           << "be"
+                                                           << "BE"
+                                                           << "" << false << "txtNro";
+    QTest::newRow("verificación: número, E y S") << V::Verificacion << "txtNro"
+                                                 << "12es"
+                                                 << "E"
+                                                 << "S" << false << "txtNro";
+    QTest::newRow("verificación: Alt+Y no se lleva el foco") << V::Verificacion << "txtNro"
+                                                             << "12Ycn"
+                                                             << "C"
+                                                             << "N" << true << "txtNro";
+    QTest::newRow("verificación: otra letra cambia la opción") << V::Verificacion << "txtNro"
+                                                               << "be"
+                                                               << "E"
+                                                               << "" << false << "txtNro";
+    QTest::newRow("verificación: cifras en el estado") << V::Verificacion << "optEstado"
+                                                       << "3"
+                                                       << "C"
+                                                       << "" << false << "optEstado";
+    QTest::newRow("verificación: la actividad en el estado") << V::Verificacion << "optEstado"
+                                                             << "bn"
+                                                             << "B"
+                                                             << "N" << false << "optEstado";
+    QTest::newRow("verificación: Alt+Y desde la calle") << V::Verificacion << "txtCalle"
+                                                        << "Y"
+                                                        << ""
+                                                        << "" << true << "txtCalle";
+}
+
+void PruebaDomicilioParcela::teclas() {
+    // Las mismas letras en las dos ventanas: B, E, C y S, N sin salir del número; Alt+Y marca
+    // "y 1/2" y el foco queda donde estaba.
+    QFETCH(DomicilioParcela::Variante, variante);
+    QFETCH(QString, desde);
+    QFETCH(QString, teclas);
+    QFETCH(QString, estado);
+    QFETCH(QString, actividad);
+    QFETCH(bool, medio);
+    QFETCH(QString, foco);
+    QWidget ventana;
+    auto* d = new DomicilioParcela(variante, &ventana);
+    ventana.show();
+    ventana.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&ventana));
+    QWidget* inicio = desde == QLatin1String("txtNro")     ? static_cast<QWidget*>(d->txtNro())
+                      : desde == QLatin1String("txtCalle") ? static_cast<QWidget*>(d->txtCalle())
+                                                           : d->optEstado().value(0);
+    inicio->setFocus();
+    for (const QChar c : teclas) {
+        if (c == QLatin1Char('Y')) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::AltModifier);
+            QTRY_COMPARE(d->chkMedio()->isChecked(), true);
+        } else {
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        }
+    }
+    QString marcados;
+    const char* const letras = "BEC";
+    for (int i = 0; i < 3; ++i) {
+        QAbstractButton* b = variante == DomicilioParcela::Variante::Carga
+                                 ? static_cast<QAbstractButton*>(d->chkEstado()[i])
+                                 : d->optEstado()[i];
+        if (b->isChecked()) {
+            marcados += QLatin1Char(letras[i]);
+        }
+    }
+    QCOMPARE(marcados, estado);
+    const QString elegida = d->opActividad()[0]->isChecked()   ? QStringLiteral("S")
+                            : d->opActividad()[1]->isChecked() ? QStringLiteral("N")
+                                                               : QString();
+    QCOMPARE(elegida, actividad);
+    QCOMPARE(d->chkMedio()->isChecked(), medio);
+    QCOMPARE(nombreDelFoco(), foco);
+    if (desde == QLatin1String("txtNro")) {
+        QCOMPARE(d->txtNro()->text(), teclas.startsWith(QLatin1String("12")) ? "12" : "");
+    }
 }
 
 QTEST_MAIN(PruebaDomicilioParcela)
