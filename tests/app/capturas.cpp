@@ -187,7 +187,9 @@ int main(int argc, char* argv[]) {
         s.numeroActual = 1;
         s.condicionActual = ArmarCondicion(s);
         e.cajas.mostradas.clear();
-        salida::GenerarResultados(s, e.carpeta() + QLatin1Char('/') + s.cuitActual);
+        const salida::Generado generado =
+            salida::GenerarResultados(s, e.carpeta() + QLatin1Char('/') + s.cuitActual);
+        MostrarAvisos(generado.avisos, s.mensajes, s.cajas);
         if (e.cajas.mostradas.size() != 1 ||
             e.cajas.mostradas[0].titulo != QLatin1String("Archivo Generado")) {
             std::fprintf(stderr, "La generación de muestra falló: %s\n",
