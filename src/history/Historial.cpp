@@ -111,13 +111,16 @@ QString NombreTipo(Tipo tipo) {
             return QStringLiteral("Verificación");
         case Tipo::Unificacion:
             return QStringLiteral("Unificación");
+        case Tipo::Planilla:
+            return QStringLiteral("Planilla");
     }
     return QString::number(static_cast<int>(tipo));
 }
 
 QList<Tipo> Tipos() {
-    return {Tipo::Captura,     Tipo::NoUbicada,   Tipo::Deshacer,   Tipo::Verificacion,
-            Tipo::Unificacion, Tipo::Importacion, Tipo::Generacion, Tipo::BorradoLote};
+    return {Tipo::Captura,      Tipo::NoUbicada,   Tipo::Deshacer,
+            Tipo::Verificacion, Tipo::Unificacion, Tipo::Importacion,
+            Tipo::Generacion,   Tipo::BorradoLote, Tipo::Planilla};
 }
 
 QString NombreColumna(const QString& columna) {
@@ -207,6 +210,22 @@ qint64 AnotarLote(Sesion& sesion, qint64 cuit, qint32 lote, Tipo tipo, qint64 ca
     evento.entero(6, cantidad);
     evento.texto(7, detalle);
     evento.valor(8, referencia ? QVariant(referencia) : QVariant());
+    return altaConId(evento);
+}
+
+qint64 AnotarPlanilla(Sesion& sesion, qint64 cuit, qint32 lote, qint32 planilla,
+                      const QString& detalle) {
+    CBaseDatos& base = sesion.conexionLocal;
+    Sentencia evento(base, QStringLiteral("INSERT INTO HistorialEventos (entidad, lote, planilla, "
+                                          "operador, instante, tipo, detalle) VALUES "
+                                          "(?,?,?,?,?,?,?) RETURNING id"));
+    evento.entero(1, cuit);
+    evento.entero(2, lote);
+    evento.entero(3, planilla);
+    evento.entero(4, numeroOperador(base, sesion.operador));
+    evento.entero(5, milisegundos(sesion.Instante()));
+    evento.entero(6, static_cast<int>(Tipo::Planilla));
+    evento.texto(7, detalle);
     return altaConId(evento);
 }
 
@@ -465,17 +484,13 @@ qint64 Deshacer(Sesion& sesion, const Deshacible& d) {
     return id;
 }
 
-namespace {
-
-QString campoCsv(const QString& texto) {
+QString CampoCsv(const QString& texto) {
     if (texto.contains(u',') || texto.contains(u'"') || texto.contains(u'\n') ||
         texto.contains(u'\r')) {
         return u'"' + QString(texto).replace(u'"', QStringLiteral("\"\"")) + u'"';
     }
     return texto;
 }
-
-}  // namespace
 
 void EscribirCsv(CBaseDatos& base, qint64 cuit, qint32 lote, const Filtro& filtro,
                  const std::function<void(const QString& linea)>& escribir) {
@@ -499,7 +514,7 @@ void EscribirCsv(CBaseDatos& base, qint64 cuit, qint32 lote, const Filtro& filtr
             f.cantidad != 0 || !f.deParcela ? QString::number(f.cantidad) : QString(),
             f.detalle};
         for (QString& c : campos) {
-            c = campoCsv(c);
+            c = CampoCsv(c);
         }
         escribir(campos.join(u','));
         return true;

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "data/GeneraBase.h"
+
+class CBaseDatos;
+
+// El estado de cada planilla de un lote (PlanillaEstado) y el índice de las parcelas no ubicadas
+// que usa su listado. Las crean la creación de la base, la del servidor y la puesta al día de un
+// archivo anterior; las escribe y las lee sheets/Planillas.
+namespace planillas {
+
+const TablaDef& TablaPlanillaEstado();
+// La tabla y el índice que falten, dentro de la transacción de quien llama.
+void CrearTablaPlanillas(CBaseDatos& base);
+// Un archivo anterior: crea lo que falte en su propia transacción; si está todo no escribe.
+void AgregarTablaPlanillas(CBaseDatos& base);
+
+}  // namespace planillas
