@@ -100,6 +100,7 @@ bool PrepararEsquemaServidor(CBaseDatos& base) {
     }
     historial::CrearTablas(base);
     planillas::CrearTablaPlanillas(base);
+    planillas::CrearGuardiaServidor(base);
     for (const IndiceDef& i : IndicesLocales()) {
         QString sql = SentenciaCrearIndice(i, base.motor());
         sql.replace(0, 12, QStringLiteral("CREATE INDEX IF NOT EXISTS"));

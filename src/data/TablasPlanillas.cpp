@@ -47,6 +47,31 @@ void CrearTablaPlanillas(CBaseDatos& base) {
     base.Ejecutar(sentenciaIndice(motor));
 }
 
+void CrearGuardiaServidor(CBaseDatos& base) {
+    base.Ejecutar(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION calix_planilla_guardia() RETURNS trigger LANGUAGE plpgsql "
+        "AS $$\n"
+        "BEGIN\n"
+        "  IF to_regrole('calix_operador') IS NULL OR to_regrole('calix_supervisor') IS NULL\n"
+        "     OR pg_has_role(current_user, 'calix_supervisor', 'MEMBER')\n"
+        "     OR NOT pg_has_role(current_user, 'calix_operador', 'MEMBER') THEN\n"
+        "    RETURN COALESCE(NEW, OLD);\n"
+        "  END IF;\n"
+        "  IF TG_OP = 'UPDATE' AND NEW.persona IS NOT DISTINCT FROM OLD.persona\n"
+        "     AND NEW.nota IS NOT DISTINCT FROM OLD.nota\n"
+        "     AND ((OLD.estado = 'devuelta' AND NEW.estado = 'en carga')\n"
+        "       OR (OLD.estado = 'aprobada' AND NEW.estado = 'cargada')) THEN\n"
+        "    RETURN NEW;\n"
+        "  END IF;\n"
+        "  RAISE EXCEPTION USING ERRCODE = '42501', MESSAGE = 'Sólo un supervisor asigna, "
+        "aprueba o devuelve planillas.';\n"
+        "END\n"
+        "$$"));
+    base.Ejecutar(QStringLiteral(
+        "CREATE OR REPLACE TRIGGER PlanillaEstado_Guardia BEFORE INSERT OR UPDATE OR DELETE ON "
+        "PlanillaEstado FOR EACH ROW EXECUTE FUNCTION calix_planilla_guardia()"));
+}
+
 void AgregarTablaPlanillas(CBaseDatos& base) {
     const bool tabla = base.Escalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE "
                                                    "name IN ('PlanillaEstado', "

@@ -12,6 +12,11 @@ namespace planillas {
 const TablaDef& TablaPlanillaEstado();
 // La tabla y el índice que falten, dentro de la transacción de quien llama.
 void CrearTablaPlanillas(CBaseDatos& base);
+// Sólo en el servidor: con los roles de la oficina (calix_operador, calix_supervisor), un
+// operador que no es supervisor sólo da los pasos de sus guardados (devuelta a "en carga",
+// aprobada a "cargada"); asignar, aprobar y devolver quedan para el supervisor. Sin esos roles
+// no restringe nada.
+void CrearGuardiaServidor(CBaseDatos& base);
 // Un archivo anterior: crea lo que falte en su propia transacción; si está todo no escribe.
 void AgregarTablaPlanillas(CBaseDatos& base);
 

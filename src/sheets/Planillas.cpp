@@ -135,7 +135,10 @@ QList<Planilla> armar(CBaseDatos& base, qint64 cuit, qint32 lote, qint32 planill
 
 QString detallePaso(Estado antes, Estado despues, Paso paso, const QString& persona,
                     const QString& nota) {
-    QString d = QStringLiteral("%1 → %2").arg(NombreEstado(antes), NombreEstado(despues));
+    // Reasignar no cambia el estado: se anota sólo a quién.
+    QString d = antes == despues
+                    ? NombreEstado(antes)
+                    : QStringLiteral("%1 → %2").arg(NombreEstado(antes), NombreEstado(despues));
     if (paso == Paso::Asignar) {
         d += QStringLiteral("; a %1").arg(persona);
     } else if (paso == Paso::Devolver) {
@@ -241,11 +244,11 @@ QString Rechazo(const Planilla& p, Paso paso, const QString& persona, const QStr
                            "caracteres.")
                     .arg(kLargoPersona);
             }
-            if (p.estado == Estado::Cargada || p.estado == Estado::Aprobada) {
+            if (p.estado == Estado::Aprobada) {
                 return QStringLiteral(
-                           "La planilla %1 está %2: no se asigna; si hay que "
+                           "La planilla %1 está aprobada: no se asigna; si hay que "
                            "corregirla, devuélvala con una nota.")
-                    .arg(n, estado);
+                    .arg(n);
             }
             return {};
         case Paso::Aprobar:

@@ -49,16 +49,14 @@ std::optional<qint64> primeraDePlanilla(Sesion& sesion, qint32 planilla, bool si
     return primeraDe(s);
 }
 
-// La primera planilla devuelta al operador, salvo la dada.
-std::optional<qint64> devueltaSuya(Sesion& sesion, qint32 salvo) {
+// La primera parcela de la primera planilla devuelta al operador.
+std::optional<qint64> devueltaSuya(Sesion& sesion) {
     Sentencia s(sesion.conexionLocal,
                 QStringLiteral("SELECT planilla FROM PlanillaEstado WHERE cuit=? AND numero=? "
-                               "AND persona=? AND estado='devuelta' AND planilla<>? ORDER BY "
-                               "planilla"));
+                               "AND persona=? AND estado='devuelta' ORDER BY planilla"));
     s.entero(1, cuitDe(sesion));
     s.entero(2, sesion.numeroActual);
     s.texto(3, sesion.operador);
-    s.entero(4, salvo);
     while (s.paso()) {
         const auto id =
             primeraDePlanilla(sesion, static_cast<qint32>(s.columna(0).toLongLong()), false);
@@ -88,8 +86,8 @@ QString guardadoDe(CBaseDatos& base, qint64 cuit, qint32 lote, qint32 planilla) 
 }
 
 bool hecha(const QVariantMap& fila) {
-    return ValorColumna(fila, u"par_Cargado").toBool() ||
-           ValorColumna(fila, u"par_NoUbicada").toBool();
+    return captura::ValorColumna(fila, u"par_Cargado").toBool() ||
+           captura::ValorColumna(fila, u"par_NoUbicada").toBool();
 }
 
 // Un guardado de la carga: una planilla devuelta vuelve a "en carga" y una aprobada a
@@ -98,7 +96,7 @@ void pasoDelGuardado(Sesion& sesion, const QVariantMap& antes, const QVariantMap
     CBaseDatos& base = sesion.conexionLocal;
     const qint64 cuit = cuitDe(sesion);
     const qint32 lote = sesion.numeroActual;
-    const qint32 planilla = ValorColumna(despues, u"par_Planilla").toInt();
+    const qint32 planilla = captura::ValorColumna(despues, u"par_Planilla").toInt();
     const std::optional<Planilla> p = Leer(base, cuit, lote, planilla);
     if (!p) {
         return;
@@ -146,7 +144,7 @@ class Anotador : public AnotadorCambios {
 }  // namespace
 
 std::optional<qint64> ParcelaInicial(Sesion& sesion) {
-    if (auto id = devueltaSuya(sesion, 0)) {
+    if (auto id = devueltaSuya(sesion)) {
         return id;
     }
     {
@@ -180,11 +178,31 @@ std::optional<qint64> ParcelaInicial(Sesion& sesion) {
 
 std::optional<qint64> SiguienteDelOperador(Sesion& sesion, qint64 desde) {
     const qint32 actual = planillaDe(sesion, desde);
-    // Una planilla devuelta primero (otra que la actual: en ésa ya se está).
-    if (auto id = devueltaSuya(sesion, actual)) {
-        return id;
+    // La vuelta de F3: la primera parcela de cada planilla devuelta al operador y después las
+    // sin cargar de sus planillas, con la actual para saber dónde se está (son pocas).
+    QList<qint64> ids;
+    qsizetype aqui = -1;
+    {
+        Sentencia s(sesion.conexionLocal,
+                    QStringLiteral("SELECT planilla FROM PlanillaEstado WHERE cuit=? AND "
+                                   "numero=? AND persona=? AND estado='devuelta' ORDER BY "
+                                   "planilla"));
+        s.entero(1, cuitDe(sesion));
+        s.entero(2, sesion.numeroActual);
+        s.texto(3, sesion.operador);
+        QList<qint32> devueltas;
+        while (s.paso()) {
+            devueltas << static_cast<qint32>(s.columna(0).toLongLong());
+        }
+        for (qint32 n : devueltas) {
+            if (const auto id = primeraDePlanilla(sesion, n, false)) {
+                if (n == actual) {
+                    aqui = ids.size();
+                }
+                ids << *id;
+            }
+        }
     }
-    // Las sin cargar de sus planillas, con la actual para saber dónde se está: son pocas.
     Sentencia s(sesion.conexionLocal,
                 QStringLiteral("SELECT rowid FROM Parcelas WHERE cuit=? AND numero=? AND "
                                "(par_Cargado=False OR rowid=?) AND ") +
@@ -195,19 +213,21 @@ std::optional<qint64> SiguienteDelOperador(Sesion& sesion, qint64 desde) {
     s.entero(4, cuitDe(sesion));
     s.entero(5, sesion.numeroActual);
     s.texto(6, sesion.operador);
-    QList<qint64> ids;
     while (s.paso()) {
-        ids << s.columna(0).toLongLong();
-    }
-    const qsizetype aqui = ids.indexOf(desde);
-    if (aqui >= 0) {
-        ids.removeAt(aqui);
-    }
-    if (ids.isEmpty()) {
-        return std::nullopt;
+        const qint64 id = s.columna(0).toLongLong();
+        if (id == desde && aqui < 0) {
+            aqui = ids.size();
+        }
+        ids << id;
     }
     // La siguiente después de la actual; al final, vuelve a la primera.
-    return aqui >= 0 && aqui < ids.size() ? ids[aqui] : ids.first();
+    for (qsizetype k = 1; k <= ids.size(); ++k) {
+        const qint64 id = ids[(aqui + k + ids.size()) % ids.size()];
+        if (id != desde) {
+            return id;
+        }
+    }
+    return std::nullopt;
 }
 
 QString NotaDeParcela(Sesion& sesion, qint64 id) {

@@ -197,8 +197,6 @@ void tst_planillas::pasosRechazados_data() {
         << 4 << Paso::Devolver << QString() << QStringLiteral("  ") << "Escriba la nota";
     QTest::newRow("devolver nota larga")
         << 4 << Paso::Devolver << QString() << QString(256, u'x') << "más de 255 caracteres";
-    QTest::newRow("asignar cargada")
-        << 4 << Paso::Asignar << ana << QString() << "La planilla 4 está cargada: no se asigna";
     QTest::newRow("asignar aprobada")
         << 5 << Paso::Asignar << ana << QString() << "La planilla 5 está aprobada: no se asigna";
     QTest::newRow("asignar sin persona")
@@ -380,12 +378,12 @@ void tst_planillas::exigirAprobacion_data() {
     QTest::addColumn<QString>("aviso");
     QTest::newRow("sin la clave") << false << QList<qint32>() << QString();
     QTest::newRow("con la clave")
-        << true << QList<qint32>({4, 6, 9})
-        << QStringLiteral("Las planillas 4, 6, 9 no están aprobadas y no se envían.");
+        << true << QList<qint32>({3, 4, 6, 9})
+        << QStringLiteral("Las planillas 3, 4, 6, 9 no están aprobadas y no se envían.");
 }
 
-// Aprobada (5), devuelta (6), cargada sin aprobar (4) y sin asignar cargada (9); las que no
-// tienen nada para enviar (1, 2, 3) no se nombran.
+// Aprobada (5), devuelta (6), en carga (3), cargada sin aprobar (4) y sin asignar cargada (9);
+// las que no tienen nada para enviar (1, 2) no se nombran.
 void tst_planillas::exigirAprobacion() {
     QFETCH(bool, exige);
     QFETCH(QList<qint32>, retenidas);
