@@ -22,7 +22,7 @@ void tst_cliPlanillas::init() {
     QVERIFY(e_->arrancar());
     e_->agregarLote(1);
     e_->agregarParcela(1, 4, 1, true);
-    e_->agregarParcela(1, 4, 2, false, true, false, 14);
+    e_->agregarParcela(1, 4, 2, true, true, false, 14);
     e_->agregarParcela(1, 7, 1);
     e_->agregarParcela(1, 8, 1);
     e_->sesion().conexionLocal.Cerrar();

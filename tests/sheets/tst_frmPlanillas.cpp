@@ -112,16 +112,18 @@ void tst_frmPlanillas::pasosConElTeclado() {
     QTest::keyClick(f.grdPlanillas(), Qt::Key_Down);
     QTest::keyClick(f.grdPlanillas(), Qt::Key_Down, Qt::ShiftModifier);
     QCOMPARE(f.Elegidas(), QList<qint32>({5, 8}));
-    QTest::keyClick(&f, Qt::Key_A, Qt::AltModifier);
-    QCOMPARE(ofrecidas, QStringList({"sup"}));
+    // Alt pulsa el botón con su animación: el clic llega un momento después.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+    QTRY_COMPARE(ofrecidas, QStringList({"sup"}));
     QCOMPARE(c.estado(5), Estado::EnCarga);
     QCOMPARE(c.estado(8), Estado::Asignada);
     // La elección sigue tras releer.
     QCOMPARE(f.Elegidas(), QList<qint32>({5, 8}));
     f.Elegir({3});
-    QTest::keyClick(&f, Qt::Key_D, Qt::AltModifier);
-    QCOMPARE(c.estado(3), Estado::Devuelta);
-    QCOMPARE(f.modelo().data(f.modelo().index(0, 8)).toString(), QStringLiteral("la 2 es baldía"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::AltModifier);
+    QTRY_COMPARE(c.estado(3), Estado::Devuelta);
+    const QAbstractItemModel& m = f.modelo();
+    QCOMPARE(m.data(m.index(0, 8)).toString(), QStringLiteral("la 2 es baldía"));
     QVERIFY(c.e.mensajes.textos().isEmpty());
 }
 
@@ -169,16 +171,16 @@ void tst_frmPlanillas::guardarEnAprobadaPregunta() {
     f.preparar(QStringLiteral("Detalle de Planillas de Varesta "), QString());
     activar(&f);
     f.irAParcela(c.id(3, 2));
-    c.e.cajas.respuestas.enqueue(true);      // confirma la marca de no ubicada...
-    c.e.mensajes.respuestas.enqueue(false);  // ...pero no volver a "cargada"
-    QTest::keyClick(&f, Qt::Key_N, Qt::AltModifier);
+    c.e.cajas.respuestas.enqueue(true);               // confirma la marca de no ubicada...
+    c.e.mensajes.respuestas.enqueue(false);           // ...pero no volver a "cargada"
+    QTest::mouseClick(f.cmdMant(0), Qt::LeftButton);  // NoUbica
     QCOMPARE(c.estado(3), Estado::Aprobada);
     QVERIFY(c.e.mensajes.textos(QStringLiteral("confirmar"))
                 .join(u'\n')
                 .contains(QStringLiteral("La planilla 3 está aprobada")));
     c.e.cajas.respuestas.enqueue(true);
     c.e.mensajes.respuestas.enqueue(true);
-    QTest::keyClick(&f, Qt::Key_N, Qt::AltModifier);
+    QTest::mouseClick(f.cmdMant(0), Qt::LeftButton);
     QCOMPARE(c.estado(3), Estado::Cargada);
 }
 

@@ -124,6 +124,7 @@ class tst_planillas : public QObject {
     void generarSoloAprobadas();
     void csv();
     void baseAnterior();
+    void guardiaDelServidor();
 };
 
 // Cada paso permitido, con quién lo dio: asignar, el primer guardado, la última parcela,
@@ -465,6 +466,48 @@ void tst_planillas::baseAnterior() {
     e.sesion().operador = QStringLiteral("sup");
     Cambiar(e.sesion(), e.sesion().cuitActual.toLongLong(), 1, {3}, Paso::Aprobar);
     QCOMPARE(Leer(base, e.sesion().cuitActual.toLongLong(), 1, 3)->estado, Estado::Aprobada);
+}
+
+// Con los roles de la oficina en el servidor, un operador sólo da los pasos de sus guardados.
+void tst_planillas::guardiaDelServidor() {
+    if (!Entorno::EnServidor()) {
+        QSKIP("Sólo en el servidor: los roles de la oficina");
+    }
+    Caso c;
+    c.armarEstados();
+    CBaseDatos& b = c.local();
+    b.Ejecutar(QStringLiteral(
+        "DO $$ BEGIN IF to_regrole('calix_operador') IS NULL THEN CREATE ROLE calix_operador; "
+        "END IF; IF to_regrole('calix_supervisor') IS NULL THEN CREATE ROLE calix_supervisor; "
+        "END IF; IF to_regrole('operador_planillas') IS NULL THEN CREATE ROLE "
+        "operador_planillas IN ROLE calix_operador; END IF; END $$"));
+    b.Ejecutar(QStringLiteral(
+        "GRANT SELECT, UPDATE (estado, cambio, quien) ON PlanillaEstado TO calix_operador"));
+    b.Ejecutar(QStringLiteral("SET ROLE operador_planillas"));
+    const auto rechaza = [&](const QString& sql) {
+        try {
+            b.Ejecutar(sql);
+            return QString();
+        } catch (const ErrorBase& e) {
+            return e.descripcion();
+        }
+    };
+    const QString aprobar =
+        rechaza(QStringLiteral("UPDATE PlanillaEstado SET estado='aprobada' WHERE planilla=4"));
+    b.Ejecutar(QStringLiteral("RESET ROLE"));
+    QVERIFY2(aprobar.contains(QStringLiteral("Sólo un supervisor")), qPrintable(aprobar));
+    b.Ejecutar(QStringLiteral("SET ROLE operador_planillas"));
+    const QString devuelta =
+        rechaza(QStringLiteral("UPDATE PlanillaEstado SET estado='asignada' WHERE planilla=6"));
+    const QString aCargada =
+        rechaza(QStringLiteral("UPDATE PlanillaEstado SET estado='cargada' WHERE planilla=5"));
+    const QString aEnCarga =
+        rechaza(QStringLiteral("UPDATE PlanillaEstado SET estado='en carga' WHERE planilla=6"));
+    b.Ejecutar(QStringLiteral("RESET ROLE"));
+    QVERIFY(!devuelta.isEmpty());
+    QVERIFY2(aCargada.isEmpty(), qPrintable(aCargada));
+    QVERIFY2(aEnCarga.isEmpty(), qPrintable(aEnCarga));
+    QCOMPARE(c.estado(5), Estado::Cargada);
 }
 
 QTEST_GUILESS_MAIN(tst_planillas)
