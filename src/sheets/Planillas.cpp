@@ -59,10 +59,9 @@ QHash<qint32, Guardado> leerGuardado(CBaseDatos& base, qint64 cuit, qint32 lote,
     return filas;
 }
 
-// Las cuentas por planilla: tres lecturas de índices (la clave principal, las sin cargar y las
-// no ubicadas), sin recorrer las filas de Parcelas.
-QList<Planilla> contar(CBaseDatos& base, qint64 cuit, qint32 lote, qint32 planilla,
-                       QHash<qint32, Planilla>& porNumero) {
+// Las cuentas por planilla, en orden: tres lecturas de índices (la clave principal, las sin
+// cargar y las no ubicadas), sin recorrer las filas de Parcelas ni pasar por QVariant.
+QList<Planilla> contar(CBaseDatos& base, qint64 cuit, qint32 lote, qint32 planilla) {
     const QString una = planilla ? QStringLiteral(" AND par_Planilla=?") : QString();
     auto preparar = [&](Sentencia& s) {
         s.entero(1, cuit);
@@ -71,7 +70,9 @@ QList<Planilla> contar(CBaseDatos& base, qint64 cuit, qint32 lote, qint32 planil
             s.entero(3, planilla);
         }
     };
+    auto entero = [](const Sentencia& s, int i) { return s.enteroGuardado(i).value_or(0); };
     QList<Planilla> orden;
+    QHash<qint32, qsizetype> posicion;
     {
         Sentencia s(base, QStringLiteral("SELECT par_Planilla, par_Pdo, count(*) FROM Parcelas "
                                          "WHERE cuit=? AND numero=?") +
@@ -80,55 +81,51 @@ QList<Planilla> contar(CBaseDatos& base, qint64 cuit, qint32 lote, qint32 planil
                                              "par_Planilla, par_Pdo"));
         preparar(s);
         while (s.paso()) {
-            const qint32 n = static_cast<qint32>(s.columna(0).toLongLong());
+            const auto n = static_cast<qint32>(entero(s, 0));
             if (orden.isEmpty() || orden.constLast().numero != n) {
+                posicion.insert(n, orden.size());
                 orden.append(Planilla{});
                 orden.last().numero = n;
             }
-            orden.last().partidos << static_cast<qint32>(s.columna(1).toLongLong());
-            orden.last().parcelas += s.columna(2).toLongLong();
+            orden.last().partidos << static_cast<qint32>(entero(s, 1));
+            orden.last().parcelas += entero(s, 2);
         }
     }
-    for (qsizetype i = 0; i < orden.size(); ++i) {
-        porNumero.insert(orden[i].numero, orden[i]);
-    }
-    auto sumar = [&](const QString& condicion, bool sinCargar) {
+    auto sumar = [&](const QString& condicion, qint64 Planilla::*cuenta) {
         Sentencia s(base, QStringLiteral("SELECT par_Planilla, count(*) FROM Parcelas WHERE "
                                          "cuit=? AND numero=? AND ") +
                               condicion + una + QStringLiteral(" GROUP BY par_Planilla"));
         preparar(s);
         while (s.paso()) {
-            auto it = porNumero.find(static_cast<qint32>(s.columna(0).toLongLong()));
-            if (it != porNumero.end()) {
-                (sinCargar ? it->cargadas : it->noUbicadas) = s.columna(1).toLongLong();
+            const auto it = posicion.constFind(static_cast<qint32>(entero(s, 0)));
+            if (it != posicion.constEnd()) {
+                orden[*it].*cuenta = entero(s, 1);
             }
         }
     };
-    // Las condiciones son las de los índices parciales, escritas igual.
-    sumar(QStringLiteral("par_Cargado=False"), true);
-    sumar(QStringLiteral("par_NoUbicada=True"), false);
-    for (Planilla& p : porNumero) {
-        // Hasta aquí "cargadas" tiene las sin cargar.
+    // Las condiciones son las de los índices parciales, escritas igual. Hasta el final,
+    // "cargadas" tiene las sin cargar.
+    sumar(QStringLiteral("par_Cargado=False"), &Planilla::cargadas);
+    sumar(QStringLiteral("par_NoUbicada=True"), &Planilla::noUbicadas);
+    for (Planilla& p : orden) {
         p.cargadas = p.parcelas - p.cargadas - p.noUbicadas;
     }
     return orden;
 }
 
 QList<Planilla> armar(CBaseDatos& base, qint64 cuit, qint32 lote, qint32 planilla) {
-    QHash<qint32, Planilla> porNumero;
-    const QList<Planilla> orden = contar(base, cuit, lote, planilla, porNumero);
+    QList<Planilla> filas = contar(base, cuit, lote, planilla);
     const QHash<qint32, Guardado> guardado = leerGuardado(base, cuit, lote, planilla);
-    QList<Planilla> filas;
-    filas.reserve(orden.size());
-    for (const Planilla& o : orden) {
-        Planilla p = porNumero.value(o.numero);
-        const Guardado g = guardado.value(o.numero);
-        p.persona = g.persona;
-        p.nota = g.nota;
-        p.quien = g.quien;
-        p.cambio = g.cambio;
-        p.estado = EstadoVisible(g.estado, p.persona, p.parcelas, p.parcelas - p.pendientes());
-        filas << p;
+    for (Planilla& p : filas) {
+        const auto g = guardado.constFind(p.numero);
+        if (g != guardado.constEnd()) {
+            p.persona = g->persona;
+            p.nota = g->nota;
+            p.quien = g->quien;
+            p.cambio = g->cambio;
+        }
+        p.estado = EstadoVisible(g != guardado.constEnd() ? g->estado : QString(), p.persona,
+                                 p.parcelas, p.parcelas - p.pendientes());
     }
     return filas;
 }

@@ -105,8 +105,22 @@ frmPlanillas::frmPlanillas(Sesion& sesion, qint32 lote, QWidget* padre)
     ui_->setupUi(this);
     setWindowTitle(QStringLiteral("Planillas - Varesta %1").arg(lote_));
     ui_->grdPlanillas->setModel(&modelo_);
-    ui_->grdPlanillas->horizontalHeader()->setStretchLastSection(true);
-    ui_->grdPlanillas->verticalHeader()->hide();
+    QTableView* grilla = ui_->grdPlanillas;
+    grilla->horizontalHeader()->setStretchLastSection(true);
+    grilla->verticalHeader()->hide();
+    grilla->setWordWrap(false);
+    // Alto y anchos fijos, medidos con la letra: con 40.000 filas no se mide cada celda.
+    grilla->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grilla->verticalHeader()->setDefaultSectionSize(grilla->fontMetrics().height() + 6);
+    const auto ancho = [&](const char* muestra) {
+        return grilla->fontMetrics().horizontalAdvance(QString::fromUtf8(muestra)) + 16;
+    };
+    const char* const muestras[] = {
+        "Planilla",    "Partidos 999", "Parcelas",   "Cargadas",
+        "No ubicadas", "sin asignar",  "PERSONA_DE", "18/12/2026 11:53 (persona)"};
+    for (int c = 0; c < cNota; ++c) {
+        grilla->setColumnWidth(c, ancho(muestras[c]));
+    }
     ui_->cboEstado->addItem(QStringLiteral("(todos)"));
     for (planillas::Estado e : planillas::Estados()) {
         ui_->cboEstado->addItem(planillas::NombreEstado(e), static_cast<int>(e));
