@@ -3,6 +3,8 @@
 // otra a medias y las demás sin cargar, y da a unas cuantas un estado guardado. "medir" mide la
 // ventana de planillas (leer y mostrar las primeras filas), un paso sobre 500 planillas y lo que
 // el paso de la planilla agrega a cada guardado de la carga.
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTableView>
@@ -23,6 +25,14 @@ namespace {
 qint64 mediana(QList<qint64> v) {
     std::sort(v.begin(), v.end());
     return v.isEmpty() ? 0 : v[v.size() / 2];
+}
+
+// Tiempo de procesador del proceso: en una máquina compartida el reloj cuenta también la espera.
+qint64 procesadorMs() {
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);
+    return (uso.ru_utime.tv_sec + uso.ru_stime.tv_sec) * 1000 +
+           (uso.ru_utime.tv_usec + uso.ru_stime.tv_usec) / 1000;
 }
 
 double medianaD(QList<double> v) {
@@ -92,24 +102,32 @@ int main(int argc, char** argv) {
         // La ventana: leer, poner el modelo y pintar las primeras filas.
         QList<qint64> ventana;
         QList<qint64> leer;
+        QList<qint64> leerCpu;
+        QList<qint64> ventanaCpu;
         qint64 filas = 0;
         for (int vuelta = 0; vuelta < 5; ++vuelta) {
             QElapsedTimer r;
             r.start();
+            qint64 cpu = procesadorMs();
             filas = planillas::Listar(s.conexionLocal, cuit, s.numeroActual).size();
             leer << r.elapsed();
+            leerCpu << procesadorMs() - cpu;
             QElapsedTimer v;
             v.start();
+            cpu = procesadorMs();
             frmPlanillas f(s, s.numeroActual);
             f.Cargar();
             f.show();
             f.grdPlanillas()->repaint();
             QApplication::processEvents();
             ventana << v.elapsed();
+            ventanaCpu << procesadorMs() - cpu;
         }
         std::printf("planillas %lld\n", filas);
         std::printf("ms_listar %lld\n", mediana(leer));
         std::printf("ms_ventana %lld\n", mediana(ventana));
+        std::printf("cpu_ms_listar %lld\n", mediana(leerCpu));
+        std::printf("cpu_ms_ventana %lld\n", mediana(ventanaCpu));
         // Un paso sobre 500 planillas, en una transacción con sus 500 eventos.
         const QList<qint32> quinientas = completas(s, 500, 0);
         std::printf("planillas_paso %lld\n", static_cast<long long>(quinientas.size()));

@@ -501,18 +501,14 @@ void EscribirCsv(CBaseDatos& base, qint64 cuit, qint32 lote, const Filtro& filtr
         const auto n = [&](qint32 v) { return f.deParcela ? QString::number(v) : QString(); };
         QStringList campos{
             QString::number(f.evento),
-            f.instante.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")),
-            f.operador,
+            f.instante.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")), f.operador,
             NombreTipo(f.tipo),
-            n(f.parcela.planilla),
-            n(f.parcela.partido),
-            n(f.parcela.partida),
-            n(f.parcela.parcela),
-            f.columna,
+            // Un paso de una planilla la nombra sin ser de una parcela.
+            f.tipo == Tipo::Planilla ? QString::number(f.parcela.planilla) : n(f.parcela.planilla),
+            n(f.parcela.partido), n(f.parcela.partida), n(f.parcela.parcela), f.columna,
             f.antes.isNull() ? QString() : f.antes.toString(),
             f.despues.isNull() ? QString() : f.despues.toString(),
-            f.cantidad != 0 || !f.deParcela ? QString::number(f.cantidad) : QString(),
-            f.detalle};
+            f.cantidad != 0 || !f.deParcela ? QString::number(f.cantidad) : QString(), f.detalle};
         for (QString& c : campos) {
             c = CampoCsv(c);
         }

@@ -26,8 +26,15 @@ constexpr Nombre kNombres[] = {{Estado::SinAsignar, "sin asignar"}, {Estado::Asi
                                {Estado::EnCarga, "en carga"},       {Estado::Cargada, "cargada"},
                                {Estado::Aprobada, "aprobada"},      {Estado::Devuelta, "devuelta"}};
 
+// La hora guardada es la del reloj del puesto y se muestra tal cual: leerla sin zona horaria
+// evita consultar la zona del sistema por cada fila.
 QDateTime fechaGuardada(const QVariant& v) {
-    return QDateTime::fromString(v.toString().left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString t = v.toString();
+    if (t.size() < 19) {
+        return {};
+    }
+    return QDateTime(QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd")),
+                     QTime::fromString(t.mid(11, 8), QStringLiteral("HH:mm:ss")), Qt::UTC);
 }
 
 // Lo que decidió una persona sobre la planilla, tal como está en PlanillaEstado.

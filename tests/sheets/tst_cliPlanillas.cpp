@@ -46,6 +46,12 @@ void tst_cliPlanillas::pasosYCsv() {
              qPrintable(lineas[1]));
     QVERIFY(lineas[1].endsWith(QStringLiteral(",\"la 2, sí está\"")));
     QVERIFY(lineas[2].startsWith(QStringLiteral("7,55,1,0,0,asignada,ana,")));
+    // Cada paso en el historial del lote, con la planilla que nombra.
+    r = cli::correr(argumentos(*e_, {"historial", "1", "--tipo", "planilla"}));
+    QVERIFY2(r.estado == 0, qPrintable(r.errores));
+    QVERIFY2(r.salida.contains(QStringLiteral("Planilla,7") + QString(7, u',') +
+                               QStringLiteral("0,sin asignar → asignada; a ana")),
+             qPrintable(r.salida));
     // Un paso rechazado sale con 1 y el motivo.
     r = cli::correr(argumentos(*e_, {"planillas", "1", "aprobar", "4", "7"}));
     QCOMPARE(r.estado, 1);
