@@ -3,8 +3,6 @@
 // otra a medias y las demás sin cargar, y da a unas cuantas un estado guardado. "medir" mide la
 // ventana de planillas (leer y mostrar las primeras filas), un paso sobre 500 planillas y lo que
 // el paso de la planilla agrega a cada guardado de la carga.
-#include <sys/resource.h>
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTableView>
@@ -25,14 +23,6 @@ namespace {
 qint64 mediana(QList<qint64> v) {
     std::sort(v.begin(), v.end());
     return v.isEmpty() ? 0 : v[v.size() / 2];
-}
-
-// Tiempo de procesador del proceso: en una máquina compartida el reloj cuenta también la espera.
-qint64 procesadorMs() {
-    rusage uso{};
-    getrusage(RUSAGE_SELF, &uso);
-    return (uso.ru_utime.tv_sec + uso.ru_stime.tv_sec) * 1000 +
-           (uso.ru_utime.tv_usec + uso.ru_stime.tv_usec) / 1000;
 }
 
 double medianaD(QList<double> v) {
@@ -108,20 +98,20 @@ int main(int argc, char** argv) {
         for (int vuelta = 0; vuelta < 5; ++vuelta) {
             QElapsedTimer r;
             r.start();
-            qint64 cpu = procesadorMs();
+            qint64 cpu = ProcesadorMs();
             filas = planillas::Listar(s.conexionLocal, cuit, s.numeroActual).size();
             leer << r.elapsed();
-            leerCpu << procesadorMs() - cpu;
+            leerCpu << ProcesadorMs() - cpu;
             QElapsedTimer v;
             v.start();
-            cpu = procesadorMs();
+            cpu = ProcesadorMs();
             frmPlanillas f(s, s.numeroActual);
             f.Cargar();
             f.show();
             f.grdPlanillas()->repaint();
             QApplication::processEvents();
             ventana << v.elapsed();
-            ventanaCpu << procesadorMs() - cpu;
+            ventanaCpu << ProcesadorMs() - cpu;
         }
         std::printf("planillas %lld\n", filas);
         std::printf("ms_listar %lld\n", mediana(leer));

@@ -5,22 +5,16 @@
 
 namespace planillas {
 
-namespace {
-
-// Las parcelas no ubicadas son pocas: la importación no escribe en este índice y el listado de
-// planillas no recorre la tabla para contarlas.
-QString sentenciaIndice(const Motor& motor) {
-    return QStringLiteral(
-               "CREATE INDEX IF NOT EXISTS Parcelas_NoUbicadas ON Parcelas (%1) "
-               "WHERE par_NoUbicada=True")
-        .arg(motor
-                 .CamposIndice({QStringLiteral("cuit"), QStringLiteral("numero"),
-                                QStringLiteral("par_Planilla")},
-                               QStringLiteral("rowid"))
-                 .join(QStringLiteral(", ")));
+const IndiceDef& IndicePlanillas() {
+    // Las parcelas no ubicadas son pocas: la importación no escribe en este índice y el listado
+    // de planillas no recorre la tabla para contarlas.
+    static const IndiceDef indice{
+        QStringLiteral("Parcelas_NoUbicadas"),
+        QStringLiteral("Parcelas"),
+        {QStringLiteral("cuit"), QStringLiteral("numero"), QStringLiteral("par_Planilla")},
+        QStringLiteral("par_NoUbicada=True")};
+    return indice;
 }
-
-}  // namespace
 
 const TablaDef& TablaPlanillaEstado() {
     // Una fila por planilla que alguien asignó, aprobó o devolvió; sin fila, la planilla está
@@ -44,7 +38,9 @@ void CrearTablaPlanillas(CBaseDatos& base) {
     QString sql = SentenciaCrearTabla(TablaPlanillaEstado(), motor);
     sql.replace(0, motor.CrearTabla(false).size(), motor.CrearTabla(true));
     base.Ejecutar(sql);
-    base.Ejecutar(sentenciaIndice(motor));
+    QString indice = SentenciaCrearIndice(IndicePlanillas(), motor);
+    indice.replace(0, 12, QStringLiteral("CREATE INDEX IF NOT EXISTS"));
+    base.Ejecutar(indice);
 }
 
 void CrearGuardiaServidor(CBaseDatos& base) {

@@ -10,6 +10,7 @@ class CBaseDatos;
 namespace planillas {
 
 const TablaDef& TablaPlanillaEstado();
+const IndiceDef& IndicePlanillas();
 // La tabla y el índice que falten, dentro de la transacción de quien llama.
 void CrearTablaPlanillas(CBaseDatos& base);
 // Sólo en el servidor: con los roles de la oficina (calix_operador, calix_supervisor), un

@@ -196,37 +196,37 @@ qint64 AnotarParcela(Sesion& sesion, Tipo tipo, const QVariantMap& antes,
     return id;
 }
 
-qint64 AnotarLote(Sesion& sesion, qint64 cuit, qint32 lote, Tipo tipo, qint64 cantidad,
-                  const QString& detalle, qint64 referencia) {
+namespace {
+
+// Un hecho sin parcela: del lote entero o, con planilla, de una de sus planillas.
+qint64 anotarHecho(Sesion& sesion, qint64 cuit, qint32 lote, const QVariant& planilla, Tipo tipo,
+                   qint64 cantidad, const QString& detalle, qint64 referencia) {
     CBaseDatos& base = sesion.conexionLocal;
-    Sentencia evento(base, QStringLiteral("INSERT INTO HistorialEventos (entidad, lote, operador, "
-                                          "instante, tipo, cantidad, detalle, referencia) VALUES "
-                                          "(?,?,?,?,?,?,?,?) RETURNING id"));
+    Sentencia evento(base, QStringLiteral("INSERT INTO HistorialEventos (entidad, lote, planilla, "
+                                          "operador, instante, tipo, cantidad, detalle, "
+                                          "referencia) VALUES (?,?,?,?,?,?,?,?,?) RETURNING id"));
     evento.entero(1, cuit);
     evento.entero(2, lote);
-    evento.entero(3, numeroOperador(base, sesion.operador));
-    evento.entero(4, milisegundos(sesion.Instante()));
-    evento.entero(5, static_cast<int>(tipo));
-    evento.entero(6, cantidad);
-    evento.texto(7, detalle);
-    evento.valor(8, referencia ? QVariant(referencia) : QVariant());
+    evento.valor(3, planilla);
+    evento.entero(4, numeroOperador(base, sesion.operador));
+    evento.entero(5, milisegundos(sesion.Instante()));
+    evento.entero(6, static_cast<int>(tipo));
+    evento.entero(7, cantidad);
+    evento.texto(8, detalle);
+    evento.valor(9, referencia ? QVariant(referencia) : QVariant());
     return altaConId(evento);
+}
+
+}  // namespace
+
+qint64 AnotarLote(Sesion& sesion, qint64 cuit, qint32 lote, Tipo tipo, qint64 cantidad,
+                  const QString& detalle, qint64 referencia) {
+    return anotarHecho(sesion, cuit, lote, QVariant(), tipo, cantidad, detalle, referencia);
 }
 
 qint64 AnotarPlanilla(Sesion& sesion, qint64 cuit, qint32 lote, qint32 planilla,
                       const QString& detalle) {
-    CBaseDatos& base = sesion.conexionLocal;
-    Sentencia evento(base, QStringLiteral("INSERT INTO HistorialEventos (entidad, lote, planilla, "
-                                          "operador, instante, tipo, detalle) VALUES "
-                                          "(?,?,?,?,?,?,?) RETURNING id"));
-    evento.entero(1, cuit);
-    evento.entero(2, lote);
-    evento.entero(3, planilla);
-    evento.entero(4, numeroOperador(base, sesion.operador));
-    evento.entero(5, milisegundos(sesion.Instante()));
-    evento.entero(6, static_cast<int>(Tipo::Planilla));
-    evento.texto(7, detalle);
-    return altaConId(evento);
+    return anotarHecho(sesion, cuit, lote, planilla, Tipo::Planilla, 0, detalle, 0);
 }
 
 void AnotarColumna(Sesion& sesion, Tipo tipo, const QString& columna,

@@ -140,9 +140,10 @@ QList<Planilla> armar(CBaseDatos& base, qint64 cuit, qint32 lote, qint32 planill
 QString detallePaso(Estado antes, Estado despues, Paso paso, const QString& persona,
                     const QString& nota) {
     // Reasignar no cambia el estado: se anota sólo a quién.
-    QString d = antes == despues
-                    ? NombreEstado(antes)
-                    : QStringLiteral("%1 → %2").arg(NombreEstado(antes), NombreEstado(despues));
+    QString d =
+        antes == despues
+            ? NombreEstado(antes)
+            : QStringLiteral("de «%1» a «%2»").arg(NombreEstado(antes), NombreEstado(despues));
     if (paso == Paso::Asignar) {
         d += QStringLiteral("; a %1").arg(persona);
     } else if (paso == Paso::Devolver) {

@@ -85,59 +85,39 @@ QString guardadoDe(CBaseDatos& base, qint64 cuit, qint32 lote, qint32 planilla) 
         .toString();
 }
 
-bool hecha(const QVariantMap& fila) {
-    return captura::ValorColumna(fila, u"par_Cargado").toBool() ||
-           captura::ValorColumna(fila, u"par_NoUbicada").toBool();
-}
-
-// Un guardado de la carga: una planilla devuelta vuelve a "en carga" y una aprobada a
-// "cargada"; el avance ("en carga", "cargada") sólo se anota, porque sale de las parcelas.
-void pasoDelGuardado(Sesion& sesion, const QVariantMap& antes, const QVariantMap& despues) {
+// Un guardado de la carga en una planilla devuelta la vuelve a "en carga" y en una aprobada a
+// "cargada", con su evento. El avance ("en carga", "cargada") sale de las parcelas y no escribe
+// nada: el evento de la parcela ya dice quién y cuándo.
+void pasoDelGuardado(Sesion& sesion, const QVariantMap& despues) {
     CBaseDatos& base = sesion.conexionLocal;
     const qint64 cuit = cuitDe(sesion);
     const qint32 lote = sesion.numeroActual;
     const qint32 planilla = captura::ValorColumna(despues, u"par_Planilla").toInt();
-    const std::optional<Planilla> p = Leer(base, cuit, lote, planilla);
-    if (!p) {
-        return;
-    }
     const QString guardado = guardadoDe(base, cuit, lote, planilla);
     const std::optional<Estado> g = EstadoDeNombre(guardado);
-    QStringList pasos;
-    if (g == Estado::Devuelta || g == Estado::Aprobada) {
-        const Estado nuevo = g == Estado::Devuelta ? Estado::EnCarga : Estado::Cargada;
-        base.Ejecutar(QStringLiteral("UPDATE PlanillaEstado SET estado=?, cambio=?, quien=? "
-                                     "WHERE cuit=? AND numero=? AND planilla=? AND estado=?"),
-                      {NombreEstado(nuevo), TextoFechaMotor(sesion.Ahora()), sesion.operador, cuit,
-                       lote, planilla, guardado});
-        pasos << QStringLiteral("%1 → %2").arg(guardado, NombreEstado(nuevo));
-        const Estado visible = EstadoVisible(NombreEstado(nuevo), p->persona, p->parcelas,
-                                             p->parcelas - p->pendientes());
-        if (visible != nuevo) {
-            pasos << QStringLiteral("%1 → %2").arg(NombreEstado(nuevo), NombreEstado(visible));
-        }
-    } else {
-        const qint64 hechas = p->parcelas - p->pendientes();
-        const qint64 hechasAntes = hechas - (hecha(despues) ? 1 : 0) + (hecha(antes) ? 1 : 0);
-        const Estado previo = EstadoVisible(guardado, p->persona, p->parcelas, hechasAntes);
-        if (previo != p->estado) {
-            pasos << QStringLiteral("%1 → %2").arg(NombreEstado(previo), NombreEstado(p->estado));
-        }
+    if (g != Estado::Devuelta && g != Estado::Aprobada) {
+        return;
     }
-    for (const QString& paso : pasos) {
-        historial::AnotarPlanilla(sesion, cuit, lote, planilla, paso);
-    }
+    const Estado nuevo = g == Estado::Devuelta ? Estado::EnCarga : Estado::Cargada;
+    base.Ejecutar(QStringLiteral("UPDATE PlanillaEstado SET estado=?, cambio=?, quien=? WHERE "
+                                 "cuit=? AND numero=? AND planilla=? AND estado=?"),
+                  {NombreEstado(nuevo), TextoFechaMotor(sesion.Ahora()), sesion.operador, cuit,
+                   lote, planilla, guardado});
+    // El evento dice a qué quedó: una devuelta completa queda "cargada".
+    const std::optional<Planilla> p = Leer(base, cuit, lote, planilla);
+    historial::AnotarPlanilla(
+        sesion, cuit, lote, planilla,
+        QStringLiteral("de «%1» a «%2»").arg(guardado, NombreEstado(p ? p->estado : nuevo)));
 }
 
 class Anotador : public AnotadorCambios {
   public:
-    void ParcelaGuardada(Sesion& sesion, const QVariantMap& antes,
-                         const QVariantMap& despues) override {
-        pasoDelGuardado(sesion, antes, despues);
+    void ParcelaGuardada(Sesion& sesion, const QVariantMap&, const QVariantMap& despues) override {
+        pasoDelGuardado(sesion, despues);
     }
-    void ParcelaNoUbicada(Sesion& sesion, qint64, const QVariantMap& antes,
+    void ParcelaNoUbicada(Sesion& sesion, qint64, const QVariantMap&,
                           const QVariantMap& despues) override {
-        pasoDelGuardado(sesion, antes, despues);
+        pasoDelGuardado(sesion, despues);
     }
 };
 

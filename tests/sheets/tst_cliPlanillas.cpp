@@ -50,7 +50,7 @@ void tst_cliPlanillas::pasosYCsv() {
     r = cli::correr(argumentos(*e_, {"historial", "1", "--tipo", "planilla"}));
     QVERIFY2(r.estado == 0, qPrintable(r.errores));
     QVERIFY2(r.salida.contains(QStringLiteral("Planilla,7") + QString(7, u',') +
-                               QStringLiteral("0,sin asignar → asignada; a ana")),
+                               QStringLiteral("0,de «sin asignar» a «asignada»; a ana")),
              qPrintable(r.salida));
     // Un paso rechazado sale con 1 y el motivo.
     r = cli::correr(argumentos(*e_, {"planillas", "1", "aprobar", "4", "7"}));

@@ -150,11 +150,11 @@ void tst_planillas::cicloCompleto() {
     QCOMPARE(c.estado(7), Estado::Aprobada);
     QVERIFY(c.planilla(7).nota.isEmpty());
     QCOMPARE(c.planilla(7).quien, QStringLiteral("sup"));
-    QCOMPARE(c.pasos(7), QStringList({"sup: sin asignar → asignada; a ana",
-                                      "ana: asignada → en carga", "ana: en carga → cargada",
-                                      "sup: cargada → devuelta; nota: revisar el número de la 2",
-                                      "ana: devuelta → en carga", "ana: en carga → cargada",
-                                      "sup: cargada → aprobada"}));
+    // El avance de la carga no escribe pasos: lo dicen los eventos de las parcelas.
+    QCOMPARE(c.pasos(7),
+             QStringList({"sup: de «sin asignar» a «asignada»; a ana",
+                          "sup: de «cargada» a «devuelta»; nota: revisar el número de la 2",
+                          "ana: de «devuelta» a «cargada»", "sup: de «cargada» a «aprobada»"}));
 }
 
 void tst_planillas::noUbicadaCompleta() {
@@ -167,7 +167,7 @@ void tst_planillas::noUbicadaCompleta() {
     QCOMPARE(p.estado, Estado::Cargada);
     QCOMPARE(p.cargadas, 1);
     QCOMPARE(p.noUbicadas, 1);
-    QCOMPARE(c.pasos(7), QStringList({"ana: en carga → cargada"}));
+    QVERIFY(c.pasos(7).isEmpty());
 }
 
 void tst_planillas::pasosRechazados_data() {
@@ -259,7 +259,7 @@ void tst_planillas::guardarEnAprobada() {
     c.guardar(id, QStringLiteral("ana"));
     QCOMPARE(c.estado(5), Estado::Cargada);
     QVERIFY(AvisoAprobada(c.s(), id).isEmpty());
-    QCOMPARE(c.pasos(5).last(), QStringLiteral("ana: aprobada → cargada"));
+    QCOMPARE(c.pasos(5).last(), QStringLiteral("ana: de «aprobada» a «cargada»"));
     c.dar({5}, Paso::Aprobar);
     QCOMPARE(c.estado(5), Estado::Aprobada);
 }
