@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/resource.h>
+
 #include <QString>
 
 #include "data/Sesion.h"
@@ -21,4 +23,12 @@ inline void AbrirLoteMedicion(Sesion& s, const QString& cuit, const QString& lot
     s.cuitActual = cuit;
     s.numeroActual = lote.toInt();
     s.condicionActual = ArmarCondicion(s);
+}
+
+// Tiempo de procesador del proceso: en una máquina compartida el reloj cuenta también la espera.
+inline qint64 ProcesadorMs() {
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);
+    return (uso.ru_utime.tv_sec + uso.ru_stime.tv_sec) * 1000 +
+           (uso.ru_utime.tv_usec + uso.ru_stime.tv_usec) / 1000;
 }

@@ -52,14 +52,6 @@ QString formaDe(int b, qint64 k) {
     return n;
 }
 
-// Tiempo de procesador del proceso: en una máquina compartida el reloj cuenta también la espera.
-qint64 procesadorMs() {
-    rusage uso{};
-    getrusage(RUSAGE_SELF, &uso);
-    return (uso.ru_utime.tv_sec + uso.ru_stime.tv_sec) * 1000 +
-           (uso.ru_utime.tv_usec + uso.ru_stime.tv_usec) / 1000;
-}
-
 long memoriaMaxima() {
     rusage uso{};
     getrusage(RUSAGE_SELF, &uso);
@@ -119,10 +111,10 @@ int main(int argc, char** argv) {
         }
         QElapsedTimer reloj;
         reloj.start();
-        qint64 cpu = procesadorMs();
+        qint64 cpu = ProcesadorMs();
         const calidad::Resultado r = calidad::Analizar(s);
         const qint64 msListas = reloj.elapsed();
-        std::printf("cpu_ms_listas %lld\n", static_cast<long long>(procesadorMs() - cpu));
+        std::printf("cpu_ms_listas %lld\n", static_cast<long long>(ProcesadorMs() - cpu));
         const long memoria = memoriaMaxima();
         std::printf("parcelas %lld\n", static_cast<long long>(r.parcelasLeidas));
         std::printf("grupos %lld\nduplicados %lld\nfuera %lld\n",
@@ -131,12 +123,12 @@ int main(int argc, char** argv) {
                     static_cast<long long>(r.fueraDeRango.size()));
         std::printf("ms_listas %lld\nmemoria_mb %ld\n", static_cast<long long>(msListas), memoria);
         reloj.restart();
-        cpu = procesadorMs();
+        cpu = ProcesadorMs();
         const qint64 unificadas = calidad::Unificar(s, kPartido, {QStringLiteral("AV. CENTRAL")},
                                                     QStringLiteral("AVENIDA CENTRAL"));
         std::printf("unificadas %lld\nms_unificar %lld\n", static_cast<long long>(unificadas),
                     static_cast<long long>(reloj.elapsed()));
-        std::printf("cpu_ms_unificar %lld\n", static_cast<long long>(procesadorMs() - cpu));
+        std::printf("cpu_ms_unificar %lld\n", static_cast<long long>(ProcesadorMs() - cpu));
         reloj.restart();
         const auto u = calidad::UltimaUnificacion(s);
         const qint64 vueltas = u ? calidad::DeshacerUnificacion(s, *u) : 0;

@@ -193,6 +193,7 @@ QString frmAyuda::PaginaDe(const QWidget* control) {
         {QStringLiteral("frmVerificacion"), QStringLiteral("supervision.html")},
         {QStringLiteral("frmEstadisticas"), QStringLiteral("supervision.html")},
         {QStringLiteral("frmCalidad"), QStringLiteral("calidad.html")},
+        {QStringLiteral("frmPlanillas"), QStringLiteral("planillas.html")},
         {QStringLiteral("frmAyuda"), QStringLiteral("index.html")},
         {QStringLiteral("frmAcercaDe"), QStringLiteral("index.html")},
     };

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "backup/Respaldos.h"
+#include "batches/PlanillasLista.h"
 #include "capture/frmControl.h"
 #include "data/Sesion.h"
 #include "data/general.h"
@@ -52,6 +53,7 @@ const DefBoton kBotones[] = {
     {11, "Es&tadísticas", "Estadísticas del trabajo", ";ACC=T;ENABLED=6;VISIBLE=6;"},
     {12, "Exp&ortar", "Exportar las parcelas a CSV", ";ACC=P;ENABLED=6;VISIBLE=6;"},
     {13, "Ca&lidad", "Calidad de los domicilios", ";ACC=L;ENABLED=6;VISIBLE=6;"},
+    {14, "Pla&nillas", "Planillas: asignar, aprobar y devolver", ";ACC=N;ENABLED=6;VISIBLE=6;"},
 };
 
 const char* const kRotulos[] = {
@@ -636,11 +638,10 @@ void frmListaDDJJ::Accion(QAbstractButton* boton) {
             calidad.Cargar();
             abrirVentana(calidad);
             CargarLista(QString());
+        } else if (acc == QLatin1String("N")) {
+            AbrirPlanillas(sesion_, this, abrirVentana);
         } else if (acc == QLatin1String("X")) {
-            const QString rechazo = RechazoResultados(sesion_);
-            if (!rechazo.isEmpty()) {
-                sesion_.cajas->Mostrar(rechazo, QStringLiteral("Atención !!!"),
-                                       CajaSistema::Icono::Error);
+            if (!PuedeGenerarXml(sesion_)) {
                 return;
             }
             const QString aviso = supervision::AvisoAntesDeGenerar(sesion_, sesion_.numeroActual);

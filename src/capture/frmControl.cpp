@@ -147,6 +147,7 @@ frmControl::frmControl(Sesion& sesion, QWidget* padre) : QDialog(padre), sesion_
     columnaIzq->addWidget(dbgParcela_, 1);
     columnaIzq->addWidget(fraInfo);
     columnaIzq->addWidget(zonaDatos);
+    armarNotaPlanilla(columnaIzq);
     for (QWidget* marco : {fraInfo, zonaDatos}) {
         marco->setSizePolicy(marco->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
     }
@@ -236,7 +237,7 @@ void frmControl::preparar(const QString& titulo, const QString& fecha) {
     // Se abre donde está el trabajo: en la primera parcela sin cargar del orden de la planilla.
     if (fecha_.trimmed().isEmpty() && hayFilas()) {
         try {
-            irAFila(qMax(0, buscarSinCargar(0)));
+            abrirEnSuPlanilla();
         } catch (const ErrorBase& e) {
             sesion_.mensajes->MostrarError(e.descripcion());
         }

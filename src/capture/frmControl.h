@@ -11,6 +11,7 @@
 #include "services/CFormularioVentanas.h"
 
 class QAbstractButton;
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -67,6 +68,7 @@ class frmControl : public QDialog {
     QWidget* fraBusqueda() const { return fraBusqueda_; }
     QWidget* fraDatos() const { return fraDatos_; }
     QLabel* lblNoUbicada() const { return lblNoUbicada_; }
+    QLabel* lblNotaPlanilla() const { return lblNotaPlanilla_; }
     QComboBox* cboCPostal() const { return cboCPostal_; }
     QComboBox* cboLocalidad() const { return cboLocalidad_; }
     bool localidadesAcotadas() const { return acotadas_; }
@@ -90,6 +92,15 @@ class frmControl : public QDialog {
     bool eventFilter(QObject* objeto, QEvent* evento) override;
 
   private:
+    // Las planillas del operador (frmControlPlanillas.cpp): abre en la primera parcela de las
+    // suyas, F3 sigue por ellas, la nota de una devuelta se ve y guardar en una aprobada se
+    // confirma.
+    void armarNotaPlanilla(QBoxLayout* columna);
+    void abrirEnSuPlanilla();
+    int siguienteDeSusPlanillas(int actual);
+    void mostrarNotaPlanilla();
+    bool confirmarPlanillaAprobada(qint64 id);
+
     // Armado de la ventana.
     void armarBotonera(QWidget* barra);
     QWidget* armarIdentidad(QWidget* padre);
@@ -201,6 +212,7 @@ class frmControl : public QDialog {
     QTableView* dbgParcela_;
     QWidget* fraDatos_ = nullptr;
     QLabel* lblNoUbicada_ = nullptr;
+    QLabel* lblNotaPlanilla_ = nullptr;
     QWidget* fraBusqueda_ = nullptr;
     QLineEdit* txtNomPartido_ = nullptr;
     QLineEdit* txtCalle_ = nullptr;

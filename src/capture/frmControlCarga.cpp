@@ -169,6 +169,9 @@ bool frmControl::aceptar() {
         sesion_.mensajes->MostrarError(rechazo);
         return false;
     }
+    if (!confirmarPlanillaAprobada(idEditado_)) {
+        return false;
+    }
     try {
         captura::GuardarParcela(sesion_, idEditado_, leida_, d);
     } catch (const ErrorBase& e) {
@@ -245,6 +248,9 @@ void frmControl::noUbicada() {
         return;
     }
     const qint64 id = listado_->IdDeFila(fila);
+    if (!confirmarPlanillaAprobada(id)) {
+        return;
+    }
     captura::MarcarNoUbicada(sesion_, id);
     // La grilla muestra enseguida la marca, aunque el orden dependa de ella.
     ubicarParcela(id, reubicar(fila));

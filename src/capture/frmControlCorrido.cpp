@@ -94,7 +94,7 @@ void frmControl::siguientePendiente() {
     }
     try {
         const int actual = filaActual();
-        int fila = buscarSinCargar(actual + 1);
+        int fila = siguienteDeSusPlanillas(actual);
         if (fila < 0 && actual > 0) {
             fila = buscarSinCargar(0);  // sigue desde el principio
         }

@@ -10,8 +10,10 @@
 
 #include "backup/Respaldos.h"
 #include "batches/ListaVaresta.h"
+#include "batches/XmlPlanillas.h"
 #include "cli/Consola.h"
 #include "cli/OrdenCalidad.h"
+#include "cli/OrdenPlanillas.h"
 #include "data/Lotes.h"
 #include "data/Migracion.h"
 #include "data/Sesion.h"
@@ -62,6 +64,8 @@ const char* const kUso =
     "  calidad N unificar \"ORIGEN\" \"DESTINO\" [--partido P]\n"
     "                              pone DESTINO en lugar de ORIGEN en las parcelas sin enviar\n"
     "                              del lote N (del partido P o de todos)\n"
+    "  planillas N                 las planillas del lote N en CSV (estado, persona, nota)\n"
+    "  planillas N asignar|aprobar|devolver PLANILLA... [--a PERSONA] [--nota TEXTO]\n"
     "CARPETA es la carpeta de la aplicación (por omisión, la del programa).\n"
     "--sin-respaldo: importar, generar y eliminar no hacen antes su copia de respaldo.\n";
 
@@ -185,6 +189,11 @@ int generar(Sesion& sesion, const QString& lote, const QString& carpeta) {
     salida::OpcionesGeneracion opciones;
     opciones.avance = &avance;
     opciones.seguirSinCopia = PreguntarCon(sesion.mensajes);
+    // Con la aprobación exigida, las planillas que no van.
+    const QString retenidas = AvisoPlanillasRetenidas(sesion);
+    if (!retenidas.isEmpty()) {
+        EscribirError(retenidas);
+    }
     const salida::Generado generado = salida::GenerarResultados(sesion, carpeta, opciones);
     MostrarAvisos(generado.avisos, sesion.mensajes, sesion.cajas);
     if (!generado.hecho) {
@@ -209,7 +218,8 @@ bool leerPedidoHistorial(const QStringList& opciones, PedidoHistorial& p, QStrin
         {QStringLiteral("generacion"), historial::Tipo::Generacion},
         {QStringLiteral("borrado"), historial::Tipo::BorradoLote},
         {QStringLiteral("verificacion"), historial::Tipo::Verificacion},
-        {QStringLiteral("unificacion"), historial::Tipo::Unificacion}};
+        {QStringLiteral("unificacion"), historial::Tipo::Unificacion},
+        {QStringLiteral("planilla"), historial::Tipo::Planilla}};
     for (int i = 0; i < opciones.size(); ++i) {
         const QString& o = opciones[i];
         if (o == QStringLiteral("--latin1")) {
@@ -440,7 +450,7 @@ int correr(int argc, char* argv[], bool& arrancada) {
         if (!lote.isEmpty() && !bienFormado(lote)) {
             return numeroMalo(resto[0]);
         }
-    } else if (orden == QStringLiteral("calidad")) {
+    } else if (orden == QStringLiteral("calidad") || orden == QStringLiteral("planillas")) {
         if (resto.isEmpty()) {
             return uso();
         }
@@ -468,6 +478,14 @@ int correr(int argc, char* argv[], bool& arrancada) {
     if (orden == QStringLiteral("calidad")) {
         QString motivo;
         if (!LeerPedidoCalidad(resto.mid(1), pedidoCalidad, motivo)) {
+            return uso(motivo);
+        }
+    }
+
+    PedidoPlanillas pedidoPlanillas;
+    if (orden == QStringLiteral("planillas")) {
+        QString motivo;
+        if (!LeerPedidoPlanillas(resto.mid(1), pedidoPlanillas, motivo)) {
             return uso(motivo);
         }
     }
@@ -532,13 +550,14 @@ int correr(int argc, char* argv[], bool& arrancada) {
     if (orden == QStringLiteral("migrar")) {
         return migrar(sesion, !resto.isEmpty());
     }
-    if (orden == QStringLiteral("calidad")) {
+    if (orden == QStringLiteral("calidad") || orden == QStringLiteral("planillas")) {
         qint32 numero = 0;
         if (!existeLote(sesion, lote, numero)) {
             return loteInexistente(lote);
         }
         elegirLote(sesion, numero);
-        return CorrerCalidad(sesion, pedidoCalidad);
+        return orden == QStringLiteral("calidad") ? CorrerCalidad(sesion, pedidoCalidad)
+                                                  : CorrerPlanillas(sesion, pedidoPlanillas);
     }
     const QString sub = resto[0];
     if (sub == QStringLiteral("listar")) {

@@ -2,6 +2,7 @@
 
 #include "data/GeneraBase.h"
 #include "data/TablasHistorial.h"
+#include "data/TablasPlanillas.h"
 #include "services/CBaseDatos.h"
 #include "services/ConsultaInterna.h"
 #include "services/Transaccion.h"
@@ -56,6 +57,7 @@ void RegistrarNombresEsquema() {
     QStringList nombres;
     QList<TablaDef> tablas = EsquemaLocal();
     tablas << TablaGeneracionEnCurso() << TablaReservaParcela() << supervision::TablasSupervision();
+    tablas << planillas::TablaPlanillaEstado();
     for (const TablaDef& t : tablas) {
         nombres << t.nombre;
         for (const CampoDef& c : t.campos) {
@@ -97,6 +99,8 @@ bool PrepararEsquemaServidor(CBaseDatos& base) {
         }
     }
     historial::CrearTablas(base);
+    planillas::CrearTablaPlanillas(base);
+    planillas::CrearGuardiaServidor(base);
     for (const IndiceDef& i : IndicesLocales()) {
         QString sql = SentenciaCrearIndice(i, base.motor());
         sql.replace(0, 12, QStringLiteral("CREATE INDEX IF NOT EXISTS"));

@@ -2,6 +2,7 @@
 
 #include "data/ClaveCalle.h"
 #include "data/TablasHistorial.h"
+#include "data/TablasPlanillas.h"
 #include "services/CBaseDatos.h"
 #include "services/Transaccion.h"
 
@@ -257,6 +258,7 @@ void CrearBaseLocal(const QString& ruta) {
         }
         // Las reservas de "Mod" de la carga.
         base.Ejecutar(SentenciaCrearTabla(TablaReservaParcela(), base.motor()));
+        planillas::CrearTablaPlanillas(base);
         for (const auto& i : IndicesLocales()) {
             base.Ejecutar(SentenciaCrearIndice(i, base.motor()));
         }

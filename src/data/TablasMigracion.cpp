@@ -6,6 +6,7 @@
 
 #include "data/GeneraBase.h"
 #include "data/TablasHistorial.h"
+#include "data/TablasPlanillas.h"
 #include "services/CBaseDatos.h"
 #include "services/CopiaServidor.h"
 #include "services/Transaccion.h"
@@ -76,6 +77,7 @@ const QList<Tabla>& tablas() {
         for (const TablaDef& d : supervision::TablasSupervision()) {
             l << deDefinicion(d);
         }
+        l << deDefinicion(planillas::TablaPlanillaEstado());
         return l;
     }();
     return lista;

@@ -9,6 +9,7 @@
 #include "data/GeneraBase.h"
 #include "data/Sesion.h"
 #include "data/TablasHistorial.h"
+#include "data/TablasPlanillas.h"
 #include "services/CFormulario.h"
 #include "services/Transaccion.h"
 
@@ -378,6 +379,7 @@ void MigrarColumnas(Sesion& sesion) {
             transaccion.Confirmar();
         }
     }
+    planillas::AgregarTablaPlanillas(base);
     // Las reservas de "Mod": un archivo anterior no las tiene.
     if (!existeTabla(base, TablaReservaParcela().nombre)) {
         Transaccion transaccion(base);

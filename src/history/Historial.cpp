@@ -112,13 +112,16 @@ QString NombreTipo(Tipo tipo) {
             return QStringLiteral("Verificación");
         case Tipo::Unificacion:
             return QStringLiteral("Unificación");
+        case Tipo::Planilla:
+            return QStringLiteral("Planilla");
     }
     return QString::number(static_cast<int>(tipo));
 }
 
 QList<Tipo> Tipos() {
-    return {Tipo::Captura,     Tipo::NoUbicada,   Tipo::Deshacer,   Tipo::Verificacion,
-            Tipo::Unificacion, Tipo::Importacion, Tipo::Generacion, Tipo::BorradoLote};
+    return {Tipo::Captura,      Tipo::NoUbicada,   Tipo::Deshacer,
+            Tipo::Verificacion, Tipo::Unificacion, Tipo::Importacion,
+            Tipo::Generacion,   Tipo::BorradoLote, Tipo::Planilla};
 }
 
 QString NombreColumna(const QString& columna) {
@@ -194,21 +197,37 @@ qint64 AnotarParcela(Sesion& sesion, Tipo tipo, const QVariantMap& antes,
     return id;
 }
 
-qint64 AnotarLote(Sesion& sesion, qint64 cuit, qint32 lote, Tipo tipo, qint64 cantidad,
-                  const QString& detalle, qint64 referencia) {
+namespace {
+
+// Un hecho sin parcela: del lote entero o, con planilla, de una de sus planillas.
+qint64 anotarHecho(Sesion& sesion, qint64 cuit, qint32 lote, const QVariant& planilla, Tipo tipo,
+                   qint64 cantidad, const QString& detalle, qint64 referencia) {
     CBaseDatos& base = sesion.conexionLocal;
-    Sentencia evento(base, QStringLiteral("INSERT INTO HistorialEventos (entidad, lote, operador, "
-                                          "instante, tipo, cantidad, detalle, referencia) VALUES "
-                                          "(?,?,?,?,?,?,?,?) RETURNING id"));
+    Sentencia evento(base, QStringLiteral("INSERT INTO HistorialEventos (entidad, lote, planilla, "
+                                          "operador, instante, tipo, cantidad, detalle, "
+                                          "referencia) VALUES (?,?,?,?,?,?,?,?,?) RETURNING id"));
     evento.entero(1, cuit);
     evento.entero(2, lote);
-    evento.entero(3, numeroOperador(base, sesion.operador));
-    evento.entero(4, milisegundos(sesion.Instante()));
-    evento.entero(5, static_cast<int>(tipo));
-    evento.entero(6, cantidad);
-    evento.texto(7, detalle);
-    evento.valor(8, referencia ? QVariant(referencia) : QVariant());
+    evento.valor(3, planilla);
+    evento.entero(4, numeroOperador(base, sesion.operador));
+    evento.entero(5, milisegundos(sesion.Instante()));
+    evento.entero(6, static_cast<int>(tipo));
+    evento.entero(7, cantidad);
+    evento.texto(8, detalle);
+    evento.valor(9, referencia ? QVariant(referencia) : QVariant());
     return altaConId(evento);
+}
+
+}  // namespace
+
+qint64 AnotarLote(Sesion& sesion, qint64 cuit, qint32 lote, Tipo tipo, qint64 cantidad,
+                  const QString& detalle, qint64 referencia) {
+    return anotarHecho(sesion, cuit, lote, QVariant(), tipo, cantidad, detalle, referencia);
+}
+
+qint64 AnotarPlanilla(Sesion& sesion, qint64 cuit, qint32 lote, qint32 planilla,
+                      const QString& detalle) {
+    return anotarHecho(sesion, cuit, lote, planilla, Tipo::Planilla, 0, detalle, 0);
 }
 
 void AnotarColumna(Sesion& sesion, Tipo tipo, const QString& columna,
@@ -476,17 +495,13 @@ qint64 Deshacer(Sesion& sesion, const Deshacible& d) {
     return id;
 }
 
-namespace {
-
-QString campoCsv(const QString& texto) {
+QString CampoCsv(const QString& texto) {
     if (texto.contains(u',') || texto.contains(u'"') || texto.contains(u'\n') ||
         texto.contains(u'\r')) {
         return u'"' + QString(texto).replace(u'"', QStringLiteral("\"\"")) + u'"';
     }
     return texto;
 }
-
-}  // namespace
 
 void EscribirCsv(CBaseDatos& base, qint64 cuit, qint32 lote, const Filtro& filtro,
                  const std::function<void(const QString& linea)>& escribir) {
@@ -497,20 +512,16 @@ void EscribirCsv(CBaseDatos& base, qint64 cuit, qint32 lote, const Filtro& filtr
         const auto n = [&](qint32 v) { return f.deParcela ? QString::number(v) : QString(); };
         QStringList campos{
             QString::number(f.evento),
-            f.instante.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")),
-            f.operador,
+            f.instante.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")), f.operador,
             NombreTipo(f.tipo),
-            n(f.parcela.planilla),
-            n(f.parcela.partido),
-            n(f.parcela.partida),
-            n(f.parcela.parcela),
-            f.columna,
+            // Un paso de una planilla la nombra sin ser de una parcela.
+            f.tipo == Tipo::Planilla ? QString::number(f.parcela.planilla) : n(f.parcela.planilla),
+            n(f.parcela.partido), n(f.parcela.partida), n(f.parcela.parcela), f.columna,
             f.antes.isNull() ? QString() : f.antes.toString(),
             f.despues.isNull() ? QString() : f.despues.toString(),
-            f.cantidad != 0 || !f.deParcela ? QString::number(f.cantidad) : QString(),
-            f.detalle};
+            f.cantidad != 0 || !f.deParcela ? QString::number(f.cantidad) : QString(), f.detalle};
         for (QString& c : campos) {
-            c = campoCsv(c);
+            c = CampoCsv(c);
         }
         escribir(campos.join(u','));
         return true;

@@ -40,6 +40,8 @@ enum class Tipo {
     // La unificación de una calle desde la ventana de calidad: una fila del lote y una por
     // parcela que la nombra.
     Unificacion = 9,
+    // Un paso del estado de una planilla (asignada, aprobada, devuelta...): el detalle lo dice.
+    Planilla = 10,
 };
 QString NombreTipo(Tipo tipo);
 // Los tipos en el orden de la lista de la ventana.
@@ -67,6 +69,9 @@ qint64 AnotarParcela(Sesion& sesion, Tipo tipo, const QVariantMap& antes,
 // paquete).
 qint64 AnotarLote(Sesion& sesion, qint64 cuit, qint32 lote, Tipo tipo, qint64 cantidad,
                   const QString& detalle, qint64 referencia = 0);
+// Un paso del estado de una planilla del lote, con el detalle que lo describe.
+qint64 AnotarPlanilla(Sesion& sesion, qint64 cuit, qint32 lote, qint32 planilla,
+                      const QString& detalle);
 // Anota en el historial los guardados y marcas de la carga y el borrado de un lote; el arranque
 // lo registra.
 AnotadorCambios& AnotadorHistorial();
@@ -140,6 +145,9 @@ extern const QString kYaEnviada;
 extern const QString kCambiadaDespues;
 extern const QString kNadaQueDeshacer;
 
+// Un campo de CSV separado por comas: entre comillas (dobladas adentro) si lleva una coma, una
+// comilla o un salto de línea.
+QString CampoCsv(const QString& texto);
 // CSV del historial del lote (encabezado y una fila por cambio), del más nuevo al más viejo.
 void EscribirCsv(CBaseDatos& base, qint64 cuit, qint32 lote, const Filtro& filtro,
                  const std::function<void(const QString& linea)>& escribir);

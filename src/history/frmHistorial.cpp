@@ -122,7 +122,9 @@ QVariant ModeloHistorial::data(const QModelIndex& indice, int rol) const {
         case cTipo:
             return historial::NombreTipo(f.tipo);
         case cPlanilla:
-            return numero(f.parcela.planilla);
+            // Un paso de una planilla la nombra sin ser de una parcela.
+            return f.tipo == historial::Tipo::Planilla ? QString::number(f.parcela.planilla)
+                                                       : numero(f.parcela.planilla);
         case cPartido:
             return numero(f.parcela.partido);
         case cPartida:

@@ -52,6 +52,9 @@ struct Corrida {
     qint64 zipMsPor10MB = 1000;
     AvanceGeneracion* avance = nullptr;
     qint64 totalRegistros = -1;  // para el avance; -1 si no se contaron
+    // Lo que se agrega al filtro de las parcelas a enviar: sólo las planillas aprobadas, si
+    // Calix.ini lo exige; vacío, todas.
+    QString soloPlanillas;
 
     // Donde la corrida escribe sus archivos: la carpeta de paso, o la de destino sin ella.
     QString Trabajo() const;

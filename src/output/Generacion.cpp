@@ -19,6 +19,7 @@
 #include "output/LectorZip.h"
 #include "output/RegistroGeneracion.h"
 #include "services/Transaccion.h"
+#include "sheets/Planillas.h"
 
 namespace salida {
 
@@ -56,7 +57,8 @@ QString carpetaDePaso(const Corrida& c) {
 // pudo generar el mismo lote entre tanto.
 void comprobarDatos(CBaseDatos& base, const Corrida& c) {
     const QString rechazo = RechazoResultados(
-        base, QStringLiteral("cuit=%1 and numero=%2").arg(c.cuit.toLongLong()).arg(c.numero));
+        base, QStringLiteral("cuit=%1 and numero=%2").arg(c.cuit.toLongLong()).arg(c.numero) +
+                  c.soloPlanillas);
     if (!rechazo.isEmpty()) {
         throw Rechazo{rechazo};
     }
@@ -78,7 +80,7 @@ void marcarEnviadas(CBaseDatos& base, const Corrida& c) {
     const QString fecha = TextoFechaMotor(c.momento);
     Sentencia parcelas(
         base, QStringLiteral("UPDATE Parcelas SET par_Enviado=TRUE, par_FecEnvio=? WHERE ") +
-                  QString::fromLatin1(kFiltroParcelasAEnviar));
+                  QString::fromLatin1(kFiltroParcelasAEnviar) + c.soloPlanillas);
     parcelas.texto(1, fecha);
     parcelas.entero(2, c.cuit.toLongLong());
     parcelas.entero(3, c.numero);
@@ -116,6 +118,7 @@ Generado GenerarResultados(Sesion& sesion, const QString& ruta,
     c.equipo = sesion.equipo;
     c.zipBaseMs = opciones.zipBaseMs;
     c.zipMsPor10MB = opciones.zipMsPor10MB;
+    c.soloPlanillas = planillas::CondicionEnvio(sesion, c.cuit.toLongLong(), c.numero);
     CBaseDatos& base = sesion.conexionLocal;
     const auto mostrar = [&](const QString& texto, const QString& titulo,
                              CajaSistema::Icono icono) {
@@ -189,7 +192,7 @@ Generado GenerarResultados(Sesion& sesion, const QString& ruta,
             if (c.avance->ConTotal()) {
                 c.totalRegistros =
                     base.Escalar(QStringLiteral("SELECT count(*) FROM Parcelas WHERE ") +
-                                     QString::fromLatin1(kFiltroParcelasAEnviar),
+                                     QString::fromLatin1(kFiltroParcelasAEnviar) + c.soloPlanillas,
                                  {c.cuit.toLongLong(), c.numero})
                         .toLongLong();
             }

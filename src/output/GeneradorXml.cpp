@@ -141,7 +141,7 @@ void escribirArchivo(Corrida& c, const QString& nombre, Escribir escribir) {
 const char* const kFiltroParcelasAEnviar =
     "cuit=? AND numero=? AND (par_Cargado=TRUE OR par_NoUbicada=TRUE) AND par_Enviado=FALSE";
 
-QString ConsultaParcelasAEnviar() {
+QString ConsultaParcelasAEnviar(const QString& soloPlanillas) {
     QStringList columnas;
     for (const CampoRegistro& campo : kRegistro) {
         columnas << QString::fromLatin1(campo.columna);
@@ -149,7 +149,7 @@ QString ConsultaParcelasAEnviar() {
     // El orden es el de la clave principal: el motor la recorre sin ordenar nada.
     return QStringLiteral("SELECT ") + columnas.join(QStringLiteral(", ")) +
            QStringLiteral(" FROM Parcelas WHERE ") + QString::fromLatin1(kFiltroParcelasAEnviar) +
-           QStringLiteral(" ORDER BY par_Planilla, par_Pdo, par_Pda, par_ParN");
+           soloPlanillas + QStringLiteral(" ORDER BY par_Planilla, par_Pdo, par_Pda, par_ParN");
 }
 
 void AgregarRegistro(QByteArray& destino, const Sentencia& fila) {
@@ -188,7 +188,7 @@ qint64 EscribirXmlDatos(CBaseDatos& base, const Corrida& c, QIODevice& destino,
                         const QString& nombre) {
     EscritorXml w(destino, nombre);
     escribirEncabezado(w, c, nullptr);
-    Sentencia parcelas(base, ConsultaParcelasAEnviar());
+    Sentencia parcelas(base, ConsultaParcelasAEnviar(c.soloPlanillas));
     parcelas.entero(1, c.cuit.toLongLong());
     parcelas.entero(2, c.numero);
     QByteArray registro;

@@ -17,7 +17,7 @@ namespace salida {
 
 // Consulta de las parcelas a enviar del lote: cargadas o no ubicadas y no enviadas, por
 // planilla, partido, partida y parcela. Parámetros: cuit y número.
-QString ConsultaParcelasAEnviar();
+QString ConsultaParcelasAEnviar(const QString& soloPlanillas = {});
 // Las parcelas de un lote que van en la próxima generación (parámetros: cuit y número): las que
 // se escriben, se cuentan y se marcan son siempre las mismas.
 extern const char* const kFiltroParcelasAEnviar;

@@ -10,6 +10,7 @@
 #include "data/general.h"
 #include "history/Historial.h"
 #include "output/RegistroGeneracion.h"
+#include "sheets/Planillas.h"
 #include "supervision/Trabajo.h"
 
 const char* const kTituloPrincipal = "Operativo Varesta de Domicilios en la Provincia de Norvana";
@@ -38,6 +39,7 @@ void RegistrarAnotadores() {
     // El historial primero: es el orden en que se escribían.
     RegistrarAnotador(historial::AnotadorHistorial());
     RegistrarAnotador(supervision::AnotadorTrabajo());
+    RegistrarAnotador(planillas::AnotadorPlanillas());
 }
 
 bool CuitValido(const QString& cuit) {

@@ -543,7 +543,7 @@ void tst_frmListaDDJJ::tabRecorreArbolYBotones() {
     const QList<QWidget*> esperados{v.lista.tvwDatos(),  v.lista.cmdMant(0),  v.lista.cmdMant(1),
                                     v.lista.cmdMant(2),  v.lista.cmdMant(6),  v.lista.cmdMant(7),
                                     v.lista.cmdMant(10), v.lista.cmdMant(11), v.lista.cmdMant(12),
-                                    v.lista.cmdMant(13), v.lista.grdDatos()};
+                                    v.lista.cmdMant(13), v.lista.cmdMant(14), v.lista.grdDatos()};
     for (Qt::KeyboardModifier sentido : {Qt::NoModifier, Qt::ShiftModifier}) {
         QList<QWidget*> recorrido;
         for (int i = 0; i < esperados.size(); ++i) {

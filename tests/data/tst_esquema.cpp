@@ -2,6 +2,7 @@
 
 #include "batches/ListaVaresta.h"
 #include "data/GeneraBase.h"
+#include "data/TablasPlanillas.h"
 #include "data/general.h"
 #include "services/Transaccion.h"
 #include "support/Entorno.h"
@@ -51,7 +52,7 @@ void tst_esquema::creacionPrimerArranque() {
     QVERIFY(e.mensajes.mostrados.isEmpty());
     CBaseDatos& b = e.sesion().conexionLocal;
     const auto tablas = b.Tablas();
-    QCOMPARE(tablas.size(), 13);
+    QCOMPARE(tablas.size(), 14);
     QCOMPARE(tablas[0].nombre, QStringLiteral("Varesta"));
     QCOMPARE(tablas[0].campos, (QStringList{"cuit", "numero", "genero", "par_fecha"}));
     QCOMPARE(tablas[1].nombre, QStringLiteral("importacion"));
@@ -77,6 +78,8 @@ void tst_esquema::creacionPrimerArranque() {
                                              "codigoLocalidad"}));
     // Las reservas de "Mod", vacías.
     QCOMPARE(tablas[12].nombre, QStringLiteral("ReservaParcela"));
+    // El estado de las planillas.
+    QCOMPARE(tablas[13].nombre, QStringLiteral("PlanillaEstado"));
     QCOMPARE(tablas[2].campos.mid(8, 5),
              (QStringList{"par_EstBa", "par_EstEd", "par_EstEC", "par_Actividad", "par_Nomen"}));
     QCOMPARE(tablas[2].campos.last(), QStringLiteral("par_FecEnvio"));
@@ -291,6 +294,7 @@ void tst_esquema::indicesDelListado() {
     for (const IndiceDef& i : IndicesLocales()) {
         esperados << SentenciaCrearIndice(i);
     }
+    esperados << SentenciaCrearIndice(planillas::IndicePlanillas());
     esperados.sort();
     {
         Entorno nueva;
