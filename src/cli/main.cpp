@@ -12,6 +12,7 @@
 #include "batches/ListaVaresta.h"
 #include "cli/Consola.h"
 #include "cli/OrdenCalidad.h"
+#include "cli/OrdenUsuarios.h"
 #include "data/Lotes.h"
 #include "data/Migracion.h"
 #include "data/Sesion.h"
@@ -62,6 +63,9 @@ const char* const kUso =
     "  calidad N unificar \"ORIGEN\" \"DESTINO\" [--partido P]\n"
     "                              pone DESTINO en lugar de ORIGEN en las parcelas sin enviar\n"
     "                              del lote N (del partido P o de todos)\n"
+    "  usuarios                    los usuarios del servidor con su rol de Calix\n"
+    "  usuarios asignar LOGIN operador|supervisor|ninguno\n"
+    "                              da o quita el rol (un supervisor o el dueño de la base)\n"
     "CARPETA es la carpeta de la aplicación (por omisión, la del programa).\n"
     "--sin-respaldo: importar, generar y eliminar no hacen antes su copia de respaldo.\n";
 
@@ -453,8 +457,15 @@ int correr(int argc, char* argv[], bool& arrancada) {
               (resto.size() == 1 && resto[0] == QStringLiteral("--al-archivo")))) {
             return uso();
         }
-    } else {
+    } else if (orden != QStringLiteral("usuarios")) {
         return uso(QStringLiteral("Orden desconocida: ") + orden);
+    }
+    PedidoUsuarios pedidoUsuarios;
+    if (orden == QStringLiteral("usuarios")) {
+        QString motivo;
+        if (!LeerPedidoUsuarios(resto, pedidoUsuarios, motivo)) {
+            return uso(motivo);
+        }
     }
     PedidoHistorial pedidoHistorial;
     if (orden == QStringLiteral("historial")) {
@@ -531,6 +542,9 @@ int correr(int argc, char* argv[], bool& arrancada) {
     }
     if (orden == QStringLiteral("migrar")) {
         return migrar(sesion, !resto.isEmpty());
+    }
+    if (orden == QStringLiteral("usuarios")) {
+        return CorrerUsuarios(sesion, pedidoUsuarios);
     }
     if (orden == QStringLiteral("calidad")) {
         qint32 numero = 0;

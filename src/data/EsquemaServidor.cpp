@@ -1,5 +1,6 @@
 #include <QStringList>
 
+#include "data/Cuentas.h"
 #include "data/GeneraBase.h"
 #include "data/TablasHistorial.h"
 #include "services/CBaseDatos.h"
@@ -71,7 +72,8 @@ bool PrepararEsquemaServidor(CBaseDatos& base) {
     // Una base de la misma versión sin las funciones de las reservas también se completa.
     if (existeTabla(base, QStringLiteral("VersionEsquema")) &&
         base.Escalar(QStringLiteral("SELECT max(version) FROM VersionEsquema WHERE "
-                                    "to_regprocedure('calix_sesion_viva(text)') IS NOT NULL"))
+                                    "to_regprocedure('calix_sesion_viva(text)') IS NOT NULL AND ") +
+                                    QLatin1String(cuentas::CondicionServidorAlDia()))
                 .toInt() >= kVersionEsquema) {
         return false;
     }
@@ -97,6 +99,7 @@ bool PrepararEsquemaServidor(CBaseDatos& base) {
         }
     }
     historial::CrearTablas(base);
+    cuentas::PrepararServidor(base);
     for (const IndiceDef& i : IndicesLocales()) {
         QString sql = SentenciaCrearIndice(i, base.motor());
         sql.replace(0, 12, QStringLiteral("CREATE INDEX IF NOT EXISTS"));

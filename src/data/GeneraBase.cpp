@@ -1,6 +1,7 @@
 #include "data/GeneraBase.h"
 
 #include "data/ClaveCalle.h"
+#include "data/Cuentas.h"
 #include "data/TablasHistorial.h"
 #include "services/CBaseDatos.h"
 #include "services/Transaccion.h"
@@ -257,6 +258,7 @@ void CrearBaseLocal(const QString& ruta) {
         }
         // Las reservas de "Mod" de la carga.
         base.Ejecutar(SentenciaCrearTabla(TablaReservaParcela(), base.motor()));
+        cuentas::AgregarColumnas(base);
         for (const auto& i : IndicesLocales()) {
             base.Ejecutar(SentenciaCrearIndice(i, base.motor()));
         }
