@@ -82,6 +82,7 @@ QString frmAyuda::PaginaDe(const QWidget* control) {
         {QStringLiteral("frmVerificacion"), QStringLiteral("supervision.html")},
         {QStringLiteral("frmEstadisticas"), QStringLiteral("supervision.html")},
         {QStringLiteral("frmCalidad"), QStringLiteral("calidad.html")},
+        {QStringLiteral("frmIngreso"), QStringLiteral("oficina.html")},
         {QStringLiteral("frmAyuda"), QStringLiteral("index.html")},
         {QStringLiteral("frmAcercaDe"), QStringLiteral("index.html")},
     };

@@ -29,15 +29,16 @@ bool LeerPedidoUsuarios(const QStringList& opciones, PedidoUsuarios& pedido, QSt
         return true;
     }
     if (opciones.size() != 3 || opciones[0] != QLatin1String("asignar")) {
-        motivo = QStringLiteral("Use: usuarios, o usuarios asignar LOGIN operador|supervisor|"
-                                "ninguno.");
+        motivo = QStringLiteral(
+            "Use: usuarios, o usuarios asignar LOGIN operador|supervisor|"
+            "ninguno.");
         return false;
     }
     pedido.asignar = true;
     pedido.login = opciones[1].trimmed();
     if (pedido.login.isEmpty() || !roles::DeTexto(opciones[2], &pedido.rol)) {
-        motivo = QStringLiteral("El rol debe ser operador, supervisor o ninguno: %1")
-                     .arg(opciones[2]);
+        motivo =
+            QStringLiteral("El rol debe ser operador, supervisor o ninguno: %1").arg(opciones[2]);
         return false;
     }
     return true;
@@ -46,18 +47,19 @@ bool LeerPedidoUsuarios(const QStringList& opciones, PedidoUsuarios& pedido, QSt
 int CorrerUsuarios(Sesion& sesion, const PedidoUsuarios& pedido) {
     CBaseDatos& base = sesion.conexionLocal;
     if (!base.motor().EsquemaCompartido()) {
-        EscribirError(QStringLiteral("Con el archivo Calix.mdb no hay usuarios del servidor: en "
-                                     "este equipo se puede todo."));
+        EscribirError(
+            QStringLiteral("Con el archivo Calix.mdb no hay usuarios del servidor: en "
+                           "este equipo se puede todo."));
         return 1;
     }
     try {
         if (pedido.asignar) {
             roles::Asignar(base, pedido.login, pedido.rol);
-            EscribirError(pedido.rol == roles::Rol::Ninguno
-                              ? QStringLiteral("El usuario %1 ya no tiene rol de Calix.")
-                                    .arg(pedido.login)
-                              : QStringLiteral("El usuario %1 ahora es %2.")
-                                    .arg(pedido.login, nombreRol(pedido.rol)));
+            EscribirError(
+                pedido.rol == roles::Rol::Ninguno
+                    ? QStringLiteral("El usuario %1 ya no tiene rol de Calix.").arg(pedido.login)
+                    : QStringLiteral("El usuario %1 ahora es %2.")
+                          .arg(pedido.login, nombreRol(pedido.rol)));
             return 0;
         }
         for (const roles::Usuario& u : roles::Usuarios(base)) {

@@ -18,11 +18,9 @@ struct ColumnaCuenta {
     const char* columna;
 };
 constexpr ColumnaCuenta kColumnas[] = {
-    {"HistorialEventos", "login"},  {"HistorialEventos", "equipo"},
-    {"TrabajoOperador", "login"},   {"TrabajoOperador", "equipo"},
-    {"CargaParcela", "login"},      {"CargaParcela", "equipo"},
-    {"ParcelaVerificada", "login"}, {"ParcelaVerificada", "equipo"},
-    {"ReservaParcela", "login"},
+    {"HistorialEventos", "login"},  {"HistorialEventos", "equipo"},  {"TrabajoOperador", "login"},
+    {"TrabajoOperador", "equipo"},  {"CargaParcela", "login"},       {"CargaParcela", "equipo"},
+    {"ParcelaVerificada", "login"}, {"ParcelaVerificada", "equipo"}, {"ReservaParcela", "login"},
 };
 
 // Los privilegios de cada rol, una línea por tabla. El supervisor es miembro del operador: su
@@ -160,10 +158,10 @@ void PrepararServidor(CBaseDatos& base) {
         base.Ejecutar(rolesSql(QString::fromUtf8(sql)));
     }
     for (const Firma& f : kFirmas) {
-        base.Ejecutar(QStringLiteral("CREATE OR REPLACE TRIGGER calix_firma BEFORE %1 ON %2 FOR "
-                                     "EACH ROW EXECUTE FUNCTION calix_firma('%3')")
-                          .arg(QLatin1String(f.eventos), QLatin1String(f.tabla),
-                               QLatin1String(f.columna)));
+        base.Ejecutar(
+            QStringLiteral("CREATE OR REPLACE TRIGGER calix_firma BEFORE %1 ON %2 FOR "
+                           "EACH ROW EXECUTE FUNCTION calix_firma('%3')")
+                .arg(QLatin1String(f.eventos), QLatin1String(f.tabla), QLatin1String(f.columna)));
     }
     for (const Permiso& p : kPermisos) {
         base.Ejecutar(QStringLiteral("GRANT %1 ON %2 TO %3")

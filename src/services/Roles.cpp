@@ -87,8 +87,8 @@ QList<Usuario> Usuarios(CBaseDatos& base) {
             .arg(QLatin1String(kSupervisor), QLatin1String(kOperador));
     auto filas = base.AbrirConsulta(sql, CBaseDatos::Instantanea);
     for (filas->MoverPrimero(); !filas->Fin(); filas->MoverSiguiente()) {
-        lista.append({filas->Valor(0).toString(),
-                      static_cast<Rol>(qBound(0, filas->Valor(1).toInt(), 3))});
+        lista.append(
+            {filas->Valor(0).toString(), static_cast<Rol>(qBound(0, filas->Valor(1).toInt(), 3))});
     }
     return lista;
 }

@@ -49,9 +49,12 @@ struct Caso {
             valores);
         return local().Escalar(QStringLiteral("SELECT max(rowid) FROM Parcelas")).toLongLong();
     }
-    // Una parcela cargada por el operador dado, con su domicilio guardado como en la carga.
+    // Una parcela cargada por el operador dado, con su domicilio guardado como en la carga; la
+    // sesión vuelve a ser de quien era (quien verifica no es quien cargó).
     qint64 cargada(qint32 partida, const QString& operador) {
         const qint64 id = agregar(1, partida);
+        const QString antes = s().operador;
+        const auto volver = qScopeGuard([&] { s().operador = antes; });
         s().operador = operador;
         captura::Domicilio d;
         d.calle = QStringLiteral("SAN MARTÍN");
