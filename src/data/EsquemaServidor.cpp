@@ -73,7 +73,7 @@ bool PrepararEsquemaServidor(CBaseDatos& base) {
     if (existeTabla(base, QStringLiteral("VersionEsquema")) &&
         base.Escalar(QStringLiteral("SELECT max(version) FROM VersionEsquema WHERE "
                                     "to_regprocedure('calix_sesion_viva(text)') IS NOT NULL AND ") +
-                                    QLatin1String(cuentas::CondicionServidorAlDia()))
+                     QLatin1String(cuentas::CondicionServidorAlDia()))
                 .toInt() >= kVersionEsquema) {
         return false;
     }
@@ -99,7 +99,6 @@ bool PrepararEsquemaServidor(CBaseDatos& base) {
         }
     }
     historial::CrearTablas(base);
-    cuentas::PrepararServidor(base);
     for (const IndiceDef& i : IndicesLocales()) {
         QString sql = SentenciaCrearIndice(i, base.motor());
         sql.replace(0, 12, QStringLiteral("CREATE INDEX IF NOT EXISTS"));
@@ -116,6 +115,7 @@ bool PrepararEsquemaServidor(CBaseDatos& base) {
         base.Ejecutar(QStringLiteral("UPDATE VersionEsquema SET version = ? WHERE version < ?"),
                       {kVersionEsquema, kVersionEsquema});
     }
+    cuentas::PrepararServidor(base);
     transaccion.Confirmar();
     base.OlvidarPreparadas();
     return vacia;

@@ -55,12 +55,16 @@ bool IngresarServidor(Sesion& sesion, Avisos& avisos) {
             motivo.clear();
             break;
     }
+    // El usuario escrito vuelve a la ventana: lo que suele fallar es la contraseña.
+    QString usuario;
     for (int intento = 1; intento <= kIntentosIngreso; ++intento) {
         ConexionServidor c = sesion.servidor;
+        c.usuario = usuario;
         if (!sesion.ingreso->Pedir(motivo, c.usuario, c.contrasena)) {
             return false;
         }
         c.usuario = c.usuario.trimmed();
+        usuario = c.usuario;
         if (c.usuario.isEmpty()) {
             motivo = QStringLiteral("Escriba su usuario del servidor.");
             continue;

@@ -1,5 +1,8 @@
 #include <libpq-fe.h>
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QtTest>
 #include <memory>
 
@@ -79,7 +82,8 @@ struct Oficina {
 
     Oficina() {
         if (!e.arrancar()) {
-            qFatal("No arrancó el entorno de prueba");
+            qFatal("No arrancó el entorno de prueba: %s",
+                   qPrintable(e.mensajes.textos().join(u'|')));
         }
         for (const auto& [login, rol] :
              {std::pair{kOperador, "operador"}, std::pair{kSupervisor, "supervisor"}}) {
