@@ -446,7 +446,7 @@ void frmListaDDJJ::ArmarArbol() {
     }
     tvwDatos_->setCurrentItem(elegido);
     if (QAbstractButton* xml = cmdMant(1)) {
-        xml->setProperty("Tag", QStringLiteral("ACC=X;ENABLED=6;VISIBLE=6;"));
+        xml->setProperty("Tag", QStringLiteral("ACC=X;ENABLED=6;VISIBLE=6;ROL=2;"));
         xml->setVisible(true);
     }
     tvwDatos_->show();
