@@ -7,8 +7,9 @@ class CBaseDatos;
 // controla.
 namespace cuentas {
 
-// Las columnas login y equipo donde se anota quién hizo algo, en los dos motores: la creación
-// y la migración de una base anterior las agregan.
+// Las columnas login y equipo donde se anota quién hizo algo, en los dos motores: una base
+// nueva las trae de sus tablas; la migración de una anterior (y la preparación del servidor)
+// las agrega con esto.
 void AgregarColumnas(CBaseDatos& base);
 
 // Servidor: los roles calix_operador y calix_supervisor, sus privilegios (la lista está en

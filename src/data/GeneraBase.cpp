@@ -109,7 +109,9 @@ const TablaDef& TablaReservaParcela() {
          // dos ventanas o dos puestos).
          {QStringLiteral("sesion"), TipoCampo::Texto, 64},
          // Hasta cuándo vale, en milisegundos UTC.
-         {QStringLiteral("vence"), TipoCampo::Doble}},
+         {QStringLiteral("vence"), TipoCampo::Doble},
+         // El usuario del sistema del equipo (el operador es el del servidor).
+         {QStringLiteral("login"), TipoCampo::Texto, 64}},
         {QStringLiteral("cuit"), QStringLiteral("numero"), QStringLiteral("par_Planilla"),
          QStringLiteral("par_Pdo"), QStringLiteral("par_Pda"), QStringLiteral("par_ParN")}};
     return tabla;

@@ -135,10 +135,16 @@ QString negado(const QString& texto) {
     if (const QString propio = textoDeCalix(t); !propio.isEmpty()) {
         return propio + QStringLiteral(" No se cambió nada.");
     }
-    if (t.contains(QLatin1String("historial"), Qt::CaseInsensitive)) {
-        return roles::Negado(roles::Rol::Dueno);
-    }
-    return roles::Negado(roles::Rol::Supervisor);
+    // Sobre qué negó, como lo dice el servidor: ayuda a quien administra los privilegios.
+    static const QRegularExpression objeto(
+        QStringLiteral("permission denied for (?:table|relation|sequence|function|schema) (\\w+)"));
+    const QString sobre = objeto.match(t).captured(1);
+    const QString detalle =
+        sobre.isEmpty() ? QString() : QStringLiteral(" (no tiene permiso sobre %1)").arg(sobre);
+    return roles::Negado(t.contains(QLatin1String("historial"), Qt::CaseInsensitive)
+                             ? roles::Rol::Dueno
+                             : roles::Rol::Supervisor,
+                         detalle);
 }
 
 }  // namespace

@@ -60,16 +60,17 @@ QString SoloPara(Rol necesario) {
         .arg(Nombre(necesario));
 }
 
-QString Negado(Rol necesario) {
+QString Negado(Rol necesario, const QString& detalle) {
     if (necesario == Rol::Dueno) {
         return QStringLiteral(
-            "El servidor no le permite esta acción a su usuario: sólo la puede hacer el dueño "
-            "de la base. No se cambió nada.");
+                   "El servidor no le permite esta acción a su usuario%1: sólo la puede hacer el "
+                   "dueño de la base. No se cambió nada.")
+            .arg(detalle);
     }
     return QStringLiteral(
-               "El servidor no le permite esta acción a su usuario: la puede hacer un usuario "
-               "con el rol %1. No se cambió nada.")
-        .arg(Nombre(necesario));
+               "El servidor no le permite esta acción a su usuario%1: la puede hacer un usuario "
+               "con el rol %2. No se cambió nada.")
+        .arg(detalle, Nombre(necesario));
 }
 
 QList<Usuario> Usuarios(CBaseDatos& base) {

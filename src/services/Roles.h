@@ -25,8 +25,8 @@ QString UsuarioServidor(CBaseDatos& base);
 
 // El texto de un botón que el rol no puede usar: quién sí puede.
 QString SoloPara(Rol necesario);
-// El mensaje cuando el servidor negó una acción (SQLSTATE 42501).
-QString Negado(Rol necesario);
+// El mensaje cuando el servidor negó una acción (SQLSTATE 42501); detalle va tras "usuario".
+QString Negado(Rol necesario, const QString& detalle = {});
 
 struct Usuario {
     QString login;

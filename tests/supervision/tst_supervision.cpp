@@ -547,7 +547,7 @@ void PruebaSupervision::estadisticasCsv() {
                              "a;Parcelas;"));
     QCOMPARE(lineas[1],
              QByteArray("\"o'neil; juan\";2026-05-04;30;0;0;900;\"2,00\";\"0,00\";\"15,00\";"
-                        "\"450,00\";700;1;\"14,29\";0\r"));
+                        "\"450,00\";700;1;\"14,29\";0;;\r"));
 }
 
 void PruebaSupervision::proyeccion() {
