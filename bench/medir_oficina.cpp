@@ -68,6 +68,9 @@ int main(int argc, char** argv) {
     const int cantidad = a[7].toInt();
     const qint64 paso = a[8].toLongLong();
     Sesion s(a[1]);
+    // Cada empleado entra al servidor con su propia cuenta (rol calix_operador), como en una
+    // oficina: el servidor firma lo que guarda a su nombre.
+    s.servidor.usuario = empleado;
     s.operador = empleado;
     try {
         AbrirLoteMedicion(s, a[2], a[3]);

@@ -8,6 +8,7 @@
 #include "data/Sesion.h"
 #include "services/ErrorBase.h"
 #include "services/ServiciosQt.h"
+#include "startup/frmIngreso.h"
 
 namespace {
 
@@ -27,6 +28,13 @@ int correrAplicacion(int argc, char* argv[]) {
     sesion.mensajes = &mensajes;
     sesion.cajas = &cajas;
     sesion.dialogos = &dialogos;
+    // Con usuario= vacío en Calix.ini, el arranque pide usuario y contraseña del servidor.
+    IngresoVentana ingreso(
+        QStringLiteral("%1, base %2")
+            .arg(sesion.servidor.servidor.isEmpty() ? QStringLiteral("localhost")
+                                                    : sesion.servidor.servidor,
+                 sesion.servidor.base));
+    sesion.ingreso = &ingreso;
     aplicacion.FijarMensajes(&mensajes);
 
     MDI principal(sesion);

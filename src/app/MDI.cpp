@@ -25,6 +25,7 @@
 #include "backup/frmRespaldos.h"
 #include "data/CMsgIni.h"
 #include "data/Sesion.h"
+#include "services/Roles.h"
 #include "services/Ventanas.h"
 #include "startup/Arranque.h"
 
@@ -87,6 +88,7 @@ void MDI::armarMenus() {
     mnuBienvenida_ = archivo->addAction(QStringLiteral("Pantalla de &bienvenida"));
     mnuBienvenida_->setCheckable(true);
     connect(mnuBienvenida_, &QAction::triggered, this, &MDI::AlternarBienvenida);
+    archivo->setToolTipsVisible(true);
     mnuRespaldos_ = archivo->addAction(QStringLiteral("Copias de &respaldo..."));
     // Una tecla que anda también con una ventana modal al frente (ver eventFilter).
     mnuRespaldos_->setShortcut(kTeclaRespaldos);
@@ -169,6 +171,11 @@ bool MDI::Cargar(const QString& lineaComando) {
                 });
         inicio.exec();
         if (inicio.arranqueCorrecto()) {
+            // Las copias de la base del servidor las hace quien lo administra.
+            if (!roles::Alcanza(sesion_.rol, roles::Rol::Dueno)) {
+                mnuRespaldos_->setEnabled(false);
+                mnuRespaldos_->setToolTip(roles::SoloPara(roles::Rol::Dueno));
+            }
             MostrarAvisos(respaldo::Respaldos(sesion_).AlArrancar(), sesion_.mensajes,
                           sesion_.cajas);
             return true;

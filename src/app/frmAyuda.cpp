@@ -194,6 +194,7 @@ QString frmAyuda::PaginaDe(const QWidget* control) {
         {QStringLiteral("frmEstadisticas"), QStringLiteral("supervision.html")},
         {QStringLiteral("frmCalidad"), QStringLiteral("calidad.html")},
         {QStringLiteral("frmPlanillas"), QStringLiteral("planillas.html")},
+        {QStringLiteral("frmIngreso"), QStringLiteral("oficina.html")},
         {QStringLiteral("frmAyuda"), QStringLiteral("index.html")},
         {QStringLiteral("frmAcercaDe"), QStringLiteral("index.html")},
     };

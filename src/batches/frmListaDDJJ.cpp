@@ -41,17 +41,17 @@ namespace {
 const QString kMarco = QStringLiteral("fmeAux");
 
 const DefBoton kBotones[] = {
-    {0, "&Agregar", "Agregar", ";ACC=A;ENABLED=!4;VISIBLE=!4;"},
-    {1, "&Xml", "Generar Archivo de Resultados", ";ACC=X;ENABLED=6;VISIBLE=6;"},
-    {2, "&Eliminar", "Eliminar", ";ACC=E;ENABLED=6;VISIBLE=6;"},
+    {0, "&Agregar", "Agregar", ";ACC=A;ENABLED=!4;VISIBLE=!4;ROL=2;"},
+    {1, "&Xml", "Generar Archivo de Resultados", ";ACC=X;ENABLED=6;VISIBLE=6;ROL=2;"},
+    {2, "&Eliminar", "Eliminar", ";ACC=E;ENABLED=6;VISIBLE=6;ROL=2;"},
     {4, "Ace&p", "Aceptar", ";ACC=O;ENABLED=8;VISIBLE=8;"},
     {5, "&Canc", "Cancelar", ";ACC=C;ENABLED=8;VISIBLE=8;"},
     {6, "&Salir", "Salir", ";ACC=S;ENABLED=!7;VISIBLE=!7;"},
     {7, "&Historial", "Historial de cambios del lote", ";ACC=H;ENABLED=6;VISIBLE=6;"},
     // Supervisión.
-    {10, "&Verificar", "Verificar por segunda carga", ";ACC=V;ENABLED=6;VISIBLE=6;"},
+    {10, "&Verificar", "Verificar por segunda carga", ";ACC=V;ENABLED=6;VISIBLE=6;ROL=2;"},
     {11, "Es&tadísticas", "Estadísticas del trabajo", ";ACC=T;ENABLED=6;VISIBLE=6;"},
-    {12, "Exp&ortar", "Exportar las parcelas a CSV", ";ACC=P;ENABLED=6;VISIBLE=6;"},
+    {12, "Exp&ortar", "Exportar las parcelas a CSV", ";ACC=P;ENABLED=6;VISIBLE=6;ROL=2;"},
     {13, "Ca&lidad", "Calidad de los domicilios", ";ACC=L;ENABLED=6;VISIBLE=6;"},
     {14, "Pla&nillas", "Planillas: asignar, aprobar y devolver", ";ACC=N;ENABLED=6;VISIBLE=6;"},
 };
@@ -71,6 +71,7 @@ frmListaDDJJ::frmListaDDJJ(Sesion& sesion, QWidget* padre)
     // Borde fijo y sin cuadro de control: se sale sólo con "Salir".
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setProperty("HelpContextID", 17);
+    setProperty("RolSesion", static_cast<int>(sesion_.rol));  // ROL=2 de los botones: supervisor
 
     grdDatos_ = new QTableView(this);
     grdDatos_->setObjectName(QStringLiteral("grdDatos"));
@@ -447,7 +448,7 @@ void frmListaDDJJ::ArmarArbol() {
     }
     tvwDatos_->setCurrentItem(elegido);
     if (QAbstractButton* xml = cmdMant(1)) {
-        xml->setProperty("Tag", QStringLiteral("ACC=X;ENABLED=6;VISIBLE=6;"));
+        xml->setProperty("Tag", QStringLiteral("ACC=X;ENABLED=6;VISIBLE=6;ROL=2;"));
         xml->setVisible(true);
     }
     tvwDatos_->show();

@@ -73,6 +73,7 @@ frmControl::frmControl(Sesion& sesion, QWidget* padre) : QDialog(padre), sesion_
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowMaximizeButtonHint);
     setProperty("HelpContextID", 18);
+    setProperty("RolSesion", static_cast<int>(sesion_.rol));  // ROL=2 de Importar: supervisor
     new supervision::FiltroTeclas(this, sesion_);  // teclas y pausas para las estadísticas
     QFont letra = font();
     letra.setFamilies({QStringLiteral("Tahoma"), letra.family()});

@@ -34,7 +34,7 @@ const DefBoton kBarra[] = {
     {1, "&Mod", "Modificar la parcela", ";ACC=M;ENABLED=%0%1%4%5%;VISIBLE=%0%1%4%5%;"},
     {0, "&NoUbica", "Marcar la parcela como no ubicada",
      ";ACC=NOUBICADA;ENABLED=%0%1%4%5%;VISIBLE=%0%1%4%5%;"},
-    {2, "&Importar", "Importar parcelas", ";ACC=IMPORTAR;ENABLED=%0%1%4%5%;VISIBLE=%0%1%4%5%;"},
+    {2, "&Importar", "Importar parcelas", ";ACC=IMPORTAR;ENABLED=%0%1%4%5%;VISIBLE=%0%1%4%5%;ROL=2;"},
     {6, "&Busq", "Buscar", ";ACC=BUSCAR;ENABLED=%0%1%4%5%;VISIBLE=%0%1%4%5%;"},
     {3, "&Acep", "Aceptar", ";ACC=O;ENABLED=%2%3%;VISIBLE=%2%3%;"},
     {4, "&Canc", "Cancelar", ";ACC=C;ENABLED=%2%3%1;VISIBLE=%2%3%;"},

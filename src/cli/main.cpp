@@ -14,6 +14,7 @@
 #include "cli/Consola.h"
 #include "cli/OrdenCalidad.h"
 #include "cli/OrdenPlanillas.h"
+#include "cli/OrdenUsuarios.h"
 #include "data/Lotes.h"
 #include "data/Migracion.h"
 #include "data/Sesion.h"
@@ -66,6 +67,9 @@ const char* const kUso =
     "                              del lote N (del partido P o de todos)\n"
     "  planillas N                 las planillas del lote N en CSV (estado, persona, nota)\n"
     "  planillas N asignar|aprobar|devolver PLANILLA... [--a PERSONA] [--nota TEXTO]\n"
+    "  usuarios                    los usuarios del servidor con su rol de Calix\n"
+    "  usuarios asignar LOGIN operador|supervisor|ninguno\n"
+    "                              da o quita el rol (un supervisor o el dueño de la base)\n"
     "CARPETA es la carpeta de la aplicación (por omisión, la del programa).\n"
     "--sin-respaldo: importar, generar y eliminar no hacen antes su copia de respaldo.\n";
 
@@ -463,8 +467,15 @@ int correr(int argc, char* argv[], bool& arrancada) {
               (resto.size() == 1 && resto[0] == QStringLiteral("--al-archivo")))) {
             return uso();
         }
-    } else {
+    } else if (orden != QStringLiteral("usuarios")) {
         return uso(QStringLiteral("Orden desconocida: ") + orden);
+    }
+    PedidoUsuarios pedidoUsuarios;
+    if (orden == QStringLiteral("usuarios")) {
+        QString motivo;
+        if (!LeerPedidoUsuarios(resto, pedidoUsuarios, motivo)) {
+            return uso(motivo);
+        }
     }
     PedidoHistorial pedidoHistorial;
     if (orden == QStringLiteral("historial")) {
@@ -549,6 +560,9 @@ int correr(int argc, char* argv[], bool& arrancada) {
     }
     if (orden == QStringLiteral("migrar")) {
         return migrar(sesion, !resto.isEmpty());
+    }
+    if (orden == QStringLiteral("usuarios")) {
+        return CorrerUsuarios(sesion, pedidoUsuarios);
     }
     if (orden == QStringLiteral("calidad") || orden == QStringLiteral("planillas")) {
         qint32 numero = 0;

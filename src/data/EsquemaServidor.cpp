@@ -1,5 +1,6 @@
 #include <QStringList>
 
+#include "data/Cuentas.h"
 #include "data/GeneraBase.h"
 #include "data/TablasHistorial.h"
 #include "data/TablasPlanillas.h"
@@ -73,7 +74,8 @@ bool PrepararEsquemaServidor(CBaseDatos& base) {
     // Una base de la misma versión sin las funciones de las reservas también se completa.
     if (existeTabla(base, QStringLiteral("VersionEsquema")) &&
         base.Escalar(QStringLiteral("SELECT max(version) FROM VersionEsquema WHERE "
-                                    "to_regprocedure('calix_sesion_viva(text)') IS NOT NULL"))
+                                    "to_regprocedure('calix_sesion_viva(text)') IS NOT NULL AND ") +
+                     QLatin1String(cuentas::CondicionServidorAlDia()))
                 .toInt() >= kVersionEsquema) {
         return false;
     }
@@ -117,6 +119,7 @@ bool PrepararEsquemaServidor(CBaseDatos& base) {
         base.Ejecutar(QStringLiteral("UPDATE VersionEsquema SET version = ? WHERE version < ?"),
                       {kVersionEsquema, kVersionEsquema});
     }
+    cuentas::PrepararServidor(base);
     transaccion.Confirmar();
     base.OlvidarPreparadas();
     return vacia;

@@ -1,6 +1,7 @@
 #include "data/GeneraBase.h"
 
 #include "data/ClaveCalle.h"
+#include "data/Cuentas.h"
 #include "data/TablasHistorial.h"
 #include "data/TablasPlanillas.h"
 #include "services/CBaseDatos.h"
@@ -109,7 +110,9 @@ const TablaDef& TablaReservaParcela() {
          // dos ventanas o dos puestos).
          {QStringLiteral("sesion"), TipoCampo::Texto, 64},
          // Hasta cuándo vale, en milisegundos UTC.
-         {QStringLiteral("vence"), TipoCampo::Doble}},
+         {QStringLiteral("vence"), TipoCampo::Doble},
+         // El usuario del sistema del equipo (el operador es el del servidor).
+         {QStringLiteral("login"), TipoCampo::Texto, 64}},
         {QStringLiteral("cuit"), QStringLiteral("numero"), QStringLiteral("par_Planilla"),
          QStringLiteral("par_Pdo"), QStringLiteral("par_Pda"), QStringLiteral("par_ParN")}};
     return tabla;
@@ -259,6 +262,7 @@ void CrearBaseLocal(const QString& ruta) {
         // Las reservas de "Mod" de la carga.
         base.Ejecutar(SentenciaCrearTabla(TablaReservaParcela(), base.motor()));
         planillas::CrearTablaPlanillas(base);
+        cuentas::AgregarColumnas(base);
         for (const auto& i : IndicesLocales()) {
             base.Ejecutar(SentenciaCrearIndice(i, base.motor()));
         }

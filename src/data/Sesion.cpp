@@ -29,6 +29,7 @@ QString nombreUsuarioSistema() {
 
 Sesion::Sesion(QString carpeta) : carpetaAplicacion(std::move(carpeta)), reloj(&relojSistema_) {
     operador = nombreUsuarioSistema();
+    login = operador;
     equipo = QSysInfo::machineHostName();
     // Sólo ASCII: el servidor la recorta o cambia si no (es parte de application_name).
     QString puesto = equipo.left(30);

@@ -7,6 +7,7 @@
 #include "services/CBaseDatos.h"
 #include "services/Mensajes.h"
 #include "services/Reloj.h"
+#include "services/Roles.h"
 
 // Estado de la sesión (módulo general): lo llena el arranque y lo leen todas las ventanas.
 // Las pruebas crean una sesión nueva; no queda estado escondido entre una prueba y otra.
@@ -26,6 +27,11 @@ class Sesion {
     // Quien trabaja: el usuario del sistema que corre Calix o calix-cli (no hay contraseñas,
     // el ingreso a la máquina es la identidad). Las pruebas lo cambian para simular a otro.
     QString operador;
+    // El usuario del sistema de este equipo. En el servidor el operador es el usuario con que
+    // se ingresó (session_user) y éste queda anotado al lado.
+    QString login;
+    // Lo que el rol de quien ingresó le deja hacer; en el archivo, todo.
+    roles::Rol rol = roles::Rol::Dueno;
     // El puesto (nombre del equipo) y una marca propia de esta ejecución: las reservas de "Mod"
     // distinguen dos ventanas del mismo operador.
     QString equipo;
@@ -56,6 +62,8 @@ class Sesion {
     CMensajes* mensajes = nullptr;
     CajaSistema* cajas = nullptr;
     DialogosArchivo* dialogos = nullptr;
+    // La ventana de ingreso al servidor (nula en calix-cli: usa .pgpass o el servicio).
+    PedidoIngreso* ingreso = nullptr;
     const Reloj* reloj = nullptr;
     QLocale regional = RegionalCalix();
 

@@ -21,7 +21,7 @@ void crearTablas(CBaseDatos& base) {
                   QStringLiteral("HistorialEventos (id %1, entidad %2 NOT NULL, lote %2 NOT NULL, "
                                  "planilla %2, partido %2, partida %2, parcela %2, operador %2 "
                                  "NOT NULL, instante %2 NOT NULL, tipo %2 NOT NULL, referencia "
-                                 "%2, cantidad %2, detalle %3)")
+                                 "%2, cantidad %2, detalle %3, login %3, equipo %3)")
                       .arg(m.ClaveNumerada(), entero, m.TipoTexto()) +
                   m.FinTabla());
     // Sin rowid: la clave es la fila, un cambio no paga un índice aparte.

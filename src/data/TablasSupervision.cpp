@@ -18,6 +18,12 @@ QList<CampoDef> claveParcela() {
             largo("par_ParN")};
 }
 
+// Quién, además del operador: el usuario del sistema del equipo y el equipo (data/Cuentas.h).
+QList<CampoDef> cuenta() {
+    return {{QStringLiteral("login"), TipoCampo::Texto, 64},
+            {QStringLiteral("equipo"), TipoCampo::Texto, 255}};
+}
+
 QStringList nombresClaveParcela() {
     return {QStringLiteral("cuit"),    QStringLiteral("numero"),  QStringLiteral("par_Planilla"),
             QStringLiteral("par_Pdo"), QStringLiteral("par_Pda"), QStringLiteral("par_ParN")};
@@ -37,13 +43,14 @@ TablaDef trabajoOperador() {
           "camposVerificados", "erroresOperador", "erroresVerificador"}) {
         t.campos << largo(c);
     }
+    t.campos << cuenta();
     return t;
 }
 
 TablaDef cargaParcela() {
     TablaDef t{QStringLiteral("CargaParcela"), claveParcela(), nombresClaveParcela()};
     t.campos << CampoDef{QStringLiteral("operador"), TipoCampo::Texto, 64}
-             << CampoDef{QStringLiteral("fecha"), TipoCampo::FechaHora};
+             << CampoDef{QStringLiteral("fecha"), TipoCampo::FechaHora} << cuenta();
     return t;
 }
 
@@ -67,7 +74,7 @@ TablaDef parcelaVerificada() {
              << CampoDef{QStringLiteral("verificador"), TipoCampo::Texto, 64}
              << CampoDef{QStringLiteral("verificada"), TipoCampo::SiNo} << largo("campos")
              << largo("erroresOperador") << largo("erroresVerificador")
-             << CampoDef{QStringLiteral("fecha"), TipoCampo::FechaHora};
+             << CampoDef{QStringLiteral("fecha"), TipoCampo::FechaHora} << cuenta();
     return t;
 }
 

@@ -6,6 +6,7 @@
 
 #include "data/Anotadores.h"
 #include "data/CandadoLote.h"
+#include "data/Cuentas.h"
 #include "data/GeneraBase.h"
 #include "data/Sesion.h"
 #include "data/TablasHistorial.h"
@@ -386,6 +387,7 @@ void MigrarColumnas(Sesion& sesion) {
         base.Ejecutar(SentenciaCrearTabla(TablaReservaParcela(), base.motor()));
         transaccion.Confirmar();
     }
+    cuentas::AgregarColumnas(base);
     // Un archivo de una versión anterior no tiene los índices del listado, o los tiene de otra
     // forma; con un millón de parcelas armarlos lleva unos segundos, una sola vez. Si están como
     // deben no se toma el candado de escritura, que puede tener otro programa.

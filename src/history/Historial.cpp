@@ -169,7 +169,7 @@ qint64 AnotarParcela(Sesion& sesion, Tipo tipo, const QVariantMap& antes,
     const ClaveParcela clave = ClaveDeFila(despues.isEmpty() ? antes : despues);
     Sentencia evento(base, QStringLiteral("INSERT INTO HistorialEventos (entidad, lote, planilla, "
                                           "partido, partida, parcela, operador, instante, tipo, "
-                                          "referencia) VALUES (?,?,?,?,?,?,?,?,?,?) RETURNING id"));
+                                          "referencia, login, equipo) VALUES (?,?,?,?,?,?,?,?,?,?,?,?) RETURNING id"));
     evento.entero(1, sesion.cuitActual.toLongLong());
     evento.entero(2, sesion.numeroActual);
     evento.entero(3, clave.planilla);
@@ -180,6 +180,8 @@ qint64 AnotarParcela(Sesion& sesion, Tipo tipo, const QVariantMap& antes,
     evento.entero(8, milisegundos(sesion.Instante()));
     evento.entero(9, static_cast<int>(tipo));
     evento.valor(10, referencia ? QVariant(referencia) : QVariant());
+    evento.texto(11, sesion.login.left(64));
+    evento.texto(12, sesion.equipo.left(255));
     const qint64 id = altaConId(evento);
     // Todas las columnas en una sola sentencia: en el servidor es un viaje y no uno por columna.
     const QStringList filas(cambiadas.size(), QStringLiteral("(?,?,?,?)"));
@@ -205,7 +207,8 @@ qint64 anotarHecho(Sesion& sesion, qint64 cuit, qint32 lote, const QVariant& pla
     CBaseDatos& base = sesion.conexionLocal;
     Sentencia evento(base, QStringLiteral("INSERT INTO HistorialEventos (entidad, lote, planilla, "
                                           "operador, instante, tipo, cantidad, detalle, "
-                                          "referencia) VALUES (?,?,?,?,?,?,?,?,?) RETURNING id"));
+                                          "referencia, login, equipo) VALUES "
+                                          "(?,?,?,?,?,?,?,?,?,?,?) RETURNING id"));
     evento.entero(1, cuit);
     evento.entero(2, lote);
     evento.valor(3, planilla);
@@ -215,6 +218,8 @@ qint64 anotarHecho(Sesion& sesion, qint64 cuit, qint32 lote, const QVariant& pla
     evento.entero(7, cantidad);
     evento.texto(8, detalle);
     evento.valor(9, referencia ? QVariant(referencia) : QVariant());
+    evento.texto(10, sesion.login.left(64));
+    evento.texto(11, sesion.equipo.left(255));
     return altaConId(evento);
 }
 
@@ -241,7 +246,7 @@ void AnotarColumna(Sesion& sesion, Tipo tipo, const QString& columna,
     const qint64 instante = milisegundos(sesion.Instante());
     Sentencia evento(base, QStringLiteral("INSERT INTO HistorialEventos (entidad, lote, planilla, "
                                           "partido, partida, parcela, operador, instante, tipo, "
-                                          "referencia) VALUES (?,?,?,?,?,?,?,?,?,?) RETURNING id"));
+                                          "referencia, login, equipo) VALUES (?,?,?,?,?,?,?,?,?,?,?,?) RETURNING id"));
     Sentencia cambio(base, QStringLiteral("INSERT INTO HistorialCambios (evento, columna, antes, "
                                           "despues) VALUES (?,?,?,?)"));
     for (const CambioColumna& c : cambios) {
@@ -256,6 +261,8 @@ void AnotarColumna(Sesion& sesion, Tipo tipo, const QString& columna,
         evento.entero(8, instante);
         evento.entero(9, static_cast<int>(tipo));
         evento.valor(10, ref ? QVariant(ref) : QVariant());
+        evento.texto(11, sesion.login.left(64));
+        evento.texto(12, sesion.equipo.left(255));
         const qint64 id = altaConId(evento);
         cambio.entero(1, id);
         cambio.entero(2, codigo + 1);
@@ -299,7 +306,8 @@ void Recorrer(CBaseDatos& base, qint64 cuit, qint32 lote, const Filtro& filtro,
     Sentencia consulta(
         base, QStringLiteral("SELECT e.id, e.tipo, o.nombre, e.instante, e.planilla, e.partido, "
                              "e.partida, e.parcela, c.columna, c.antes, c.despues, e.cantidad, "
-                             "e.detalle FROM (SELECT * FROM HistorialEventos WHERE ") +
+                             "e.detalle, e.login, e.equipo FROM (SELECT * FROM HistorialEventos "
+                             "WHERE ") +
                   condicion + QStringLiteral(" ORDER BY id DESC") + limite +
                   QStringLiteral(") AS e JOIN HistorialOperadores AS o ON o.id=e.operador "
                                  "LEFT JOIN HistorialCambios AS c ON c.evento=e.id "
@@ -323,6 +331,11 @@ void Recorrer(CBaseDatos& base, qint64 cuit, qint32 lote, const Filtro& filtro,
         f.despues = consulta.columna(10);
         f.cantidad = consulta.columna(11).toLongLong();
         f.detalle = consulta.columna(12).toString();
+        f.login = consulta.columna(13).toString();
+        if (f.login == f.operador) {
+            f.login.clear();
+        }
+        f.equipo = consulta.columna(14).toString();
         if (!fila(f)) {
             break;
         }
@@ -483,12 +496,15 @@ qint64 Deshacer(Sesion& sesion, const Deshacible& d) {
         Sentencia marca(base,
                         QStringLiteral("INSERT INTO HistorialEventos (entidad, lote, planilla, "
                                        "partido, partida, parcela, operador, instante, tipo, "
-                                       "referencia) VALUES (?,?,?,?,?,?,?,?,?,?)"));
+                                       "referencia, login, equipo) VALUES "
+                                       "(?,?,?,?,?,?,?,?,?,?,?,?)"));
         marca.valores(1, clave);
         marca.entero(7, numeroOperador(base, sesion.operador));
         marca.entero(8, milisegundos(sesion.Instante()));
         marca.entero(9, kTipoDeshacer);
         marca.entero(10, d.evento);
+        marca.texto(11, sesion.login.left(64));
+        marca.texto(12, sesion.equipo.left(255));
         marca.ejecutar();
     }
     transaccion.Confirmar();
@@ -507,7 +523,7 @@ void EscribirCsv(CBaseDatos& base, qint64 cuit, qint32 lote, const Filtro& filtr
                  const std::function<void(const QString& linea)>& escribir) {
     escribir(
         QStringLiteral("evento,instante_utc,operador,tipo,planilla,partido,partida,parcela,"
-                       "columna,antes,despues,cantidad,detalle"));
+                       "columna,antes,despues,cantidad,detalle,login,equipo"));
     Recorrer(base, cuit, lote, filtro, [&](const Fila& f) {
         const auto n = [&](qint32 v) { return f.deParcela ? QString::number(v) : QString(); };
         QStringList campos{
@@ -519,7 +535,8 @@ void EscribirCsv(CBaseDatos& base, qint64 cuit, qint32 lote, const Filtro& filtr
             n(f.parcela.partido), n(f.parcela.partida), n(f.parcela.parcela), f.columna,
             f.antes.isNull() ? QString() : f.antes.toString(),
             f.despues.isNull() ? QString() : f.despues.toString(),
-            f.cantidad != 0 || !f.deParcela ? QString::number(f.cantidad) : QString(), f.detalle};
+            f.cantidad != 0 || !f.deParcela ? QString::number(f.cantidad) : QString(), f.detalle,
+            f.login, f.equipo};
         for (QString& c : campos) {
             c = CampoCsv(c);
         }

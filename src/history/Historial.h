@@ -101,6 +101,10 @@ struct Fila {
     QVariant despues;
     qint64 cantidad = 0;
     QString detalle;
+    // El usuario del sistema del equipo, si no es el operador (en el servidor el operador es el
+    // usuario del servidor), y el equipo.
+    QString login;
+    QString equipo;
 };
 
 struct Filtro {

@@ -28,12 +28,16 @@ enum Columna {
     cAntes,
     cDespues,
     cDetalle,
+    // Quien ingresó al servidor es el operador; el usuario del equipo, si es otro, y el equipo.
+    cLogin,
+    cEquipo,
     cCantidadColumnas
 };
 
 const char* const kEncabezados[] = {"Fecha y hora", "Operador", "Tipo",    "Planilla",
                                     "Partido",      "Partida",  "Parcela", "Dato",
-                                    "Antes",        "Después",  "Detalle"};
+                                    "Antes",        "Después",  "Detalle", "Usuario del equipo",
+                                    "Equipo"};
 
 QString detalle(const Fila& f) {
     switch (f.tipo) {
@@ -139,6 +143,10 @@ QVariant ModeloHistorial::data(const QModelIndex& indice, int rol) const {
             return historial::TextoValor(f.columna, f.despues);
         case cDetalle:
             return detalle(f);
+        case cLogin:
+            return f.login;
+        case cEquipo:
+            return f.equipo;
         default:
             return {};
     }

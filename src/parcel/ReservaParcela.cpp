@@ -40,11 +40,12 @@ const QString kVence =
 
 const QString kTomar = QStringLiteral(
     "INSERT INTO ReservaParcela (cuit, numero, par_Planilla, par_Pdo, par_Pda, par_ParN, "
-    "operador, equipo, sesion, vence)");
+    "operador, equipo, sesion, vence, login)");
 // La reserva existente se pisa sólo si es de esta sesión, ya venció o su sesión terminó.
 const QString kSiLibre = QStringLiteral(
     " ON CONFLICT (cuit, numero, par_Planilla, par_Pdo, par_Pda, par_ParN) DO UPDATE SET "
     "operador=excluded.operador, equipo=excluded.equipo, sesion=excluded.sesion, "
+    "login=excluded.login, "
     "vence=excluded.vence WHERE ReservaParcela.sesion=excluded.sesion OR "
     "ReservaParcela.vence<calix_ahora(CAST(? AS BIGINT)) OR NOT "
     "calix_sesion_viva(ReservaParcela.sesion)");
@@ -81,12 +82,13 @@ Reserva ReservarParcela(Sesion& sesion, qint64 id) {
     // Lo de todos los días, una parcela libre o ya de esta sesión: una sola sentencia, que lee
     // la clave de la parcela y la toma (en el servidor, un viaje). Dos puestos que la piden a la
     // vez no la toman los dos.
-    QVariantList p{sesion.operador, sesion.equipo, sesion.idSesion, ahora};
+    QVariantList p{sesion.operador, sesion.equipo, sesion.idSesion, ahora, sesion.login};
     p << ClaveFila(sesion, id) << ahora;
     if (base.EjecutarContando(kTomar +
                                   QStringLiteral(" SELECT cuit, numero, par_Planilla, "
                                                  "par_Pdo, par_Pda, par_ParN, ?, ?, ?, ") +
-                                  kVence + QStringLiteral(" FROM Parcelas") + kDondeFila + kSiLibre,
+                                  kVence + QStringLiteral(", ? FROM Parcelas") + kDondeFila +
+                                  kSiLibre,
                               p) == 1) {
         Reserva r;
         r.tomada = true;
@@ -99,10 +101,10 @@ Reserva ReservarParcela(Sesion& sesion, qint64 id) {
         throw ErrorBase(ErroresMotor::CambioAjeno, kParcelaCambiada);
     }
     p = clave;
-    p << sesion.operador << sesion.equipo << sesion.idSesion << ahora << ahora;
+    p << sesion.operador << sesion.equipo << sesion.idSesion << ahora << sesion.login << ahora;
     Reserva r;
     if (base.EjecutarContando(kTomar + QStringLiteral(" VALUES (?,?,?,?,?,?,?,?,?,") + kVence +
-                                  QStringLiteral(")") + kSiLibre,
+                                  QStringLiteral(", ?)") + kSiLibre,
                               p) == 1) {
         r.tomada = true;
     } else {

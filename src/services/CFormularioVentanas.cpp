@@ -1,3 +1,4 @@
+#include "services/Roles.h"
 #include "services/CFormularioVentanas.h"
 
 #include <QAbstractButton>
@@ -100,6 +101,17 @@ void CFormularioVentanas::AplicarEstado(QWidget* formulario, const QString& esta
         QString condicion;
         if (habilitar && LeerTag(tag, QStringLiteral("ENABLED"), condicion)) {
             w->setEnabled(CumpleCondicion(condicion, numero));
+        }
+        // ROL=n: el rol que la acción pide en el servidor (roles::Rol); la ventana lleva el de
+        // la sesión en su propiedad RolSesion (sin ella, el archivo: todo se puede).
+        if (habilitar && LeerTag(tag, QStringLiteral("ROL"), condicion)) {
+            const QVariant actual = formulario->property("RolSesion");
+            const auto necesario = static_cast<roles::Rol>(condicion.toInt());
+            if (actual.isValid() &&
+                !roles::Alcanza(static_cast<roles::Rol>(actual.toInt()), necesario)) {
+                w->setEnabled(false);
+                w->setToolTip(roles::SoloPara(necesario));
+            }
         }
         if (mostrar && LeerTag(tag, QStringLiteral("VISIBLE"), condicion)) {
             w->setVisible(CumpleCondicion(condicion, numero));

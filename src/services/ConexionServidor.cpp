@@ -116,6 +116,10 @@ QString motivoConexion(const QString& texto, const ConexionServidor& c) {
     }
     if (contiene("password authentication failed") || contiene("no password supplied") ||
         contiene("authentication failed")) {
+        if (!c.contrasena.isEmpty() || c.usuario.isEmpty()) {
+            return QStringLiteral("El servidor rechazó al usuario '%1' o su contraseña.")
+                .arg(c.usuario);
+        }
         return QStringLiteral(
                    "El servidor rechazó al usuario '%1' o su contraseña. Revise usuario= en la "
                    "sección [BaseDatos] de Calix.ini y la contraseña en el archivo .pgpass del "
@@ -129,6 +133,9 @@ QString motivoConexion(const QString& texto, const ConexionServidor& c) {
             .arg(c.base);
     }
     if (contiene("role") && contiene("does not exist")) {
+        if (!c.contrasena.isEmpty() || c.usuario.isEmpty()) {
+            return QStringLiteral("El usuario '%1' no existe en el servidor.").arg(c.usuario);
+        }
         return QStringLiteral(
                    "El usuario '%1' no existe en el servidor. Revise usuario= en la "
                    "sección [BaseDatos] de Calix.ini.")
@@ -182,6 +189,9 @@ int CBaseDatos::AbrirServidor(const ConexionServidor& conexion, int* numeroError
     db_.setPort(conexion.puerto);
     db_.setDatabaseName(conexion.base);
     db_.setUserName(conexion.usuario);
+    if (!conexion.contrasena.isEmpty()) {
+        db_.setPassword(conexion.contrasena);
+    }
     // Sin contraseña, que sale de .pgpass o del servicio. El controlador de Qt pone entre
     // comillas servidor, base y usuario, pero no las opciones: cada una va entre comillas, y ya
     // revisada (no tiene ni comillas ni el ';' que el controlador cambia por un blanco).
@@ -199,9 +209,14 @@ int CBaseDatos::AbrirServidor(const ConexionServidor& conexion, int* numeroError
     db_.setConnectOptions(opciones.join(QLatin1Char(';')));
     if (!db_.open()) {
         const QSqlError e = db_.lastError();
-        return fallar(
-            ErroresMotor::SinConexion,
-            motivoConexion(e.databaseText() + QLatin1Char(' ') + e.driverText(), conexion));
+        const QString texto = e.databaseText() + QLatin1Char(' ') + e.driverText();
+        // El usuario o la contraseña: quien pidió el ingreso vuelve a pedirlos.
+        const bool cuenta = texto.contains(QLatin1String("authentication failed")) ||
+                            texto.contains(QLatin1String("no password supplied")) ||
+                            (texto.contains(QLatin1String("role")) &&
+                             texto.contains(QLatin1String("does not exist")));
+        return fallar(cuenta ? ErroresMotor::CuentaNoValida : ErroresMotor::SinConexion,
+                      motivoConexion(texto, conexion));
     }
     try {
         prepararSesionServidor();

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "services/Roles.h"
+
 namespace ErroresMotor {
 
 namespace {
@@ -117,6 +119,34 @@ QString campoDelTexto(const QString& texto) {
     return campo.match(texto).captured(1);
 }
 
+// Lo que el servidor negó: los roles de la oficina dicen quién lo puede hacer. El historial
+// sólo lo cambia el dueño; lo demás que Calix hace y un operador no puede, un supervisor. Las
+// firmas del servidor (escribir a nombre de otro) traen su propio texto.
+QString textoDeCalix(const QString& texto) {
+    const qsizetype i = texto.indexOf(QLatin1String("Calix: "));
+    if (i < 0) {
+        return {};
+    }
+    return texto.mid(i + 7).section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
+QString negado(const QString& texto) {
+    const QString t = texto.trimmed();
+    if (const QString propio = textoDeCalix(t); !propio.isEmpty()) {
+        return propio + QStringLiteral(" No se cambió nada.");
+    }
+    // Sobre qué negó, como lo dice el servidor: ayuda a quien administra los privilegios.
+    static const QRegularExpression objeto(
+        QStringLiteral("permission denied for (?:table|relation|sequence|function|schema) (\\w+)"));
+    const QString sobre = objeto.match(t).captured(1);
+    const QString detalle =
+        sobre.isEmpty() ? QString() : QStringLiteral(" (no tiene permiso sobre %1)").arg(sobre);
+    return roles::Negado(t.contains(QLatin1String("historial"), Qt::CaseInsensitive)
+                             ? roles::Rol::Dueno
+                             : roles::Rol::Supervisor,
+                         detalle);
+}
+
 }  // namespace
 
 QString Descripcion(int numero, const QString& detalle) {
@@ -224,6 +254,11 @@ ErrorBase DePostgres(const QString& estado, const QString& texto, const QString&
     static const QRegularExpression restriccion(QStringLiteral("constraint \"(\\w+)\""));
     static const QRegularExpression columna(QStringLiteral("column \"(\\w+)\""));
     const QString clase = estado.left(2);
+    // Lo que rechazan las funciones de Calix en el servidor ya viene dicho en castellano.
+    if (const QString propio = textoDeCalix(texto);
+        !propio.isEmpty() && estado != QLatin1String("42501")) {
+        return ErrorBase(ReglaValidacion, propio);
+    }
     if (estado == QLatin1String("23505")) {
         return Error(Duplicado);
     }
@@ -271,11 +306,7 @@ ErrorBase DePostgres(const QString& estado, const QString& texto, const QString&
                                "TEMPORARY ON DATABASE ...). No se importó nada.")
                     .arg(destino));
         }
-        return ErrorBase(SinPermiso,
-                         QStringLiteral("El usuario de '%1' no tiene permiso para esta operación "
-                                        "en el servidor (%2). Quien administra el servidor debe "
-                                        "darle los permisos que Calix necesita.")
-                             .arg(destino, texto.trimmed()));
+        return ErrorBase(SinPermiso, negado(texto));
     }
     if (estado == QLatin1String("25006")) {
         return Error(SoloLectura);

@@ -16,6 +16,8 @@ constexpr int NoEncontrado = 3024;
 constexpr int DiscoLleno = 3026;
 constexpr int SinConexion = 3151;
 constexpr int SoloLectura = 3027;
+// El servidor no aceptó al usuario o su contraseña (la ventana de ingreso pide otra vez).
+constexpr int CuentaNoValida = 3029;
 constexpr int SinTransaccion = 3034;
 constexpr int ErrorDisco = 3043;
 constexpr int ArchivoEnUso = 3045;

@@ -41,6 +41,15 @@ inline const QString kTituloAplicacion = QStringLiteral("Calix");
 // Lo que una rutina del núcleo tiene para decirle al usuario. El núcleo no muestra ni pregunta:
 // un fallo lo lanza (ErrorBase, con su texto) y lo demás lo devuelve como Aviso; quien llamó,
 // ventana o consola, lo muestra tal cual.
+// El ingreso al servidor de la oficina: usuario y contraseña que escribe quien arranca Calix.
+// motivo dice por qué se pide otra vez (vacío la primera); false si se canceló. La contraseña
+// sólo vive en memoria.
+class PedidoIngreso {
+  public:
+    virtual ~PedidoIngreso() = default;
+    virtual bool Pedir(const QString& motivo, QString& usuario, QString& contrasena) = 0;
+};
+
 struct Aviso {
     // Por dónde sale: las cajas del servicio de mensajes o la caja simple del sistema.
     enum class Tipo { Advertencia, Error, Informacion, Caja };

@@ -121,6 +121,9 @@ struct ConexionServidor {
     QString usuario;
     QString servicio;  // service= de pg_service.conf; vacío si no se usa
     QString modoSsl;   // sslmode de libpq; vacío: el de libpq (prefer)
+    // La que se escribió en la ventana de ingreso: sólo en memoria, nunca en un archivo. Vacía:
+    // la de .pgpass o del archivo de servicios.
+    QString contrasena;
     // La ejecución de Calix que conecta: la conexión lleva application_name 'Calix <sesion>',
     // y así el servidor sabe si esa ejecución sigue viva (las reservas de "Mod" de una que
     // murió quedan libres). Sólo letras, cifras, '-' y '_'.

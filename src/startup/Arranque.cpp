@@ -11,6 +11,7 @@
 #include "history/Historial.h"
 #include "output/RegistroGeneracion.h"
 #include "sheets/Planillas.h"
+#include "startup/Ingreso.h"
 #include "supervision/Trabajo.h"
 
 const char* const kTituloPrincipal = "Operativo Varesta de Domicilios en la Provincia de Norvana";
@@ -53,7 +54,7 @@ namespace {
 // tenga abierta (entonces ya está corriendo).
 Aviso avisoAlAbrir(Sesion& sesion, const ErrorBase& e) {
     const QString cierre = QStringLiteral("\r\n") + QStringLiteral("La aplicación se cerrará.");
-    if (e.numero() == ErroresMotor::SinConexion) {
+    if (e.numero() == ErroresMotor::SinConexion || e.numero() == ErroresMotor::CuentaNoValida) {
         return Aviso::DeError(e.descripcion() + cierre);
     }
     if (e.numero() == ErroresMotor::AbiertaExclusiva || e.numero() == ErroresMotor::ArchivoEnUso) {
@@ -111,6 +112,9 @@ bool pasosArranque(Sesion& sesion, const QString& lineaComando, const OpcionesAr
             opciones.contribuyenteCargado(sesion.razonSocial);
         }
 
+        if (!IngresarServidor(sesion, avisos)) {
+            return false;
+        }
         estado(QStringLiteral("Creando base de datos..."));
         ComprueboYCreoBase(sesion);
         QDir::setCurrent(sesion.carpetaAplicacion);
@@ -124,6 +128,9 @@ bool pasosArranque(Sesion& sesion, const QString& lineaComando, const OpcionesAr
         }
         if (!sesion.baseNueva) {
             MigrarColumnas(sesion);
+        }
+        if (!TomarCuenta(sesion, avisos)) {
+            return false;
         }
         // Lo que dejó una generación cortada se resuelve ya; el paquete de una que se confirmó
         // sin llegar a avisarlo se nombra.

@@ -210,12 +210,18 @@ Muestra CrearMuestra(Sesion& sesion, qint32 numero, int porcentaje,
     m.semilla = semilla ? *semilla : QRandomGenerator::system()->generate64();
     CBaseDatos& base = sesion.conexionLocal;
     Transaccion transaccion(base);
-    const QList<ParcelaCandidata> elegidas =
-        SortearMuestra(CandidatasVerificacion(sesion, numero), porcentaje, m.semilla);
+    // Nadie verifica lo que cargó: las suyas quedan para otra persona.
+    QList<ParcelaCandidata> candidatas = CandidatasVerificacion(sesion, numero);
+    const qsizetype todas = candidatas.size();
+    candidatas.removeIf(
+        [&](const ParcelaCandidata& c) { return c.operador == sesion.operador; });
+    const QList<ParcelaCandidata> elegidas = SortearMuestra(candidatas, porcentaje, m.semilla);
     if (elegidas.isEmpty()) {
-        throw ErrorBase(ErroresMotor::NoEncontrado,
-                        QStringLiteral("El Varesta no tiene parcelas cargadas sin enviar que "
-                                       "falten verificar."));
+        throw ErrorBase(ErroresMotor::NoEncontrado, todas > 0 ? kSoloPropias
+                                                             : QStringLiteral(
+                                                                   "El Varesta no tiene parcelas "
+                                                                   "cargadas sin enviar que "
+                                                                   "falten verificar."));
     }
     const double cuit = sesion.cuitActual.toDouble();
     m.numero = base.Escalar(QStringLiteral("SELECT ifnull(max(muestra), 0) + 1 FROM "
@@ -246,6 +252,14 @@ Muestra CrearMuestra(Sesion& sesion, qint32 numero, int porcentaje,
     return m;
 }
 
+qint64 PropiasPorVerificar(Sesion& sesion, qint32 numero) {
+    return sesion.conexionLocal
+        .Escalar(QStringLiteral("SELECT count(*) FROM ParcelaVerificada WHERE cuit=? AND "
+                                "numero=? AND verificada=0 AND operador=?"),
+                 {sesion.cuitActual.toDouble(), numero, sesion.operador.left(64)})
+        .toLongLong();
+}
+
 QList<qint64> ParcelasPorVerificar(Sesion& sesion, qint32 numero) {
     Sentencia consulta(
         sesion.conexionLocal,
@@ -253,9 +267,11 @@ QList<qint64> ParcelasPorVerificar(Sesion& sesion, qint32 numero) {
                        "p.cuit=v.cuit AND p.numero=v.numero AND p.par_Planilla=v.par_Planilla "
                        "AND p.par_Pdo=v.par_Pdo AND p.par_Pda=v.par_Pda AND p.par_ParN=v.par_ParN "
                        "WHERE v.cuit=? AND v.numero=? AND v.verificada=0 AND p.par_Enviado=0 "
-                       "ORDER BY p.par_Planilla, p.par_Pdo, p.par_Pda, p.par_ParN"));
+                       "AND ifnull(v.operador, '')<>? ORDER BY p.par_Planilla, p.par_Pdo, "
+                       "p.par_Pda, p.par_ParN"));
     consulta.valor(1, sesion.cuitActual.toDouble());
     consulta.entero(2, numero);
+    consulta.texto(3, sesion.operador.left(64));
     QList<qint64> ids;
     while (consulta.paso()) {
         ids << consulta.enteroGuardado(0).value_or(0);
@@ -331,11 +347,14 @@ void RegistrarVerificacion(Sesion& sesion, qint64 id, const QVariantMap& leida,
     const QString operador =
         base.Escalar(QStringLiteral("SELECT operador FROM ParcelaVerificada") + dondeClave, clave)
             .toString();
-    QVariantList p{sesion.operador.left(64), kCamposVerificados, verificacion.erroresOperador(),
-                   verificacion.erroresVerificador(), TextoFechaMotor(sesion.Ahora())};
+    QVariantList p{sesion.operador.left(64),         kCamposVerificados,
+                   verificacion.erroresOperador(),   verificacion.erroresVerificador(),
+                   TextoFechaMotor(sesion.Ahora()), sesion.login.left(64),
+                   sesion.equipo.left(255)};
     p << clave;
     base.Ejecutar(QStringLiteral("UPDATE ParcelaVerificada SET verificada=1, verificador=?, "
-                                 "campos=?, erroresOperador=?, erroresVerificador=?, fecha=?") +
+                                 "campos=?, erroresOperador=?, erroresVerificador=?, fecha=?, "
+                                 "login=?, equipo=?") +
                       dondeClave,
                   p);
     Sumandos delOperador;

@@ -96,8 +96,13 @@ struct Muestra {
 Muestra CrearMuestra(Sesion& sesion, qint32 numero, int porcentaje,
                      std::optional<quint64> semilla = std::nullopt);
 
-// Rowids de las parcelas de las muestras del lote que esperan verificación (sin enviar).
+// Rowids de las parcelas de las muestras del lote que esperan verificación (sin enviar), menos
+// las que cargó quien verifica (sesion.operador): nadie verifica lo suyo.
 QList<qint64> ParcelasPorVerificar(Sesion& sesion, qint32 numero);
+// Las de las muestras que esperan y cargó quien verifica: quedan para otra persona.
+qint64 PropiasPorVerificar(Sesion& sesion, qint32 numero);
+inline const QString kSoloPropias = QStringLiteral(
+    "Las parcelas que faltan verificar las cargó usted: las debe verificar otra persona.");
 
 // Cierra la verificación de una parcela en una transacción: los reemplazos del operador pasan a
 // Parcelas, la parcela queda verificada y se suman los campos y errores al operador que la cargó

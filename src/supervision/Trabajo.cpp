@@ -86,14 +86,16 @@ void ContadorTrabajo::Cerrar(qint32 numero) noexcept {
 }
 
 void SumarTrabajo(Sesion& sesion, qint32 numero, const QString& operador, const Sumandos& s) {
+    const bool propia = operador == sesion.operador;
     sesion.conexionLocal.Ejecutar(
         QStringLiteral(
             // La fila que ya estaba se nombra por su alias: el servidor no acepta la columna
             // sola, que también es de excluded.
             "INSERT INTO TrabajoOperador AS t (cuit, numero, operador, dia, cargadas, noUbicadas, "
             "correcciones, teclas, msTrabajo, msPausa, camposVerificados, erroresOperador, "
-            "erroresVerificador) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?) "
+            "erroresVerificador, login, equipo) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?) "
             "ON CONFLICT (cuit, numero, operador, dia) DO UPDATE SET "
+            "login=coalesce(excluded.login, t.login), equipo=coalesce(excluded.equipo, t.equipo), "
             "cargadas=t.cargadas+excluded.cargadas, noUbicadas=t.noUbicadas+excluded.noUbicadas, "
             "correcciones=t.correcciones+excluded.correcciones, teclas=t.teclas+excluded.teclas, "
             "msTrabajo=t.msTrabajo+excluded.msTrabajo, msPausa=t.msPausa+excluded.msPausa, "
@@ -102,7 +104,10 @@ void SumarTrabajo(Sesion& sesion, qint32 numero, const QString& operador, const 
             "erroresVerificador=t.erroresVerificador+excluded.erroresVerificador"),
         {sesion.cuitActual.toDouble(), numero, operador.left(64), hoy(sesion), s.cargadas,
          s.noUbicadas, s.correcciones, s.teclas, s.msTrabajo, s.msPausa, s.camposVerificados,
-         s.erroresOperador, s.erroresVerificador});
+         s.erroresOperador, s.erroresVerificador,
+         // La fila de otro (el operador al que suma una verificación) conserva su equipo.
+         propia ? QVariant(sesion.login.left(64)) : QVariant(),
+         propia ? QVariant(sesion.equipo.left(255)) : QVariant()});
 }
 
 namespace {
@@ -111,11 +116,12 @@ namespace {
 // cambia de dueño a la parcela.
 void anotarCarga(Sesion& sesion, const QVariantList& clave) {
     QVariantList p{sesion.cuitActual.toDouble(), sesion.numeroActual};
-    p << clave << sesion.operador.left(64) << TextoFechaMotor(sesion.Ahora());
+    p << clave << sesion.operador.left(64) << TextoFechaMotor(sesion.Ahora())
+      << sesion.login.left(64) << sesion.equipo.left(255);
     sesion.conexionLocal.Ejecutar(
         QStringLiteral("INSERT INTO CargaParcela (cuit, numero, par_Planilla, par_Pdo, par_Pda, "
-                       "par_ParN, operador, fecha) VALUES (?,?,?,?,?,?,?,?) ON CONFLICT DO "
-                       "NOTHING"),
+                       "par_ParN, operador, fecha, login, equipo) VALUES (?,?,?,?,?,?,?,?,?,?) "
+                       "ON CONFLICT DO NOTHING"),
         p);
 }
 
@@ -246,7 +252,8 @@ QList<FilaEstadistica> LeerEstadisticas(Sesion& sesion, qint32 numero) {
         QStringLiteral(
             "SELECT operador, dia, sum(cargadas), sum(noUbicadas), sum(correcciones), "
             "sum(teclas), sum(msTrabajo), sum(msPausa), sum(camposVerificados), "
-            "sum(erroresOperador), sum(erroresVerificador) FROM TrabajoOperador WHERE cuit=? "
+            "sum(erroresOperador), sum(erroresVerificador), max(login), max(equipo) FROM "
+            "TrabajoOperador WHERE cuit=? "
             "AND (?=0 OR numero=?) GROUP BY dia, operador ORDER BY dia, operador"));
     consulta.valor(1, sesion.cuitActual.toDouble());
     consulta.entero(2, numero);
@@ -263,6 +270,11 @@ QList<FilaEstadistica> LeerEstadisticas(Sesion& sesion, qint32 numero) {
         for (int i = 0; i < 9; ++i) {
             *destino[i] = consulta.enteroGuardado(i + 2).value_or(0);
         }
+        f.login = consulta.columna(11).toString();
+        if (f.login == f.operador) {
+            f.login.clear();
+        }
+        f.equipo = consulta.columna(12).toString();
         filas << f;
     }
     return filas;
@@ -321,7 +333,9 @@ QByteArray EstadisticasCsv(const QList<FilaEstadistica>& filas) {
                                    "Campos Verificados",
                                    "Errores del Operador",
                                    "Errores cada 10.000 Campos",
-                                   "Errores del Verificador"};
+                                   "Errores del Verificador",
+                                   "Login",
+                                   "Equipo"};
     QList<QByteArray> campos;
     const auto fila = [&] {
         for (qsizetype i = 0; i < campos.size(); ++i) {
@@ -345,7 +359,8 @@ QByteArray EstadisticasCsv(const QList<FilaEstadistica>& filas) {
                << decimal(f.parcelasPorHora()) << decimal(f.teclasPorHora())
                << QByteArray::number(f.s.camposVerificados)
                << QByteArray::number(f.s.erroresOperador) << decimal(f.erroresPor10000())
-               << QByteArray::number(f.s.erroresVerificador);
+               << QByteArray::number(f.s.erroresVerificador) << f.login.toUtf8()
+               << f.equipo.toUtf8();
         fila();
     }
     return csv;

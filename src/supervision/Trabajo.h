@@ -70,6 +70,10 @@ struct FilaEstadistica {
     QString operador;
     QDate dia;
     Sumandos s;
+    // El usuario del sistema, si no es el operador (en el servidor el operador es el usuario
+    // del servidor), y el equipo donde trabajó.
+    QString login;
+    QString equipo;
     double horasTrabajo() const { return s.msTrabajo / 3600000.0; }
     double horasPausa() const { return s.msPausa / 3600000.0; }
     // Por hora de trabajo; 0 sin tiempo registrado.

@@ -100,8 +100,10 @@ void frmVerificacion::keyPressEvent(QKeyEvent* evento) {
 }
 
 void frmVerificacion::releer() {
+    qint64 propias = 0;
     try {
         pendientes_ = ParcelasPorVerificar(sesion_, numero_);
+        propias = pendientes_.isEmpty() ? PropiasPorVerificar(sesion_, numero_) : 0;
     } catch (const ErrorBase& e) {
         sesion_.mensajes->MostrarError(e.descripcion());
         pendientes_.clear();
@@ -110,6 +112,9 @@ void frmVerificacion::releer() {
         pendientes_.isEmpty()
             ? QStringLiteral("No hay parcelas por verificar.")
             : QStringLiteral("Parcelas por verificar: %1").arg(pendientes_.size()));
+    if (propias > 0) {
+        ui_->lblMuestra->setText(kSoloPropias);
+    }
     mostrarParcela();
 }
 

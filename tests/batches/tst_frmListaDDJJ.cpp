@@ -8,6 +8,7 @@
 
 #include "VentanaLista.h"
 #include "batches/frmListaDDJJ.h"
+#include "services/Roles.h"
 #include "support/Entorno.h"
 
 // La lista de lotes manejada como la usaría una persona: clics, teclas y respuestas.
@@ -42,6 +43,8 @@ class tst_frmListaDDJJ : public QObject {
     void escEnElAlta();
     void releer_data();
     void releer();
+    void botonesSegunRol_data();
+    void botonesSegunRol();
 };
 
 using Ventana = VentanaLista;
@@ -728,6 +731,34 @@ void tst_frmListaDDJJ::releer() {
     QCOMPARE(v.lista.txtInfo(0)->text(), releida ? QStringLiteral("1") : QStringLiteral("0"));
     // "Agregar 9" ya no sorprende: la lista lo muestra.
     QVERIFY(e.mensajes.mostrados.isEmpty());
+}
+
+void tst_frmListaDDJJ::botonesSegunRol_data() {
+    QTest::addColumn<int>("rol");
+    QTest::addColumn<QList<int>>("apagados");  // los que sólo puede un supervisor
+    const QList<int> deSupervisor{0, 1, 2, 10, 12};
+    QTest::newRow("operador") << int(roles::Rol::Operador) << deSupervisor;
+    QTest::newRow("supervisor") << int(roles::Rol::Supervisor) << QList<int>{};
+    QTest::newRow("dueño o archivo") << int(roles::Rol::Dueno) << QList<int>{};
+}
+
+// Lo que el rol de la sesión no puede queda apagado con la nota de quién puede, también Xml, que
+// el árbol vuelve a etiquetar; lo demás sigue como siempre.
+void tst_frmListaDDJJ::botonesSegunRol() {
+    QFETCH(int, rol);
+    QFETCH(QList<int>, apagados);
+    Entorno e;
+    QVERIFY(e.arrancar());
+    e.agregarLote(1);
+    e.sesion().rol = static_cast<roles::Rol>(rol);
+    Ventana v(e);
+    QCOMPARE(v.lista.estado(), frmListaDDJJ::ConLotes);
+    for (int i : {0, 1, 2, 6, 7, 10, 11, 12, 13}) {
+        QAbstractButton* b = v.lista.cmdMant(i);
+        QVERIFY(b);
+        QCOMPARE(b->isEnabled(), !apagados.contains(i));
+        QCOMPARE(b->toolTip().contains(QLatin1String("calix_supervisor")), apagados.contains(i));
+    }
 }
 
 QTEST_MAIN(tst_frmListaDDJJ)

@@ -41,7 +41,7 @@ QByteArray salidaCruda(const QStringList& args, int* estado = nullptr) {
 
 const char* const kEncabezado =
     "evento,instante_utc,operador,tipo,planilla,partido,partida,parcela,columna,antes,despues,"
-    "cantidad,detalle";
+    "cantidad,detalle,login,equipo";
 
 }  // namespace
 
@@ -102,7 +102,7 @@ void tst_cliHistorial::csv() {
     QCOMPARE(obtenidos, tipos);
     if (opciones.isEmpty()) {
         QVERIFY2(
-            lineas.last().endsWith(QStringLiteral(",Importación,,,,,,,,4,lote1.txt; 4 líneas")),
+            lineas.last().contains(QStringLiteral(",Importación,,,,,,,,4,lote1.txt; 4 líneas,")),
             qPrintable(lineas.last()));
         // El texto con coma y comillas va entre comillas, con las comillas dobladas.
         QVERIFY2(c.salida.contains(QStringLiteral(",ana,Carga,1,55,1,7,par_Calle,,\"ÑANDÚ, "

@@ -49,9 +49,12 @@ struct Caso {
             valores);
         return local().Escalar(QStringLiteral("SELECT max(rowid) FROM Parcelas")).toLongLong();
     }
-    // Una parcela cargada por el operador dado, con su domicilio guardado como en la carga.
+    // Una parcela cargada por el operador dado, con su domicilio guardado como en la carga; la
+    // sesión vuelve a ser de quien era (quien verifica no es quien cargó).
     qint64 cargada(qint32 partida, const QString& operador) {
         const qint64 id = agregar(1, partida);
+        const QString antes = s().operador;
+        const auto volver = qScopeGuard([&] { s().operador = antes; });
         s().operador = operador;
         captura::Domicilio d;
         d.calle = QStringLiteral("SAN MARTÍN");
@@ -615,7 +618,7 @@ void PruebaSupervision::estadisticasCsv() {
                              "a;Parcelas;"));
     QCOMPARE(lineas[1],
              QByteArray("\"o'neil; juan\";2026-05-04;30;0;0;900;\"2,00\";\"0,00\";\"15,00\";"
-                        "\"450,00\";700;1;\"14,29\";0\r"));
+                        "\"450,00\";700;1;\"14,29\";0;;\r"));
 }
 
 void PruebaSupervision::proyeccion() {

@@ -72,6 +72,24 @@ class DialogosPrueba : public DialogosArchivo {
     QStringList propuestos;  // la ruta con que abrió cada diálogo de guardar
 };
 
+// Ingreso al servidor de prueba: contesta usuario y contraseña desde una cola (vacía: cancela)
+// y anota el motivo con que se pidió cada vez.
+class IngresoPrueba : public PedidoIngreso {
+  public:
+    bool Pedir(const QString& motivo, QString& usuario, QString& contrasena) override {
+        motivos << motivo;
+        if (respuestas.isEmpty()) {
+            return false;
+        }
+        const auto r = respuestas.dequeue();
+        usuario = r.first;
+        contrasena = r.second;
+        return true;
+    }
+    QQueue<QPair<QString, QString>> respuestas;
+    QStringList motivos;
+};
+
 class RelojFijo : public Reloj {
   public:
     explicit RelojFijo(QDateTime momento = QDateTime(QDate(2008, 3, 14), QTime(10, 22, 33)))
