@@ -50,6 +50,9 @@ constexpr Permiso kPermisos[] = {
     {"HistorialOperadores", "SELECT, INSERT", nullptr},
     {"HistorialEventos", "SELECT, INSERT", nullptr},
     {"HistorialCambios", "SELECT, INSERT", nullptr},
+    // Asignar, aprobar y devolver son del supervisor; la carga del operador sólo mueve el estado
+    // (devuelta a en carga, aprobada a cargada), y la guardia de la tabla no le deja más.
+    {"PlanillaEstado", "SELECT, UPDATE (estado, cambio, quien)", "INSERT, UPDATE, DELETE"},
 };
 
 // Quien escribe una fila a su nombre: la columna que lo nombra. En HistorialEventos es el
@@ -67,11 +70,6 @@ constexpr Firma kFirmas[] = {
     {"ParcelaVerificada", "verificador", "INSERT OR UPDATE"},
     {"MuestraVerificacion", "supervisor", "INSERT OR UPDATE"},
 };
-
-QString rolesSql(QString sql) {
-    return sql.replace(QLatin1String("%OPERADOR%"), QLatin1String(roles::kOperador))
-        .replace(QLatin1String("%SUPERVISOR%"), QLatin1String(roles::kSupervisor));
-}
 
 // Crear un rol es del servidor entero: dos bases que se preparan a la vez pueden chocar; el
 // que llega segundo lo encuentra hecho.
@@ -152,10 +150,10 @@ void AgregarColumnas(CBaseDatos& base) {
 void PrepararServidor(CBaseDatos& base) {
     AgregarColumnas(base);
     for (const char* rol : {roles::kOperador, roles::kSupervisor}) {
-        base.Ejecutar(rolesSql(QString::fromUtf8(kCrearRol).arg(QLatin1String(rol))));
+        base.Ejecutar(roles::EnSql(QString::fromUtf8(kCrearRol).arg(QLatin1String(rol))));
     }
     for (const char* sql : kFunciones) {
-        base.Ejecutar(rolesSql(QString::fromUtf8(sql)));
+        base.Ejecutar(roles::EnSql(QString::fromUtf8(sql)));
     }
     for (const Firma& f : kFirmas) {
         base.Ejecutar(
@@ -180,7 +178,8 @@ void PrepararServidor(CBaseDatos& base) {
 }
 
 const char* CondicionServidorAlDia() {
-    return "to_regprocedure('calix_asignar_rol(text,text)') IS NOT NULL";
+    return "to_regprocedure('calix_asignar_rol(text,text)') IS NOT NULL AND "
+           "to_regprocedure('calix_planilla_guardia()') IS NOT NULL";
 }
 
 }  // namespace cuentas

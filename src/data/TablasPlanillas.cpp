@@ -1,6 +1,7 @@
 #include "data/TablasPlanillas.h"
 
 #include "services/CBaseDatos.h"
+#include "services/Roles.h"
 #include "services/Transaccion.h"
 
 namespace planillas {
@@ -44,13 +45,13 @@ void CrearTablaPlanillas(CBaseDatos& base) {
 }
 
 void CrearGuardiaServidor(CBaseDatos& base) {
-    base.Ejecutar(QStringLiteral(
+    base.Ejecutar(roles::EnSql(QStringLiteral(
         "CREATE OR REPLACE FUNCTION calix_planilla_guardia() RETURNS trigger LANGUAGE plpgsql "
         "AS $$\n"
         "BEGIN\n"
-        "  IF to_regrole('calix_operador') IS NULL OR to_regrole('calix_supervisor') IS NULL\n"
-        "     OR pg_has_role(current_user, 'calix_supervisor', 'MEMBER')\n"
-        "     OR NOT pg_has_role(current_user, 'calix_operador', 'MEMBER') THEN\n"
+        "  IF to_regrole('%OPERADOR%') IS NULL OR to_regrole('%SUPERVISOR%') IS NULL\n"
+        "     OR pg_has_role(current_user, '%SUPERVISOR%', 'MEMBER')\n"
+        "     OR NOT pg_has_role(current_user, '%OPERADOR%', 'MEMBER') THEN\n"
         "    RETURN COALESCE(NEW, OLD);\n"
         "  END IF;\n"
         "  IF TG_OP = 'UPDATE' AND NEW.persona IS NOT DISTINCT FROM OLD.persona\n"
@@ -62,7 +63,7 @@ void CrearGuardiaServidor(CBaseDatos& base) {
         "  RAISE EXCEPTION USING ERRCODE = '42501', MESSAGE = 'Sólo un supervisor asigna, "
         "aprueba o devuelve planillas.';\n"
         "END\n"
-        "$$"));
+        "$$")));
     base.Ejecutar(QStringLiteral(
         "CREATE OR REPLACE TRIGGER PlanillaEstado_Guardia BEFORE INSERT OR UPDATE OR DELETE ON "
         "PlanillaEstado FOR EACH ROW EXECUTE FUNCTION calix_planilla_guardia()"));

@@ -167,9 +167,11 @@ qint64 AnotarParcela(Sesion& sesion, Tipo tipo, const QVariantMap& antes,
     }
     CBaseDatos& base = sesion.conexionLocal;
     const ClaveParcela clave = ClaveDeFila(despues.isEmpty() ? antes : despues);
-    Sentencia evento(base, QStringLiteral("INSERT INTO HistorialEventos (entidad, lote, planilla, "
-                                          "partido, partida, parcela, operador, instante, tipo, "
-                                          "referencia, login, equipo) VALUES (?,?,?,?,?,?,?,?,?,?,?,?) RETURNING id"));
+    Sentencia evento(
+        base,
+        QStringLiteral("INSERT INTO HistorialEventos (entidad, lote, planilla, "
+                       "partido, partida, parcela, operador, instante, tipo, "
+                       "referencia, login, equipo) VALUES (?,?,?,?,?,?,?,?,?,?,?,?) RETURNING id"));
     evento.entero(1, sesion.cuitActual.toLongLong());
     evento.entero(2, sesion.numeroActual);
     evento.entero(3, clave.planilla);
@@ -244,9 +246,11 @@ void AnotarColumna(Sesion& sesion, Tipo tipo, const QString& columna,
     CBaseDatos& base = sesion.conexionLocal;
     const qint64 operador = numeroOperador(base, sesion.operador);
     const qint64 instante = milisegundos(sesion.Instante());
-    Sentencia evento(base, QStringLiteral("INSERT INTO HistorialEventos (entidad, lote, planilla, "
-                                          "partido, partida, parcela, operador, instante, tipo, "
-                                          "referencia, login, equipo) VALUES (?,?,?,?,?,?,?,?,?,?,?,?) RETURNING id"));
+    Sentencia evento(
+        base,
+        QStringLiteral("INSERT INTO HistorialEventos (entidad, lote, planilla, "
+                       "partido, partida, parcela, operador, instante, tipo, "
+                       "referencia, login, equipo) VALUES (?,?,?,?,?,?,?,?,?,?,?,?) RETURNING id"));
     Sentencia cambio(base, QStringLiteral("INSERT INTO HistorialCambios (evento, columna, antes, "
                                           "despues) VALUES (?,?,?,?)"));
     for (const CambioColumna& c : cambios) {

@@ -20,6 +20,11 @@ QString sentenciaRol() {
 
 }  // namespace
 
+QString EnSql(QString sql) {
+    return sql.replace(QLatin1String("%OPERADOR%"), QLatin1String(kOperador))
+        .replace(QLatin1String("%SUPERVISOR%"), QLatin1String(kSupervisor));
+}
+
 QString Nombre(Rol rol) {
     switch (rol) {
         case Rol::Operador:

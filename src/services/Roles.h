@@ -17,6 +17,8 @@ inline constexpr char kSupervisor[] = "calix_supervisor";
 enum class Rol { Ninguno, Operador, Supervisor, Dueno };
 
 QString Nombre(Rol rol);
+// El SQL con %OPERADOR% y %SUPERVISOR% cambiados por los nombres de los roles.
+QString EnSql(QString sql);
 bool Alcanza(Rol actual, Rol necesario);
 
 // El rol de quien está conectado y su usuario del servidor; en el archivo, Dueno y vacío.
