@@ -50,6 +50,8 @@ constexpr Permiso kPermisos[] = {
     {"HistorialOperadores", "SELECT, INSERT", nullptr},
     {"HistorialEventos", "SELECT, INSERT", nullptr},
     {"HistorialCambios", "SELECT, INSERT", nullptr},
+    // El último domicilio de cada uno, para Ctrl+D; borrar un lote lo borra.
+    {"UltimoDomicilio", "SELECT, INSERT, UPDATE", "DELETE"},
     // Asignar, aprobar y devolver son del supervisor; la carga del operador sólo mueve el estado
     // (devuelta a en carga, aprobada a cargada), y la guardia de la tabla no le deja más.
     {"PlanillaEstado", "SELECT, UPDATE (estado, cambio, quien)", "INSERT, UPDATE, DELETE"},
@@ -67,6 +69,7 @@ constexpr Firma kFirmas[] = {
     {"HistorialEventos", "operador', 'id", "INSERT"},
     {"CargaParcela", "operador", "INSERT OR UPDATE"},
     {"ReservaParcela", "operador", "INSERT OR UPDATE"},
+    {"UltimoDomicilio", "operador", "INSERT OR UPDATE"},
     {"ParcelaVerificada", "verificador", "INSERT OR UPDATE"},
     {"MuestraVerificacion", "supervisor", "INSERT OR UPDATE"},
 };

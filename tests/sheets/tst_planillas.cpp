@@ -495,7 +495,10 @@ void tst_planillas::guardiaDelServidor() {
     const QString aprobar =
         rechaza(QStringLiteral("UPDATE PlanillaEstado SET estado='aprobada' WHERE planilla=4"));
     b.Ejecutar(QStringLiteral("RESET ROLE"));
-    QVERIFY2(aprobar.contains(QStringLiteral("Sólo un supervisor")), qPrintable(aprobar));
+    // El rechazo del servidor nombra el rol que puede hacerlo.
+    QVERIFY2(aprobar.contains(QStringLiteral("calix_supervisor")) &&
+                 aprobar.contains(QStringLiteral("No se cambió nada")),
+             qPrintable(aprobar));
     b.Ejecutar(QStringLiteral("SET ROLE operador_planillas"));
     const QString devuelta =
         rechaza(QStringLiteral("UPDATE PlanillaEstado SET estado='asignada' WHERE planilla=6"));
