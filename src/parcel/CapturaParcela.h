@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include "parcel/Domicilio.h"
 #include "parcel/FilaParcela.h"
 #include "services/Motor.h"
 
@@ -11,20 +12,6 @@ class Sesion;
 // Registro del domicilio de una parcela, la marca de no ubicada y las listas de códigos postales
 // y localidades. Sin ventanas: la ventana de carga sólo junta los datos y muestra los mensajes.
 namespace captura {
-
-// Lo que el operador cargó en el marco del domicilio.
-struct Domicilio {
-    QString calle;
-    QString numero;  // texto del campo: dígitos, hasta 5
-    bool medio = false;
-    bool baldio = false;
-    bool edificado = false;
-    bool enConstruccion = false;
-    bool actividad = false;  // opción "Si" de la actividad comercial
-    qint32 codigoPostal = 0;
-    qint32 codigoLocalidad = 0;
-    QString localidad;  // texto de la localidad elegida, entero
-};
 
 // Controles de Acep, en su orden, después de los campos requeridos: el mensaje del primero que
 // falla o un texto vacío.

@@ -2,7 +2,9 @@
 
 #include <optional>
 
-#include "parcel/CapturaParcela.h"
+#include <QString>
+
+#include "parcel/Domicilio.h"
 
 class Sesion;
 
