@@ -11,15 +11,12 @@
 #include "services/Mensajes.h"
 #include "services/ModeloVentana.h"
 #include "sheets/Planillas.h"
+#include "ui_NotaPlanilla.h"
 
 void frmControl::armarNotaPlanilla(QBoxLayout* columna) {
+    // La nota del supervisor, oculta hasta que la parcela sea de una planilla devuelta.
     lblNotaPlanilla_ = new QLabel(this);
-    lblNotaPlanilla_->setObjectName(QStringLiteral("lblNotaPlanilla"));
-    lblNotaPlanilla_->setWordWrap(true);
-    lblNotaPlanilla_->setTextFormat(Qt::PlainText);
-    lblNotaPlanilla_->setStyleSheet(QStringLiteral(
-        "QLabel { background: #fff4c2; color: #602000; border: 1px solid #c08000; padding: 3px; "
-        "font-weight: bold; }"));
+    Ui::NotaPlanilla().setupUi(lblNotaPlanilla_);
     lblNotaPlanilla_->hide();
     columna->insertWidget(0, lblNotaPlanilla_);
     connect(dbgParcela_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
