@@ -18,12 +18,7 @@ struct Caso {
     int partida = 0;
 
     Caso() {
-        if (!e.arrancar()) {
-            qFatal("No arrancó el entorno de prueba");
-        }
-        e.agregarLote(1);
-        s().numeroActual = 1;
-        s().condicionActual = ArmarCondicion(s());
+        e.arrancarEnLote(1);
         s().operador = QStringLiteral("ana");
     }
     Sesion& s() { return e.sesion(); }

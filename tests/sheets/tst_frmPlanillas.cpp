@@ -22,12 +22,7 @@ namespace {
 struct Caso {
     Entorno e;
     Caso() {
-        if (!e.arrancar()) {
-            qFatal("No arrancó el entorno de prueba");
-        }
-        e.agregarLote(1);
-        s().numeroActual = 1;
-        s().condicionActual = ArmarCondicion(s());
+        e.arrancarEnLote(1);
         s().operador = QStringLiteral("sup");
         e.agregarParcela(1, 3, 1, true);
         e.agregarParcela(1, 3, 2, true);

@@ -22,12 +22,7 @@ struct Caso {
     Entorno e;
 
     Caso() {
-        if (!e.arrancar()) {
-            qFatal("No arrancó el entorno de prueba");
-        }
-        e.agregarLote(1);
-        s().numeroActual = 1;
-        s().condicionActual = ArmarCondicion(s());
+        e.arrancarEnLote(1);
         s().operador = QStringLiteral("sup");
     }
     Sesion& s() { return e.sesion(); }

@@ -27,12 +27,7 @@ namespace {
 struct Caso {
     Entorno e;
     Caso() {
-        if (!e.arrancar()) {
-            qFatal("No arrancó el entorno de prueba");
-        }
-        e.agregarLote(1);
-        s().numeroActual = 1;
-        s().condicionActual = ArmarCondicion(s());
+        e.arrancarEnLote(1);
         s().reloj = &e.reloj;
     }
     Sesion& s() { return e.sesion(); }

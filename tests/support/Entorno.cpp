@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "data/general.h"
 #include "services/CBaseDatos.h"
 #include "startup/Arranque.h"
 
@@ -134,6 +135,15 @@ bool Entorno::arrancar(const QString& lineaComando) {
     const bool arranco = EjecutarArranque(*sesion_, lineaComando, opciones, avisos);
     MostrarAvisos(avisos, sesion_->mensajes, sesion_->cajas);
     return arranco;
+}
+
+void Entorno::arrancarEnLote(qint32 numero) {
+    if (!arrancar()) {
+        qFatal("No arrancó el entorno de prueba");
+    }
+    agregarLote(numero);
+    sesion_->numeroActual = numero;
+    sesion_->condicionActual = ArmarCondicion(*sesion_);
 }
 
 void Entorno::agregarLote(qint32 numero) {

@@ -34,6 +34,8 @@ class Entorno {
     bool arrancar(const QString& lineaComando = QString::fromLatin1(kCuit));
     // Agrega un lote y parcelas mínimas (para los totales y el borrado).
     void agregarLote(qint32 numero);
+    // Arranca (sin arranque la prueba no puede seguir), agrega el lote y lo deja elegido.
+    void arrancarEnLote(qint32 numero);
     void agregarParcela(qint32 numero, qint32 planilla, qint32 partida, bool cargada = false,
                         bool noUbicada = false, bool enviada = false, qint32 partido = 55);
     void crearAnfitrion();
